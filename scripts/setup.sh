@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test, fuzz and run.
+# This is the project's only list of dependencies. Safe to run again.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build g++ pkg-config
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt 6: core, gui, widgets, network, test helpers
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
+  # networking of the transport and the reference server
+  libasio-dev
+  # saved-password cipher and password hashing
+  libsodium-dev
+  # reference server storage
+  libsqlite3-dev
+  # CJK fonts for the Chinese texts, headless display for window tests and screenshots
+  fonts-wqy-microhei xvfb xauth x11-apps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
