@@ -1,0 +1,228 @@
+#include "transport/pack_udp_client.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <asio.hpp>
+#include <future>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "transport/envelope.h"
+
+namespace orv::transport {
+namespace {
+
+std::uint32_t DrawNonce() {
+  std::random_device device;
+  std::uint32_t nonce = 0;
+  while (nonce == 0) nonce = device();
+  return nonce;
+}
+
+asio::ip::udp::endpoint ToAsio(const Endpoint& e) {
+  return asio::ip::udp::endpoint(asio::ip::address_v4(ntohl(e.address)), e.port);
+}
+
+// As large a receive buffer as the system grants: the forced variant works
+// for a privileged process, the plain one up to the system's maximum.
+void EnlargeReceiveBuffer(int fd, int bytes) {
+  if (bytes <= 0) return;
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0) return;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+}  // namespace
+
+struct PackUdpClient::Running {
+  asio::io_context io;
+  // Sends and the final stop pass through the strand, so they run in the
+  // order they were handed over.
+  asio::strand<asio::io_context::executor_type> strand{asio::make_strand(io)};
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  asio::ip::udp::socket socket{io};
+  asio::steady_timer timer{io};
+  std::optional<TimePoint> armed;
+  // One byte more than any UDP payload can be: a datagram that fills it was cut.
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(65536);
+  asio::ip::udp::endpoint source;
+  std::thread thread;
+};
+
+class PackUdpClient::SocketSink final : public ChannelSink {
+ public:
+  explicit SocketSink(PackUdpClient& owner) : owner_(owner) {}
+  void Attach(Running* running) { running_ = running; }
+
+  void Transmit(const Endpoint& to, ByteSpan datagram) override {
+    if (running_ == nullptr || to.address == 0) return;
+    // Errors (unreachable network, no route) are not reported: the record is
+    // lost like any datagram, and retransmission covers it when asked for.
+    asio::error_code ec;
+    running_->socket.send_to(asio::buffer(datagram.data(), datagram.size()), ToAsio(to), 0, ec);
+  }
+  bool Deliver(const Endpoint& from, ByteSpan record) override {
+    return owner_.Deliver(from, record);
+  }
+
+ private:
+  PackUdpClient& owner_;
+  Running* running_ = nullptr;
+};
+
+std::shared_ptr<IPacketClient> CreatePackUdpClient() { return std::make_shared<PackUdpClient>(); }
+
+PackUdpClient::PackUdpClient(PacketClientOptions options)
+    : options_(std::move(options)),
+      sink_(std::make_unique<SocketSink>(*this)),
+      channel_(DrawNonce(), options_.reliability, *sink_) {}
+
+PackUdpClient::~PackUdpClient() { SetActive(0); }
+
+void PackUdpClient::SetActive(int flag) {
+  std::lock_guard lifecycle(lifecycle_);
+  if (flag != 0) {
+    if (running_) return;
+    auto r = std::make_unique<Running>();
+    asio::error_code ec;
+    const asio::ip::address_v4 bindAddress = asio::ip::make_address_v4(options_.bindAddress, ec);
+    if (!ec) r->socket.open(asio::ip::udp::v4(), ec);
+    if (!ec) r->socket.bind(asio::ip::udp::endpoint(bindAddress, options_.bindPort), ec);
+    if (ec) return;
+    EnlargeReceiveBuffer(r->socket.native_handle(), options_.receiveBufferBytes);
+    localPort_ = r->socket.local_endpoint(ec).port();
+    sink_->Attach(r.get());
+    StartReceive(*r);
+    Running* raw = r.get();
+    r->thread = std::thread([raw] { raw->io.run(); });
+    ioThread_ = r->thread.get_id();
+    std::lock_guard state(state_);
+    running_ = std::move(r);
+    active_ = true;
+    return;
+  }
+
+  std::unique_ptr<Running> r;
+  {
+    std::lock_guard state(state_);
+    if (!running_) return;
+    active_ = false;
+    r = std::move(running_);
+    // Queued behind every send already posted, so each of them goes out once.
+    Running* raw = r.get();
+    asio::post(raw->strand, [raw] {
+      asio::error_code ignored;
+      raw->timer.cancel();
+      raw->socket.close(ignored);
+      raw->work.reset();
+    });
+  }
+  r->thread.join();  // also waits for a receive handler that is running
+  ioThread_ = std::thread::id();
+  sink_->Attach(nullptr);
+  channel_.Reset();
+}
+
+void PackUdpClient::SetReceiveHandler(ReceiveHandler handler) {
+  auto shared = handler ? std::make_shared<const ReceiveHandler>(std::move(handler)) : nullptr;
+  std::lock_guard lock(handlerMutex_);
+  handler_ = std::move(shared);
+}
+
+std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port,
+                                 std::int32_t resendCount, const void* data, std::int32_t length) {
+  // Address 0 would reach the local host on Linux: an unresolved server.
+  if (address == 0 || port == 0 || data == nullptr || length <= 0 ||
+      static_cast<std::size_t>(length) > kMaxRecordSize)
+    return -1;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::vector<std::uint8_t> record(bytes, bytes + length);
+  std::lock_guard state(state_);
+  if (!running_) return -1;
+  Running* r = running_.get();
+  asio::post(r->strand, [this, r, to = Endpoint{address, port}, resendCount,
+                         record = std::move(record)] {
+    channel_.Send(to, resendCount, record, Clock::now());
+    Rearm(*r);
+  });
+  return length;
+}
+
+void PackUdpClient::StartReceive(Running& r) {
+  r.socket.async_receive_from(asio::buffer(r.buffer), r.source,
+                              [this, &r](const asio::error_code& ec, std::size_t size) {
+                                if (ec == asio::error::operation_aborted || !r.socket.is_open())
+                                  return;
+                                // Other errors are transient for UDP: keep receiving.
+                                if (!ec) OnReceive(r, size);
+                                StartReceive(r);
+                              });
+}
+
+void PackUdpClient::OnReceive(Running& r, std::size_t size) {
+  if (size >= r.buffer.size()) {
+    truncated_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  const Endpoint from{htonl(r.source.address().to_v4().to_uint()), r.source.port()};
+  channel_.OnDatagram(from, ByteSpan(r.buffer.data(), size), Clock::now());
+  Rearm(r);
+}
+
+void PackUdpClient::Rearm(Running& r) {
+  const std::optional<TimePoint> due = channel_.NextDeadline();
+  if (due == r.armed) return;
+  r.armed = due;
+  if (!due) {
+    r.timer.cancel();
+    return;
+  }
+  r.timer.expires_at(*due);
+  r.timer.async_wait([this, &r](const asio::error_code& ec) {
+    if (ec) return;  // replaced by a newer deadline, or stopping
+    r.armed.reset();
+    channel_.OnTimer(Clock::now());
+    Rearm(r);
+  });
+}
+
+bool PackUdpClient::Deliver(const Endpoint& from, ByteSpan record) {
+  std::shared_ptr<const ReceiveHandler> handler;
+  {
+    std::lock_guard lock(handlerMutex_);
+    handler = handler_;
+  }
+  if (!handler) return false;
+  try {
+    return (*handler)(from.address, from.port, record.data(),
+                      static_cast<std::int32_t>(record.size()));
+  } catch (...) {
+    return false;  // a throwing handler refuses the record; the thread goes on
+  }
+}
+
+PacketClientCounters PackUdpClient::Counters() const {
+  PacketClientCounters counters;
+  counters.truncated = truncated_.load();
+  auto read = [&] { counters.channel = channel_.Stats(); };
+  if (ioThread_.load() == std::this_thread::get_id()) {
+    read();  // called from the receive handler
+    return counters;
+  }
+  std::lock_guard lifecycle(lifecycle_);
+  if (!running_) {
+    read();
+    return counters;
+  }
+  std::promise<void> done;
+  asio::post(running_->strand, [&] {
+    read();
+    done.set_value();
+  });
+  done.get_future().wait();
+  return counters;
+}
+
+}  // namespace orv::transport

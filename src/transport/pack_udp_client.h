@@ -1,0 +1,76 @@
+#pragma once
+// The packet client over a UDP socket of standalone Asio. One I/O thread per
+// client runs the socket, the retransmission timer and the receive handler;
+// the delivery rules themselves live in ReliableChannel.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "transport/packet_client.h"
+#include "transport/reliable_channel.h"
+#include "transport/transport_types.h"
+
+namespace orv::transport {
+
+struct PacketClientOptions {
+  std::string bindAddress = "0.0.0.0";
+  std::uint16_t bindPort = 0;  // 0: an ephemeral port
+  // Fan-out bursts of a server arrive faster than one thread may take them.
+  int receiveBufferBytes = 4 << 20;
+  ReliabilitySettings reliability;
+};
+
+struct PacketClientCounters {
+  ChannelStats channel;
+  std::uint64_t truncated = 0;  // datagrams that filled the whole receive buffer
+};
+
+class PackUdpClient final : public IPacketClient {
+ public:
+  explicit PackUdpClient(PacketClientOptions options = {});
+  ~PackUdpClient() override;
+  PackUdpClient(const PackUdpClient&) = delete;
+  PackUdpClient& operator=(const PackUdpClient&) = delete;
+
+  // SetActive(1) leaves the client inactive when the socket cannot be bound.
+  void SetActive(int flag) override;
+  bool IsActive() const override { return active_.load(); }
+  void SetReceiveHandler(ReceiveHandler handler) override;
+  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
+                    const void* data, std::int32_t length) override;
+
+  // The bound port while active (0 before the first activation).
+  std::uint16_t LocalPort() const { return localPort_.load(); }
+  std::uint32_t Nonce() const { return channel_.Nonce(); }
+  // What the client has done so far; waits briefly for the I/O thread.
+  PacketClientCounters Counters() const;
+
+ private:
+  struct Running;
+  class SocketSink;
+
+  void StartReceive(Running& r);
+  void OnReceive(Running& r, std::size_t size);
+  void Rearm(Running& r);
+  bool Deliver(const Endpoint& from, ByteSpan record);
+
+  PacketClientOptions options_;
+  std::unique_ptr<SocketSink> sink_;
+  ReliableChannel channel_;  // used on the I/O thread while active
+  std::atomic<std::uint64_t> truncated_{0};
+
+  mutable std::mutex lifecycle_;  // SetActive against SetActive and Counters
+  mutable std::mutex state_;      // Send against SetActive
+  std::unique_ptr<Running> running_;
+  std::atomic<bool> active_{false};
+  std::atomic<std::uint16_t> localPort_{0};
+  std::atomic<std::thread::id> ioThread_{};
+
+  std::mutex handlerMutex_;
+  std::shared_ptr<const ReceiveHandler> handler_;
+};
+
+}  // namespace orv::transport

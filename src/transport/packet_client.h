@@ -1,0 +1,43 @@
+#pragma once
+// The packet client every network manager owns: records over UDP, each in one
+// datagram, with optional acknowledgement and retransmission (see envelope.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace orv::transport {
+
+class IPacketClient {
+ public:
+  // Receives one record: the sender's IPv4 address (network order), its port,
+  // and the record, valid only during the call. Runs on the packet client's
+  // own thread, so it should only copy the record away (the receive queue's
+  // Push). Returns whether the record was accepted: a refused record that
+  // wanted an acknowledgement is not acknowledged, and its sender sends it again.
+  using ReceiveHandler = std::function<bool(std::uint32_t address, std::uint16_t port,
+                                            const std::uint8_t* data, std::int32_t length)>;
+
+  virtual ~IPacketClient() = default;
+
+  // 1 opens the socket and starts receiving; 0 first sends every record
+  // already handed to Send at least once, waits for a running receive handler
+  // to return, stops all retransmission and closes the socket. Must not be
+  // called from the receive handler.
+  virtual void SetActive(int flag) = 0;
+  virtual bool IsActive() const = 0;
+  // Replaces the handler; without one every record is refused.
+  virtual void SetReceiveHandler(ReceiveHandler handler) = 0;
+  // Sends `length` bytes from `data` (copied before returning) to
+  // address:port. A resend count of 1 or less sends once without
+  // acknowledgement; a larger one asks for acknowledgement and transmits up
+  // to that many times. Never blocks. Returns `length`, or -1 when nothing
+  // will be sent: inactive, address or port 0, or a record that is empty or
+  // larger than a datagram can carry.
+  virtual std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
+                            const void* data, std::int32_t length) = 0;
+};
+
+// A new packet client bound to an ephemeral port on every interface.
+std::shared_ptr<IPacketClient> CreatePackUdpClient();
+
+}  // namespace orv::transport

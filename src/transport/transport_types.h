@@ -1,0 +1,60 @@
+#pragma once
+// Types shared by the packet transport: endpoints, the clock and the tuning
+// of acknowledgement, retransmission and reordering.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace orv::transport {
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+using Duration = Clock::duration;
+using ByteSpan = std::span<const std::uint8_t>;
+
+// An IPv4 address and port. The address is kept in network byte order (as in
+// in_addr.s_addr and as the records carry it); the port in host order.
+struct Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
+struct EndpointHash {
+  std::size_t operator()(const Endpoint& e) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t{e.address} << 16) | e.port);
+  }
+};
+
+// Timing and bounds of the reliable delivery. The defaults are the ones the
+// program runs with; tests and benchmarks shorten the timings.
+struct ReliabilitySettings {
+  // Retransmission of a record that wants an acknowledgement: first after
+  // `firstResend`, the wait doubling up to `maxResend`, never after
+  // `giveUpAfter` has passed since the first transmission.
+  std::chrono::milliseconds firstResend{200};
+  std::chrono::milliseconds maxResend{2000};
+  std::chrono::milliseconds giveUpAfter{120'000};
+  // A missing record that holds back later ones is skipped after this.
+  std::chrono::milliseconds gapSkip{3000};
+  // Receive state of a sender is kept this long after its last datagram,
+  // unless more than `maxPeers` senders crowd it out earlier. Forgetting a
+  // sender that then goes on costs its next record up to one gap wait, so the
+  // state is kept well beyond the three minutes a sender may be silent
+  // between keep-alives; a sender takes a few hundred bytes.
+  std::chrono::milliseconds peerLife{1'800'000};
+  std::size_t maxPeers = 16384;
+  // Sequence numbers remembered behind the next expected one, and the reach
+  // of the reorder buffer ahead of it (rounded up to a power of two).
+  std::uint32_t window = 1024;
+  // Bytes held in all reorder buffers together.
+  std::size_t maxHeldBytes = std::size_t{16} << 20;
+  // Records waiting for acknowledgement; beyond either bound the oldest is
+  // given up.
+  std::size_t maxOutstanding = 16384;
+  std::size_t maxOutstandingBytes = std::size_t{64} << 20;
+};
+
+}  // namespace orv::transport
