@@ -96,6 +96,9 @@ class Reader {
   std::size_t size() const { return data_.size(); }
   bool ok() const { return ok_; }
   ByteView data() const { return data_; }
+  // Refuses the datagram: for values its layout forbids (a declared length
+  // above the field's maximum, a negative count).
+  void refuse() { ok_ = false; }
 
   std::uint8_t u8(std::size_t off) { return get<std::uint8_t>(off); }
   std::int8_t i8(std::size_t off) { return get<std::int8_t>(off); }

@@ -20,12 +20,6 @@
 
 namespace orv::wire {
 
-namespace im_detail {
-// Makes a reader refuse the datagram: for values that the layout forbids
-// although the bytes are there.
-inline void refuse(Reader& r) { (void)r.raw(r.size(), 1); }
-}  // namespace im_detail
-
 // ---------------------------------------------------------------- blocks
 
 // TIMUserBrief: a user's id, face and nickname (26 bytes, no padding; lists
@@ -413,7 +407,7 @@ struct TIMChatText {
     sentAt = r.f64(24);
     const std::size_t n = r.u16(32);
     text.clear();
-    if (n > kMaxTextBytes) return im_detail::refuse(r);
+    if (n > kMaxTextBytes) return r.refuse();
     if (r.raw(kTextOffset, n + 5).size() != n + 5) return;  // text or its tail beyond the datagram
     text = r.countedText(kTextOffset, n);
   }

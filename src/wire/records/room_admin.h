@@ -45,7 +45,7 @@ struct ManageUser {
   void io(IO& f) {
     f.i32(4, serverId);
     f.i32(8, roomId);
-    enumU8(f, 12, kind);
+    f.enumU8(12, kind);
     f.i32(13, userId);
     f.i32(17, sessionKey);
     f.i32(21, targetUserId);

@@ -18,16 +18,6 @@ namespace orv::wire {
 // bounded by it so that an encoded record can always be sent.
 inline constexpr std::size_t kMaxRoomRecordSize = 65507 - 12;
 
-// A one-byte enumeration field. The wire may carry values the enumeration
-// does not name; they are kept as received.
-template <class E, class IO>
-void enumU8(IO& f, std::size_t off, E& e) {
-  static_assert(sizeof(E) == 1);
-  std::uint8_t v = static_cast<std::uint8_t>(e);
-  f.u8(off, v);
-  if constexpr (std::is_same_v<IO, Decoder>) e = static_cast<E>(v);
-}
-
 // A user's mic state and, with the same numbers, the kind of a mic request
 // (0 in a request releases the own mic; 1 is never requested).
 enum class MicState : std::uint8_t {
@@ -61,7 +51,7 @@ struct TUserRoomState {
   template <class IO>
   void io(IO& f) {
     f.bytes(0, reserved0);
-    enumU8(f, 8, micState);
+    f.enumU8(8, micState);
     f.u8(9, mngFlag);
     f.i16(10, micIndex);
     f.u8(12, hidden);

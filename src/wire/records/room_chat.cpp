@@ -29,7 +29,7 @@ void ChatLayout::readUpTo(Reader& r, std::size_t maxText) {
   reserved27 = r.u8(27);
   const std::size_t declared = r.u16(kTextLengthAt);
   if (declared > maxText) {
-    refuse(r);
+    r.refuse();
     return;
   }
   // Refused (no allocation) when the declared text runs past the datagram.
@@ -53,7 +53,7 @@ void PlacardLayout::readUpTo(Reader& r, std::size_t maxText) {
   d.block(0, sender);
   const std::int32_t declared = r.i32(kTextLengthAt);
   if (declared < 0 || static_cast<std::size_t>(declared) > maxText) {
-    refuse(r);
+    r.refuse();
     return;
   }
   text = r.countedText(kTextAt, static_cast<std::size_t>(declared));

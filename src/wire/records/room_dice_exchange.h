@@ -43,7 +43,7 @@ struct DiceAnswer {
   void io(IO& f) {
     f.i32(16, gold);
     f.i32(20, score);
-    detail::u8Enum(f, 24, result);
+    f.enumU8(24, result);
   }
 };
 
@@ -59,7 +59,7 @@ struct ScoreExchangeAnswer {
   bool done() const { return result == ExchangeResult::Done; }
   template <class IO>
   void io(IO& f) {
-    detail::u8Enum(f, 12, result);
+    f.enumU8(12, result);
     f.i32(17, gold);
     f.i32(21, score);
   }
@@ -78,7 +78,7 @@ struct GoldSettlementAnswer {
   bool done() const { return result == ExchangeResult::Done; }
   template <class IO>
   void io(IO& f) {
-    detail::u8Enum(f, 16, result);
+    f.enumU8(16, result);
     f.i32(17, gold);
     f.i32(21, score);
   }

@@ -27,22 +27,4 @@ enum class ChatKind : std::uint8_t {
 // holds more text than a datagram can.
 inline constexpr std::size_t kMaxRelayedTextBytes = 65535;
 
-namespace detail {
-
-// One-byte enum fields of io() records.
-template <class E>
-void u8Enum(Encoder& f, std::size_t off, const E& e) {
-  f.u8(off, static_cast<std::uint8_t>(e));
-}
-template <class E>
-void u8Enum(Decoder& f, std::size_t off, E& e) {
-  std::uint8_t v = 0;
-  f.u8(off, v);
-  e = static_cast<E>(v);
-}
-
-// Refuses the datagram being read: a read past its end clears the reader's ok().
-inline void refuse(Reader& r) { r.raw(r.size(), 1); }
-
-}  // namespace detail
 }  // namespace orv::wire

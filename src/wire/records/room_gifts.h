@@ -20,7 +20,7 @@ struct GiftRefused {
   bool done() const { return result == BalanceResult::Done; }
   template <class IO>
   void io(IO& f) {
-    detail::u8Enum(f, 24, result);
+    f.enumU8(24, result);
   }
 };
 

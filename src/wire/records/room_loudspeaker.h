@@ -49,7 +49,7 @@ struct LoudspeakerAnswer {
   void io(IO& f) {
     f.i32(16, gold);
     f.i32(20, score);
-    detail::u8Enum(f, 24, result);
+    f.enumU8(24, result);
   }
 };
 

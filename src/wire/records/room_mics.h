@@ -84,7 +84,7 @@ struct MicRequest {
     f.i32(4, serverId);
     f.i32(8, roomId);
     f.block(0, sender);
-    enumU8(f, 20, kind);
+    f.enumU8(20, kind);
     f.i32(21, key);
   }
 };
@@ -104,7 +104,7 @@ struct MicRequestAnswer {
     f.i32(4, serverId);
     f.i32(8, roomId);
     f.u8(12, result);
-    enumU8(f, 13, kind);
+    f.enumU8(13, kind);
     f.u16(18, privateMicPort);
   }
 };
@@ -157,7 +157,7 @@ struct PrivateVideoAnswer {
     f.i32(8, roomId);
     f.i32(12, requesterId);
     f.i32(16, ownerId);
-    enumU8(f, 20, result);
+    f.enumU8(20, result);
     f.i32(21, privateMicIndex);
   }
 };

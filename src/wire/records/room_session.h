@@ -103,7 +103,7 @@ struct RoomLoginAnswer {
     f.blocks(916, TMicAddr::kSize, privateMics);
     f.bytes(1316, userTypeOrder);
     f.u16(1357, broadcastPort);
-    enumU8(f, 1359, result);
+    f.enumU8(1359, result);
   }
 };
 

@@ -81,7 +81,7 @@ struct UserStateNotice {
     f.i32(4, serverId);
     f.i32(8, roomId);
     f.i32(12, userId);
-    enumU8(f, 16, micState);
+    f.enumU8(16, micState);
     f.u8(17, mngFlag);
     f.i16(18, micIndex);
     f.u8(20, hidden);
