@@ -33,7 +33,8 @@ void TsTimer::restart() {
   timer_.stop();
   if (interval_ <= 0 || !enabled_ || !onTimer_) return;
   timer_.start(interval_);
-  if (!timer_.isActive()) throw std::runtime_error("Not enough timers available");
+  // A refused timer still reads as active; its id tells.
+  if (timer_.timerId() <= 0) throw std::runtime_error("Not enough timers available");
 }
 
 void TsTimer::tick() {

@@ -23,6 +23,8 @@ class TsTimer {
   int Interval() const { return interval_; }
   bool Enabled() const { return enabled_; }
   const std::function<void()>& OnTimer() const { return onTimer_; }
+  // True while ticks are coming.
+  bool Running() const { return timer_.timerId() > 0; }
 
   // Each setter restarts the timer: it stops, then runs again when the
   // interval is positive, the timer is enabled and a handler is set. Throws
