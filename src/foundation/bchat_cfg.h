@@ -12,6 +12,7 @@
 #include "av/av_engine.h"
 #include "foundation/bchat_user.h"
 #include "wire/records/common.h"
+#include "wire/records/room_blocks.h"
 
 namespace orv::foundation {
 
@@ -21,7 +22,6 @@ class TBChatCFG {
   static constexpr int kPrivateMicCount = 50;
   static constexpr int kGiftTableSize = 51;  // positions 1 … 50; 0 stays empty
   static constexpr int kUserTypeCount = 41;
-  static constexpr std::size_t kRoomAnnouncementsSize = 868;
 
   // Builds the session state. `engine` defaults to the null engine; `appDir`
   // (the program's folder) to the executable's folder; `dataDir` (where the
@@ -48,7 +48,7 @@ class TBChatCFG {
   void SetVideoEnabled(std::uint8_t value);
 
   static bool IsFlagSet(std::uint8_t flag) { return flag != 0; }
-  bool IsCurrentUserAdmin() const { return IsFlagSet(CurrentUser.RoomPart.MngFlag); }
+  bool IsCurrentUserAdmin() const { return IsFlagSet(CurrentUser.RoomPart.mngFlag); }
 
   // Appends "<id>  <name>" to "favorite.txt" and confirms with an information
   // box. False (with the reason in `error`, no box) when the file could not
@@ -112,8 +112,7 @@ class TBChatCFG {
   std::array<wire::TMicAddr, kPublicMicCount> PublicMics{};
   std::array<wire::TMicAddr, kPrivateMicCount> PrivateMics{};  // entry 0 also serves the broadcast sender
   std::uint16_t BroadcastPort = 0;  // 0: the site-wide broadcast is not offered
-  // The room's standing announcements as last received (decoded by the room).
-  std::array<std::uint8_t, kRoomAnnouncementsSize> RoomAnnouncements{};
+  wire::TRoomAnnouncements RoomAnnouncements;  // as last received
 
   std::array<wire::TGiftInfo, kGiftTableSize> GiftTable{};
   std::array<std::uint8_t, kUserTypeCount> UserTypeOrder{};

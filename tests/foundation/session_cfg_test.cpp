@@ -120,7 +120,7 @@ TEST_F(Session, RoomIdAndPortComeFromTheRoomRecord) {
 TEST_F(Session, AdministratorFlag) {
   auto cfg = make();
   for (const auto& [flag, admin] : {std::pair{0, false}, {1, true}, {2, true}}) {
-    cfg->CurrentUser.RoomPart.MngFlag = static_cast<std::uint8_t>(flag);
+    cfg->CurrentUser.RoomPart.mngFlag = static_cast<std::uint8_t>(flag);
     EXPECT_EQ(cfg->IsCurrentUserAdmin(), admin) << flag;
   }
 }
