@@ -1,19 +1,33 @@
 #include "transport/pack_udp_client.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <asio.hpp>
+#include <cerrno>
+#include <cstdint>
+#include <deque>
 #include <future>
 #include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
+// Asio's scheduler trips GCC's -Wnull-dereference once inlined at -O2 and above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <asio.hpp>
+#pragma GCC diagnostic pop
+
 #include "transport/envelope.h"
 
 namespace orv::transport {
 namespace {
+
+// Sends taken, and datagrams read, per turn of the I/O thread: neither a
+// stream of sends nor a stream of arrivals (acknowledgements among them) can
+// hold the other up.
+constexpr std::size_t kBatch = 256;
 
 std::uint32_t DrawNonce() {
   std::random_device device;
@@ -37,18 +51,26 @@ void EnlargeReceiveBuffer(int fd, int bytes) {
 }  // namespace
 
 struct PackUdpClient::Running {
-  asio::io_context io;
-  // Sends and the final stop pass through the strand, so they run in the
-  // order they were handed over.
-  asio::strand<asio::io_context::executor_type> strand{asio::make_strand(io)};
+  struct Outgoing {
+    Endpoint to;
+    std::int32_t resendCount = 0;
+    std::vector<std::uint8_t> record;
+  };
+
+  asio::io_context io{1};
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   asio::ip::udp::socket socket{io};
   asio::steady_timer timer{io};
   std::optional<TimePoint> armed;
-  // One byte more than any UDP payload can be: a datagram that fills it was cut.
+  bool stopped = false;  // I/O thread only
+  // Larger than any UDP payload over IPv4.
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(65536);
-  asio::ip::udp::endpoint source;
   std::thread thread;
+
+  // Records handed to Send, in order, waiting for the I/O thread.
+  std::mutex outboxMutex;
+  std::deque<Outgoing> outbox;
+  bool flushPosted = false;
 };
 
 class PackUdpClient::SocketSink final : public ChannelSink {
@@ -110,15 +132,18 @@ void PackUdpClient::SetActive(int flag) {
     if (!running_) return;
     active_ = false;
     r = std::move(running_);
-    // Queued behind every send already posted, so each of them goes out once.
-    Running* raw = r.get();
-    asio::post(raw->strand, [raw] {
-      asio::error_code ignored;
-      raw->timer.cancel();
-      raw->socket.close(ignored);
-      raw->work.reset();
-    });
   }
+  // No Send reaches the outbox any more: everything in it goes out once,
+  // then the socket closes and the thread runs out of work.
+  Running* raw = r.get();
+  asio::post(raw->io, [this, raw] {
+    FlushOutbox(*raw, SIZE_MAX);
+    raw->stopped = true;
+    asio::error_code ignored;
+    raw->timer.cancel();
+    raw->socket.close(ignored);
+    raw->work.reset();
+  });
   r->thread.join();  // also waits for a receive handler that is running
   ioThread_ = std::thread::id();
   sink_->Attach(nullptr);
@@ -138,40 +163,74 @@ std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port,
       static_cast<std::size_t>(length) > kMaxRecordSize)
     return -1;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::vector<std::uint8_t> record(bytes, bytes + length);
+  Running::Outgoing outgoing{Endpoint{address, port}, resendCount,
+                             std::vector<std::uint8_t>(bytes, bytes + length)};
   std::lock_guard state(state_);
   if (!running_) return -1;
   Running* r = running_.get();
-  asio::post(r->strand, [this, r, to = Endpoint{address, port}, resendCount,
-                         record = std::move(record)] {
-    channel_.Send(to, resendCount, record, Clock::now());
-    Rearm(*r);
-  });
+  {
+    std::lock_guard outbox(r->outboxMutex);
+    r->outbox.push_back(std::move(outgoing));
+    if (r->flushPosted) return length;
+    r->flushPosted = true;
+  }
+  asio::post(r->io, [this, r] { FlushOutbox(*r, kBatch); });
   return length;
 }
 
-void PackUdpClient::StartReceive(Running& r) {
-  r.socket.async_receive_from(asio::buffer(r.buffer), r.source,
-                              [this, &r](const asio::error_code& ec, std::size_t size) {
-                                if (ec == asio::error::operation_aborted || !r.socket.is_open())
-                                  return;
-                                // Other errors are transient for UDP: keep receiving.
-                                if (!ec) OnReceive(r, size);
-                                StartReceive(r);
-                              });
+void PackUdpClient::FlushOutbox(Running& r, std::size_t limit) {
+  if (r.stopped) return;
+  std::vector<Running::Outgoing> batch;
+  bool more = false;
+  {
+    std::lock_guard outbox(r.outboxMutex);
+    while (!r.outbox.empty() && batch.size() < limit) {
+      batch.push_back(std::move(r.outbox.front()));
+      r.outbox.pop_front();
+    }
+    more = !r.outbox.empty();
+    r.flushPosted = more;
+  }
+  const TimePoint now = Clock::now();
+  for (const Running::Outgoing& o : batch) channel_.Send(o.to, o.resendCount, o.record, now);
+  // The rest waits behind what arrived meanwhile.
+  if (more) asio::post(r.io, [this, &r] { FlushOutbox(r, kBatch); });
+  Rearm(r);
 }
 
-void PackUdpClient::OnReceive(Running& r, std::size_t size) {
-  if (size >= r.buffer.size()) {
-    truncated_.fetch_add(1, std::memory_order_relaxed);
-    return;
+void PackUdpClient::StartReceive(Running& r) {
+  r.socket.async_wait(asio::socket_base::wait_read, [this, &r](const asio::error_code& ec) {
+    if (ec == asio::error::operation_aborted || r.stopped) return;
+    ReceiveWaiting(r);
+    StartReceive(r);
+  });
+}
+
+void PackUdpClient::ReceiveWaiting(Running& r) {
+  const int fd = r.socket.native_handle();
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    sockaddr_in source{};
+    socklen_t sourceSize = sizeof source;
+    // MSG_TRUNC makes the result the datagram's real length.
+    const ssize_t n = ::recvfrom(fd, r.buffer.data(), r.buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&source), &sourceSize);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // nothing more waiting (or a transient error: wait again)
+    }
+    if (static_cast<std::size_t>(n) > r.buffer.size()) {
+      truncated_.fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    if (source.sin_family != AF_INET) continue;
+    const Endpoint from{source.sin_addr.s_addr, ntohs(source.sin_port)};
+    channel_.OnDatagram(from, ByteSpan(r.buffer.data(), static_cast<std::size_t>(n)), Clock::now());
   }
-  const Endpoint from{htonl(r.source.address().to_v4().to_uint()), r.source.port()};
-  channel_.OnDatagram(from, ByteSpan(r.buffer.data(), size), Clock::now());
   Rearm(r);
 }
 
 void PackUdpClient::Rearm(Running& r) {
+  if (r.stopped) return;
   const std::optional<TimePoint> due = channel_.NextDeadline();
   if (due == r.armed) return;
   r.armed = due;
@@ -181,7 +240,7 @@ void PackUdpClient::Rearm(Running& r) {
   }
   r.timer.expires_at(*due);
   r.timer.async_wait([this, &r](const asio::error_code& ec) {
-    if (ec) return;  // replaced by a newer deadline, or stopping
+    if (ec || r.stopped) return;  // replaced by a newer deadline, or stopping
     r.armed.reset();
     channel_.OnTimer(Clock::now());
     Rearm(r);
@@ -217,7 +276,7 @@ PacketClientCounters PackUdpClient::Counters() const {
     return counters;
   }
   std::promise<void> done;
-  asio::post(running_->strand, [&] {
+  asio::post(running_->io, [&] {
     read();
     done.set_value();
   });

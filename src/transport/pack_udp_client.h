@@ -3,6 +3,7 @@
 // client runs the socket, the retransmission timer and the receive handler;
 // the delivery rules themselves live in ReliableChannel.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ struct PacketClientOptions {
 
 struct PacketClientCounters {
   ChannelStats channel;
-  std::uint64_t truncated = 0;  // datagrams that filled the whole receive buffer
+  std::uint64_t truncated = 0;  // datagrams larger than the receive buffer
 };
 
 class PackUdpClient final : public IPacketClient {
@@ -52,8 +53,9 @@ class PackUdpClient final : public IPacketClient {
   struct Running;
   class SocketSink;
 
+  void FlushOutbox(Running& r, std::size_t limit);
   void StartReceive(Running& r);
-  void OnReceive(Running& r, std::size_t size);
+  void ReceiveWaiting(Running& r);
   void Rearm(Running& r);
   bool Deliver(const Endpoint& from, ByteSpan record);
 

@@ -21,8 +21,9 @@ class IPacketClient {
 
   // 1 opens the socket and starts receiving; 0 first sends every record
   // already handed to Send at least once, waits for a running receive handler
-  // to return, stops all retransmission and closes the socket. Must not be
-  // called from the receive handler.
+  // to return, stops all retransmission and closes the socket. Neither this
+  // nor the release of the last reference may happen inside the receive
+  // handler (the handler's thread cannot wait for itself).
   virtual void SetActive(int flag) = 0;
   virtual bool IsActive() const = 0;
   // Replaces the handler; without one every record is refused.

@@ -21,12 +21,13 @@ void ReceiveQueue::Init(std::int32_t capacity, std::size_t maxBytes) {
 
 bool ReceiveQueue::Push(std::int32_t kind, std::uint32_t address, const void* data,
                         std::int32_t length, std::uint16_t port) {
-  const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (length < 0 || (length > 0 && data == nullptr)) return false;  // not a record
+  const auto size = static_cast<std::size_t>(length);
   {
     std::lock_guard lock(pushMutex_);
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
     const std::size_t head = head_.load(std::memory_order_acquire);
-    if (slots_.empty() || tail - head >= slots_.size() || (size > 0 && data == nullptr) ||
+    if (slots_.empty() || tail - head >= slots_.size() ||
         bytes_.load(std::memory_order_relaxed) + size > maxBytes_) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return false;

@@ -48,7 +48,8 @@ class ReceiveQueue {
   // one) holding at most `maxBytes` together.
   void Init(std::int32_t capacity, std::size_t maxBytes = kDefaultMaxBytes);
 
-  // Copies the record in; false (and counted) when it does not fit.
+  // Copies the record in; false when it does not fit (counted in Dropped())
+  // or is no record at all (negative length, no data).
   bool Push(std::int32_t kind, std::uint32_t address, const void* data, std::int32_t length,
             std::uint16_t port);
   // The oldest record, or false when the queue is empty.

@@ -39,11 +39,11 @@ struct ReliabilitySettings {
   std::chrono::milliseconds giveUpAfter{120'000};
   // A missing record that holds back later ones is skipped after this.
   std::chrono::milliseconds gapSkip{3000};
-  // Receive state of a sender is kept this long after its last datagram,
-  // unless more than `maxPeers` senders crowd it out earlier. Forgetting a
-  // sender that then goes on costs its next record up to one gap wait, so the
-  // state is kept well beyond the three minutes a sender may be silent
-  // between keep-alives; a sender takes a few hundred bytes.
+  // Receive state of a sender is kept this long after its last datagram
+  // (at least three minutes are needed), unless more than `maxPeers` senders
+  // crowd it out earlier. A forgotten sender that goes on talking may have
+  // its next record held back for one gap wait, so the state is kept for
+  // half an hour: a sender takes a few hundred bytes.
   std::chrono::milliseconds peerLife{1'800'000};
   std::size_t maxPeers = 16384;
   // Sequence numbers remembered behind the next expected one, and the reach
