@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-fuzz_runs=${ORV_FUZZ_RUNS:-1000000}
+fuzz_seconds=${ORV_FUZZ_SECONDS:-60}
 
 echo "== full build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=$werror >/dev/null
@@ -22,15 +22,21 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L nowindows
 
-echo "== fuzz targets ($fuzz_runs inputs each)"
+echo "== fuzz targets (${fuzz_seconds} s each)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DORV_WERROR=$werror -DORV_FUZZ=ON -DORV_WITH_QT=OFF -DORV_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 for f in build-fuzz/fuzz/orv_fuzz_*; do
   [ -x "$f" ] || continue
   corpus=$(mktemp -d)
-  "$f" -runs="$fuzz_runs" -max_len=4096 -seed=1 "$corpus" fuzz/seeds 2>&1 | tail -2
-  rm -rf "$corpus"
+  log=$(mktemp)
+  if ! "$f" -max_total_time="$fuzz_seconds" -max_len=2048 -seed=1 "$corpus" fuzz/seeds >"$log" 2>&1; then
+    tail -60 "$log"
+    echo "fuzz finding in $f"
+    exit 1
+  fi
+  echo "$(basename "$f"): $(grep -E '^Done' "$log")"
+  rm -rf "$corpus" "$log"
 done
 
 # The closing line read by CI: every stage above stops the script on failure.

@@ -38,8 +38,9 @@ inline Bytes f64(double d) {
 }
 // A short text field's length byte followed by its GBK characters.
 inline Bytes shortText(const std::string& gbk) {
-  Bytes b{static_cast<std::uint8_t>(gbk.size())};
-  b.insert(b.end(), gbk.begin(), gbk.end());
+  Bytes b(gbk.size() + 1);
+  b[0] = static_cast<std::uint8_t>(gbk.size());
+  for (std::size_t i = 0; i < gbk.size(); ++i) b[i + 1] = static_cast<std::uint8_t>(gbk[i]);
   return b;
 }
 // Raw GBK bytes (no length byte).
