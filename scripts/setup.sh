@@ -18,6 +18,8 @@ packages=(
   libsodium-dev
   # reference server storage
   libsqlite3-dev
+  # reference server web pages
+  libcpp-httplib-dev
   # CJK fonts for the Chinese texts, headless display for window tests and screenshots
   fonts-wqy-microhei xvfb xauth x11-apps
 )
