@@ -1,0 +1,148 @@
+#include "server/storage/room_store.h"
+
+#include "server/storage/rows.h"
+
+namespace orv::server {
+namespace {
+
+std::string RoomSelect(const char* where) {
+  return std::string("SELECT ") + rows::kRoomColumns + " FROM rooms " + where;
+}
+
+}  // namespace
+
+std::optional<Room> RoomStore::Find(std::int32_t roomId) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(RoomSelect("WHERE room_id = ?"));
+  s.Bind(1, roomId);
+  if (!s.Step()) return std::nullopt;
+  return rows::ReadRoom(s);
+}
+
+std::vector<RoomGroup> RoomStore::Groups() {
+  std::lock_guard lock(db_.Mutex());
+  Statement s =
+      db_.Prepare(std::string("SELECT ") + rows::kGroupColumns + " FROM room_groups ORDER BY sort_order, group_id");
+  std::vector<RoomGroup> out;
+  while (s.Step()) out.push_back(rows::ReadGroup(s));
+  return out;
+}
+
+std::optional<RoomGroup> RoomStore::FindGroup(std::int32_t groupId) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(std::string("SELECT ") + rows::kGroupColumns + " FROM room_groups WHERE group_id = ?");
+  s.Bind(1, groupId);
+  if (!s.Step()) return std::nullopt;
+  return rows::ReadGroup(s);
+}
+
+std::vector<Room> RoomStore::RoomsInGroup(std::int32_t groupId) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(RoomSelect("WHERE group_id = ? ORDER BY sort_order, room_id"));
+  s.Bind(1, groupId);
+  std::vector<Room> out;
+  while (s.Step()) out.push_back(rows::ReadRoom(s));
+  return out;
+}
+
+std::vector<Room> RoomStore::AllRooms() {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(RoomSelect("ORDER BY group_id, sort_order, room_id"));
+  std::vector<Room> out;
+  while (s.Step()) out.push_back(rows::ReadRoom(s));
+  return out;
+}
+
+bool RoomStore::HasMember(std::int32_t roomId, std::int32_t userId, RoomRole role) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("SELECT 1 FROM room_members WHERE room_id = ? AND role = ? AND user_id = ?");
+  s.Bind(1, roomId).Bind(2, rows::RoleName(role)).Bind(3, userId);
+  return s.Step();
+}
+
+std::vector<std::int32_t> RoomStore::Members(std::int32_t roomId, RoomRole role) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("SELECT user_id FROM room_members WHERE room_id = ? AND role = ? ORDER BY rowid");
+  s.Bind(1, roomId).Bind(2, rows::RoleName(role));
+  std::vector<std::int32_t> out;
+  while (s.Step()) out.push_back(static_cast<std::int32_t>(s.Int(0)));
+  return out;
+}
+
+bool RoomStore::AddMember(std::int32_t roomId, std::int32_t userId, RoomRole role) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("INSERT OR IGNORE INTO room_members (room_id, user_id, role) VALUES (?, ?, ?)");
+  s.Bind(1, roomId).Bind(2, userId).Bind(3, rows::RoleName(role));
+  return s.Run();
+}
+
+bool RoomStore::RemoveMember(std::int32_t roomId, std::int32_t userId, RoomRole role) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("DELETE FROM room_members WHERE room_id = ? AND user_id = ? AND role = ?");
+  s.Bind(1, roomId).Bind(2, userId).Bind(3, rows::RoleName(role));
+  s.Run();
+  return db_.Changes() == 1;
+}
+
+bool RoomStore::CreateGroup(const RoomGroup& group) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("INSERT INTO room_groups (group_id, parent_id, name, sort_order) VALUES (?, ?, ?, ?)");
+  s.Bind(1, group.groupId).Bind(2, group.parentId).Bind(3, group.name).Bind(4, group.sortOrder);
+  return s.Run();
+}
+
+std::optional<std::int32_t> RoomStore::CreateRoom(Room room, std::uint16_t portBase) {
+  std::lock_guard lock(db_.Mutex());
+  WriteTransaction t(db_);
+  if (room.roomId == 0) {
+    Statement next = db_.Prepare("SELECT COALESCE(MAX(room_id) + 1, 301) FROM rooms");
+    next.Step();
+    const std::int64_t id = next.Int(0);
+    if (id > 2147483647) return std::nullopt;
+    room.roomId = static_cast<std::int32_t>(id);
+  }
+  if (room.port == 0) {
+    Statement next = db_.Prepare("SELECT COALESCE(MAX(port) + 1, ?) FROM rooms");
+    next.Bind(1, std::int64_t{portBase});
+    next.Step();
+    const std::int64_t port = next.Int(0);
+    if (port < 1 || port > 65535) return std::nullopt;
+    room.port = static_cast<std::uint16_t>(port);
+  }
+  Statement s = db_.Prepare(
+      "INSERT INTO rooms (room_id, group_id, name, message, password, owner_id, ticket, owner_ticket_share, vip, "
+      "closed, no_public_chat, no_private_chat, no_public_mic, no_private_mic, video_quality, video_frame_rate, "
+      "max_users, port, gift_bg_url, public_bg_url, private_bg_url, loudspeaker_bg_url, gift2_bg_url, logo_url, "
+      "sort_order) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  auto flag = [](bool b) { return std::int64_t{b ? 1 : 0}; };
+  s.Bind(1, room.roomId);
+  s.Bind(2, room.groupId);
+  s.Bind(3, room.name);
+  s.Bind(4, room.message);
+  s.Bind(5, room.password);
+  s.Bind(6, room.ownerId);
+  s.Bind(7, room.ticket);
+  s.Bind(8, room.ownerTicketShare);
+  s.Bind(9, flag(room.vip));
+  s.Bind(10, flag(room.closed));
+  s.Bind(11, flag(room.noPublicChat));
+  s.Bind(12, flag(room.noPrivateChat));
+  s.Bind(13, flag(room.noPublicMic));
+  s.Bind(14, flag(room.noPrivateMic));
+  s.Bind(15, std::int64_t{room.videoQuality});
+  s.Bind(16, std::int64_t{room.videoFrameRate});
+  s.Bind(17, room.maxUsers);
+  s.Bind(18, std::int64_t{room.port});
+  s.Bind(19, room.giftBgUrl);
+  s.Bind(20, room.publicBgUrl);
+  s.Bind(21, room.privateBgUrl);
+  s.Bind(22, room.loudspeakerBgUrl);
+  s.Bind(23, room.gift2BgUrl);
+  s.Bind(24, room.logoUrl);
+  s.Bind(25, room.sortOrder);
+  if (!s.Run()) return std::nullopt;
+  t.Commit();
+  return room.roomId;
+}
+
+}  // namespace orv::server

@@ -1,0 +1,138 @@
+#include "server/storage/schema.h"
+
+#include <string>
+
+namespace orv::server {
+
+// Balances are limited to what the records carry (a signed 32-bit gold
+// count) and can never be negative: the CHECK constraints refuse any update
+// that would break that, whatever the code above them does.
+void CreateSchema(Database& db) {
+  db.Exec(R"SQL(
+CREATE TABLE IF NOT EXISTS user_types (
+  user_type   INTEGER PRIMARY KEY CHECK (user_type BETWEEN 0 AND 40),
+  name        TEXT NOT NULL,
+  order_value INTEGER NOT NULL CHECK (order_value BETWEEN 0 AND 255)
+);
+CREATE TABLE IF NOT EXISTS accounts (
+  user_id         INTEGER PRIMARY KEY CHECK (user_id BETWEEN 1 AND 799999999),
+  nick            TEXT NOT NULL,
+  password_hash   TEXT NOT NULL,
+  email           TEXT NOT NULL DEFAULT '',
+  user_type       INTEGER NOT NULL REFERENCES user_types(user_type),
+  face_index      INTEGER NOT NULL DEFAULT 0 CHECK (face_index BETWEEN 0 AND 65535),
+  gold            INTEGER NOT NULL DEFAULT 0 CHECK (gold BETWEEN 0 AND 2147483647),
+  score           INTEGER NOT NULL DEFAULT 0 CHECK (score BETWEEN 0 AND 2147483647),
+  locked          INTEGER NOT NULL DEFAULT 0,
+  last_login_ip   INTEGER NOT NULL DEFAULT 0,
+  last_login_time REAL NOT NULL DEFAULT 0,
+  created_at      TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE TABLE IF NOT EXISTS ledger (
+  entry_id    INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id     INTEGER NOT NULL REFERENCES accounts(user_id),
+  gold_delta  INTEGER NOT NULL,
+  score_delta INTEGER NOT NULL,
+  gold_after  INTEGER NOT NULL CHECK (gold_after >= 0),
+  score_after INTEGER NOT NULL CHECK (score_after >= 0),
+  reason      TEXT NOT NULL,
+  room_id     INTEGER NOT NULL DEFAULT 0,
+  counterpart INTEGER NOT NULL DEFAULT 0,
+  created_at  TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+CREATE INDEX IF NOT EXISTS ledger_by_user ON ledger(user_id, entry_id);
+CREATE TABLE IF NOT EXISTS ip_bans (
+  address INTEGER PRIMARY KEY,
+  note    TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS room_groups (
+  group_id   INTEGER PRIMARY KEY CHECK (group_id > 0),
+  parent_id  INTEGER NOT NULL DEFAULT 0,
+  name       TEXT NOT NULL,
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS rooms (
+  room_id            INTEGER PRIMARY KEY CHECK (room_id > 0),
+  group_id           INTEGER NOT NULL REFERENCES room_groups(group_id),
+  name               TEXT NOT NULL,
+  message            TEXT NOT NULL DEFAULT '',
+  password           TEXT NOT NULL DEFAULT '',
+  owner_id           INTEGER NOT NULL DEFAULT 0,
+  ticket             INTEGER NOT NULL DEFAULT 0 CHECK (ticket BETWEEN 0 AND 2147483647),
+  owner_ticket_share INTEGER NOT NULL DEFAULT 0 CHECK (owner_ticket_share BETWEEN 0 AND 100),
+  vip                INTEGER NOT NULL DEFAULT 0,
+  closed             INTEGER NOT NULL DEFAULT 0,
+  no_public_chat     INTEGER NOT NULL DEFAULT 0,
+  no_private_chat    INTEGER NOT NULL DEFAULT 0,
+  no_public_mic      INTEGER NOT NULL DEFAULT 0,
+  no_private_mic     INTEGER NOT NULL DEFAULT 0,
+  video_quality      INTEGER NOT NULL DEFAULT 5,
+  video_frame_rate   INTEGER NOT NULL DEFAULT 10,
+  max_users          INTEGER NOT NULL DEFAULT 200,
+  port               INTEGER NOT NULL CHECK (port BETWEEN 1 AND 65535),
+  gift_bg_url        TEXT NOT NULL DEFAULT '',
+  public_bg_url      TEXT NOT NULL DEFAULT '',
+  private_bg_url     TEXT NOT NULL DEFAULT '',
+  loudspeaker_bg_url TEXT NOT NULL DEFAULT '',
+  gift2_bg_url       TEXT NOT NULL DEFAULT '',
+  logo_url           TEXT NOT NULL DEFAULT '',
+  sort_order         INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS rooms_by_group ON rooms(group_id, sort_order, room_id);
+-- A room's managers, blacklist and users who need no ticket.
+CREATE TABLE IF NOT EXISTS room_members (
+  room_id INTEGER NOT NULL REFERENCES rooms(room_id),
+  user_id INTEGER NOT NULL,
+  role    TEXT NOT NULL CHECK (role IN ('manager', 'blacklist', 'ticket_free')),
+  PRIMARY KEY (room_id, role, user_id)
+);
+-- One row per user and room: the ticket is paid once.
+CREATE TABLE IF NOT EXISTS ticket_paid (
+  user_id INTEGER NOT NULL REFERENCES accounts(user_id),
+  room_id INTEGER NOT NULL REFERENCES rooms(room_id),
+  amount  INTEGER NOT NULL,
+  paid_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+  PRIMARY KEY (user_id, room_id)
+);
+-- Gift ids are their positions in the client's gift table (1 … 50).
+CREATE TABLE IF NOT EXISTS gifts (
+  gift_id             INTEGER PRIMARY KEY CHECK (gift_id BETWEEN 1 AND 50),
+  name                TEXT NOT NULL,
+  unit                TEXT NOT NULL,
+  price               INTEGER NOT NULL CHECK (price >= 0),
+  receiver_score_gain INTEGER NOT NULL DEFAULT 0,
+  receiver_gold_gain  INTEGER NOT NULL DEFAULT 0,
+  owner_score_gain    INTEGER NOT NULL DEFAULT 0,
+  owner_gold_gain     INTEGER NOT NULL DEFAULT 0
+);
+-- The right tables, sent in position order (the first matching entry decides).
+CREATE TABLE IF NOT EXISTS room_rights (
+  position  INTEGER PRIMARY KEY,
+  user_type INTEGER NOT NULL CHECK (user_type BETWEEN 0 AND 255),
+  operation INTEGER NOT NULL CHECK (operation BETWEEN 0 AND 255),
+  allowed   INTEGER NOT NULL CHECK (allowed IN (0, 1))
+);
+CREATE TABLE IF NOT EXISTS mng_rights (
+  position    INTEGER PRIMARY KEY,
+  acting_type INTEGER NOT NULL CHECK (acting_type BETWEEN 0 AND 255),
+  operation   INTEGER NOT NULL CHECK (operation BETWEEN 0 AND 255),
+  target_type INTEGER NOT NULL CHECK (target_type BETWEEN 0 AND 255),
+  allowed     INTEGER NOT NULL CHECK (allowed IN (0, 1))
+);
+CREATE TABLE IF NOT EXISTS settings (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)SQL");
+}
+
+int SchemaVersion(Database& db) {
+  Statement s = db.Prepare("PRAGMA user_version");
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+void SetSchemaVersion(Database& db, int version) {
+  db.Exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+}  // namespace orv::server

@@ -1,0 +1,18 @@
+#pragma once
+// The tables of the server's database, created on first start.
+#include "server/storage/database.h"
+
+namespace orv::server {
+
+// The schema version this program writes (PRAGMA user_version).
+inline constexpr int kSchemaVersion = 1;
+
+// Creates every table and index that does not exist yet. Safe to run on
+// every start; does not touch existing data.
+void CreateSchema(Database& db);
+
+// The version stored in the database file (0: new file).
+int SchemaVersion(Database& db);
+void SetSchemaVersion(Database& db, int version);
+
+}  // namespace orv::server
