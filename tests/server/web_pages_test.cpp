@@ -266,7 +266,7 @@ TEST(WebPages, HostileTextsAreEscapedEverywhere) {
       "x' onmouseover='alert(1)",
       "a]]]b[[[GO_x_1_y]]]",
       "[[[game|evil]]]",
-      std::string("nul\0byte\x01\x7f", 13),
+      std::string("nul\0byte\x01\x7f", 10),
       "bad \xff\xfe utf8 \xc0\xaf \xed\xa0\x80",
       "&lt;already&gt;",
   };
