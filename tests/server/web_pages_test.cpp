@@ -86,7 +86,7 @@ TEST(WebPages, GroupTreeLinksEveryGroupNestedAndTheGame) {
   EXPECT_LT(child, sibling);
   EXPECT_TRUE(contains(page.html.substr(parent, child - parent), "<ul>"));
   // Online users of the group's own rooms: 12 + 3 + 5 + 2 + 0.
-  EXPECT_TRUE(contains(page.html, "交友聊天</a> <span class=\"muted\">(22)</span>"));
+  EXPECT_TRUE(contains(page.html, "交友聊天</a> <span class=\"muted\" title=\"在线人数\">(22)</span>"));
 }
 
 TEST(WebPages, GroupTreeKeepsOrphansAndSurvivesParentCycles) {

@@ -329,7 +329,7 @@ void appendGroupBranch(std::string& html, const RoomGroup& group, const AllRooms
   const auto it = all.byGroup.find(group.id);
   const std::int64_t online = it != all.byGroup.end() ? onlineOf(it->second) : 0;
   html += "<li><a href=\"" + groupLink(group.id) + "\">" + esc(group.name) +
-          "</a> <span class=\"muted\">(" + number(online) + ")</span>";
+          "</a> <span class=\"muted\" title=\"在线人数\">(" + number(online) + ")</span>";
   const auto range = children.equal_range(group.id);
   std::string inner;
   for (auto child = range.first; child != range.second; ++child) {
