@@ -124,6 +124,29 @@ bool AccountStore::SetLocked(std::int32_t userId, bool locked) {
   return db_.Changes() == 1;
 }
 
+std::vector<Account> AccountStore::Top(Ranking by, std::size_t limit) {
+  std::lock_guard lock(db_.Mutex());
+  const std::string order = by == Ranking::Gold ? "gold" : "score";
+  Statement s = db_.Prepare(std::string("SELECT ") + rows::kAccountColumns + " FROM accounts WHERE locked = 0 ORDER BY " +
+                            order + " DESC, user_id LIMIT ?");
+  s.Bind(1, static_cast<std::int64_t>(std::min<std::size_t>(limit, 100000)));
+  std::vector<Account> out;
+  while (s.Step()) out.push_back(rows::ReadAccount(s));
+  return out;
+}
+
+std::vector<Account> AccountStore::OfTypes(std::uint8_t first, std::uint8_t last, std::size_t limit) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(std::string("SELECT ") + rows::kAccountColumns +
+                            " FROM accounts WHERE locked = 0 AND user_type BETWEEN ? AND ? "
+                            "ORDER BY user_type DESC, user_id LIMIT ?");
+  s.Bind(1, std::int64_t{first}).Bind(2, std::int64_t{last});
+  s.Bind(3, static_cast<std::int64_t>(std::min<std::size_t>(limit, 100000)));
+  std::vector<Account> out;
+  while (s.Step()) out.push_back(rows::ReadAccount(s));
+  return out;
+}
+
 bool AccountStore::IsAddressBanned(std::uint32_t address) {
   std::lock_guard lock(db_.Mutex());
   Statement s = db_.Prepare("SELECT 1 FROM ip_bans WHERE address = ?");

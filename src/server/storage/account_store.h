@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/storage/database.h"
 #include "server/storage/models.h"
@@ -50,6 +51,12 @@ class AccountStore {
   // Nick name and face picture; false when the user is unknown.
   bool SaveProfile(std::int32_t userId, const std::string& nick, std::uint16_t faceIndex);
   bool SetLocked(std::int32_t userId, bool locked);
+
+  enum class Ranking { Gold, Score };
+  // Unlocked accounts, richest first (ties by id), at most `limit`.
+  std::vector<Account> Top(Ranking by, std::size_t limit);
+  // Unlocked accounts of user types first … last, by type (highest first) and id.
+  std::vector<Account> OfTypes(std::uint8_t first, std::uint8_t last, std::size_t limit);
 
   bool IsAddressBanned(std::uint32_t address);
   void BanAddress(std::uint32_t address, const std::string& note);

@@ -103,7 +103,7 @@ void SeedUserTypes(CatalogueStore& catalogue) {
   for (int t = 0; t < kUserTypeCount; ++t) {
     UserTypeInfo info;
     info.userType = static_cast<std::uint8_t>(t);
-    info.name = "等级" + std::to_string(t);
+    // Levels the demo data does not use stay unnamed.
     for (const NamedType& n : kNamedTypes)
       if (n.type == t) info.name = n.name;
     info.orderValue = static_cast<std::uint8_t>(kUserTypeCount - 1 - t);  // higher types listed first

@@ -1,0 +1,87 @@
+#include "server/app/server_app.h"
+
+#include "server/web/web_server.h"
+#include "transport/net_functions.h"
+
+namespace orv::server {
+namespace {
+
+StorageOptions StorageFor(const ServerOptions& o) {
+  StorageOptions s;
+  s.path = o.dbPath;
+  s.hashCost = o.hashCost;
+  s.roomPortBase = o.roomPortBase;
+  return s;
+}
+
+HallConfig HallConfigFor(const ServerOptions& o) {
+  HallConfig c;
+  c.serverId = o.serverId;
+  c.roomServerAddress = AdvertisedAddress(o);
+  c.registrationsPerMinute = o.registrationsPerMinute;
+  return c;
+}
+
+HallServiceOptions HallOptionsFor(const ServerOptions& o) {
+  HallServiceOptions h;
+  h.bindAddress = o.address;
+  h.probePort = o.probePort;
+  h.hallPort = o.hallPort;
+  h.auxPort = o.auxPort;
+  h.workers = o.workers;
+  return h;
+}
+
+}  // namespace
+
+std::uint32_t AdvertisedAddress(const ServerOptions& o) {
+  std::string text = o.advertiseAddress.empty() ? o.address : o.advertiseAddress;
+  if (text == "0.0.0.0") text = "127.0.0.1";
+  return transport::TextToAddress(text);
+}
+
+ServerApp::ServerApp(const ServerOptions& options)
+    : options_(options),
+      storage_(StorageFor(options)),
+      handler_(storage_, sessions_, presence_, HallConfigFor(options)),
+      hall_(handler_, HallOptionsFor(options)),
+      directory_(storage_, presence_) {}
+
+ServerApp::~ServerApp() { Stop(); }
+
+bool ServerApp::Start(std::string* error) {
+  if (!hall_.Start(error)) return false;
+  if (options_.web) {
+    web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
+    if (!web_->Start()) {
+      if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
+      web_.reset();
+      hall_.Stop();
+      return false;
+    }
+  }
+  return true;
+}
+
+void ServerApp::Stop() {
+  if (web_) {
+    web_->Stop();
+    web_.reset();
+  }
+  hall_.Stop();
+}
+
+int ServerApp::WebPort() const { return web_ ? web_->Port() : 0; }
+
+std::string ServerApp::ListeningSummary() const {
+  const std::string& a = options_.address;
+  std::string s;
+  s += "probe  udp " + a + ":" + std::to_string(ProbePort()) + "\n";
+  s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
+  s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
+  if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
+  s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
+  return s;
+}
+
+}  // namespace orv::server

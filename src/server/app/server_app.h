@@ -1,0 +1,62 @@
+#pragma once
+// One orvella-server: the database, the sessions, the hall service and the
+// web pages, started and stopped together. main() runs one; the end-to-end
+// tests run one in-process on free ports.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/app/room_presence.h"
+#include "server/app/server_options.h"
+#include "server/hall/hall_handler.h"
+#include "server/hall/hall_service.h"
+#include "server/hall/session_table.h"
+#include "server/storage/sqlite_directory.h"
+#include "server/storage/storage.h"
+
+namespace orv::server {
+
+namespace web {
+class WebServer;
+}
+
+class ServerApp {
+ public:
+  // Opens (and on first start seeds) the database; throws DatabaseError.
+  explicit ServerApp(const ServerOptions& options);
+  ~ServerApp();  // Stop()
+  ServerApp(const ServerApp&) = delete;
+  ServerApp& operator=(const ServerApp&) = delete;
+
+  // Binds every service; false with a reason, nothing left running.
+  bool Start(std::string* error = nullptr);
+  void Stop();
+
+  std::uint16_t ProbePort() const { return hall_.ProbePort(); }
+  std::uint16_t HallPort() const { return hall_.HallPort(); }
+  std::uint16_t AuxPort() const { return hall_.AuxPort(); }
+  int WebPort() const;  // 0 without web pages
+  // One line per service and port, as printed at start.
+  std::string ListeningSummary() const;
+
+  Storage& Data() { return storage_; }
+  SessionTable& Sessions() { return sessions_; }
+  RoomPresence& Presence() { return presence_; }
+  HallService& Hall() { return hall_; }
+  const ServerOptions& Options() const { return options_; }
+
+ private:
+  ServerOptions options_;
+  Storage storage_;
+  SessionTable sessions_;
+  RoomPresence presence_;
+  HallHandler handler_;
+  HallService hall_;
+  SqliteDirectory directory_;
+  std::unique_ptr<web::WebServer> web_;
+};
+
+// The address (network order) written into room records for these options.
+std::uint32_t AdvertisedAddress(const ServerOptions& options);
+
+}  // namespace orv::server

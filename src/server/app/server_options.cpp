@@ -1,0 +1,188 @@
+#include "server/app/server_options.h"
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+
+namespace orv::server {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out, T minimum, T maximum) {
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if (v < static_cast<long long>(minimum) || v > static_cast<long long>(maximum)) return false;
+  out = static_cast<T>(v);
+  return true;
+}
+
+bool ParsePort(const std::string& text, std::uint16_t& out) {
+  return ParseNumber<std::uint16_t>(text, out, 0, 65535);
+}
+
+bool ParseBool(const std::string& text, bool& out) {
+  if (text == "1" || text == "true" || text == "yes" || text == "on") {
+    out = true;
+    return true;
+  }
+  if (text == "0" || text == "false" || text == "no" || text == "off") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& value, std::string& error) {
+  bool ok = true;
+  if (key == "address") {
+    ok = !value.empty();
+    o.address = value;
+  } else if (key == "advertise-address") {
+    o.advertiseAddress = value;
+  } else if (key == "db") {
+    ok = !value.empty();
+    o.dbPath = value;
+  } else if (key == "probe-port") {
+    ok = ParsePort(value, o.probePort);
+  } else if (key == "hall-port") {
+    ok = ParsePort(value, o.hallPort);
+  } else if (key == "aux-port") {
+    ok = ParsePort(value, o.auxPort);
+  } else if (key == "room-port-base") {
+    ok = ParsePort(value, o.roomPortBase) && o.roomPortBase != 0;
+  } else if (key == "web-port") {
+    ok = ParsePort(value, o.webPort);
+  } else if (key == "web") {
+    ok = ParseBool(value, o.web);
+  } else if (key == "server-id") {
+    ok = ParseNumber<std::int32_t>(value, o.serverId, 1, std::numeric_limits<std::int32_t>::max());
+  } else if (key == "workers") {
+    ok = ParseNumber<std::size_t>(value, o.workers, 1, 64);
+  } else if (key == "pwhash") {
+    ok = ParseHashCost(value, o.hashCost);
+  } else if (key == "registrations-per-minute") {
+    ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
+  } else {
+    error = "unknown setting '" + key + "'";
+    return false;
+  }
+  if (!ok) error = "bad value '" + value + "' for " + key;
+  return ok;
+}
+
+bool ApplyConfigFile(ServerOptions& o, const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read configuration file " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string text = Trim(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) {
+      error = path + ":" + std::to_string(number) + ": expected key = value";
+      return false;
+    }
+    std::string reason;
+    if (!ApplySetting(o, Trim(text.substr(0, eq)), Trim(text.substr(eq + 1)), reason)) {
+      error = path + ":" + std::to_string(number) + ": " + reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
+  ParsedOptions p;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      p.help = true;
+      continue;
+    }
+    if (a == "--no-web") {
+      p.options.web = false;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) {
+      p.error = "unexpected argument '" + a + "'";
+      return p;
+    }
+    std::string key = a.substr(2);
+    std::string value;
+    if (const auto eq = key.find('='); eq != std::string::npos) {
+      value = key.substr(eq + 1);
+      key = key.substr(0, eq);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      p.error = "missing value for " + a;
+      return p;
+    }
+    const bool ok = key == "config" ? ApplyConfigFile(p.options, value, p.error)
+                                    : ApplySetting(p.options, key, value, p.error);
+    if (!ok) return p;
+  }
+  return p;
+}
+
+std::string UsageText() {
+  return R"(Usage: orvella-server [options]
+       orvella-server admin --db PATH [--pwhash COST] COMMAND ...
+
+The reference server of Orvella on one machine: the hall service (UDP), the web
+pages (HTTP) and their SQLite database, created and seeded with demo data on
+first start. Stops cleanly on SIGINT or SIGTERM.
+
+Options (also as "key = value" lines of a --config file):
+  --address A             listen address (default 127.0.0.1)
+  --advertise-address A   room service address written into room records
+                          (default: the listen address; 127.0.0.1 for 0.0.0.0)
+  --db PATH               database file (default orvella-server.db)
+  --probe-port N          UDP server probe port (default 6201, fixed for clients)
+  --hall-port N           UDP hall port (default 6211)
+  --aux-port N            UDP auxiliary port (default 6212)
+  --room-port-base N      UDP port of the first room; later rooms count up (default 7001)
+  --web-port N            HTTP port of the web pages (default 8088)
+  --no-web                do not serve the web pages
+  --server-id N           ServerId announced by the probe answer (default 1)
+  --workers N             threads answering hall requests (default 2)
+  --pwhash COST           password hash cost of new passwords: interactive (default,
+                          libsodium's interactive Argon2id level) or min (fast, for
+                          tests, benchmarks and throw-away demo databases)
+  --registrations-per-minute N   new accounts per address and minute (default 30)
+  --config FILE           read settings from FILE
+  -h, --help              this text
+  A port of 0 takes any free port (the ports in use are printed at start).
+
+Administrative commands (work on the database file, also beside a running server):
+  admin --db PATH grant-gold USER AMOUNT [REASON]
+        add AMOUNT gold coins (negative: withdraw) to USER, with a ledger row;
+        a balance never goes below 0
+  admin --db PATH create-room --group G --name NAME [--id N] [--password P]
+        [--ticket GOLD] [--share PERCENT] [--owner USER] [--vip] [--closed]
+        [--message TEXT] [--max-users N] [--port N]
+        create a room; prints its id and port
+  admin --db PATH balance USER
+        print the user's gold, points and ledger
+
+Demo accounts of a new database: 10000 (site administrator, password admin888),
+10001 ... 10008 (password 123456; 10008 is locked). Guests log in with id 0.
+)";
+}
+
+}  // namespace orv::server

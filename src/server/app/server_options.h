@@ -1,0 +1,46 @@
+#pragma once
+// The settings of one orvella-server process, from its command line and an
+// optional configuration file ("key = value" lines, the keys being the long
+// option names without their dashes; later settings win).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/storage/password_hash.h"
+
+namespace orv::server {
+
+struct ServerOptions {
+  std::string address = "127.0.0.1";  // where every service listens
+  std::string advertiseAddress;       // the room service's address in room records; empty: `address`
+  std::string dbPath = "orvella-server.db";
+  std::uint16_t probePort = 6201;  // fixed: clients probe this port
+  std::uint16_t hallPort = 6211;
+  std::uint16_t auxPort = 6212;
+  std::uint16_t roomPortBase = 7001;  // the first room's port; later rooms count up
+  std::uint16_t webPort = 8088;
+  bool web = true;
+  std::int32_t serverId = 1;
+  std::size_t workers = 2;
+  HashCost hashCost = HashCost::Interactive;
+  int registrationsPerMinute = 30;
+};
+
+struct ParsedOptions {
+  ServerOptions options;
+  bool help = false;
+  std::string error;  // not empty: the command line was not understood
+};
+
+// Parses the arguments after the program name.
+ParsedOptions ParseServerOptions(const std::vector<std::string>& args);
+// Applies one "key = value" setting; false with a reason when not understood.
+bool ApplySetting(ServerOptions& options, const std::string& key, const std::string& value, std::string& error);
+// Reads a configuration file into the options.
+bool ApplyConfigFile(ServerOptions& options, const std::string& path, std::string& error);
+
+// The usage text of the program, the administrative commands included.
+std::string UsageText();
+
+}  // namespace orv::server

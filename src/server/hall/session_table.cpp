@@ -1,0 +1,124 @@
+#include "server/hall/session_table.h"
+
+#include <sodium.h>
+
+#include "server/storage/models.h"
+#include "server/storage/password_hash.h"
+
+namespace orv::server {
+
+SessionTable::SessionTable(SessionLimits limits, Clock clock, KeySource keys)
+    : limits_(limits),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      keys_(std::move(keys)),
+      nextGuest_(kFirstGuestId) {
+  EnsureSodium();
+  // Guests of consecutive runs do not get the same ids.
+  nextGuest_ = kFirstGuestId + static_cast<std::int32_t>(randombytes_uniform(1000000));
+}
+
+std::int32_t SessionTable::NewKey() {
+  for (;;) {
+    std::int32_t key = 0;
+    if (keys_) {
+      key = keys_();
+    } else {
+      randombytes_buf(&key, sizeof key);
+    }
+    if (key != 0) return key;
+  }
+}
+
+bool SessionTable::MakeRoom() {
+  if (sessions_.size() < limits_.maxSessions) return true;
+  const auto now = clock_();
+  auto oldest = sessions_.end();
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    if (!it->second.guest || now - it->second.lastSeen < limits_.guestIdle) continue;
+    if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
+  }
+  if (oldest == sessions_.end()) return false;
+  sessions_.erase(oldest);
+  return true;
+}
+
+std::optional<Session> SessionTable::OpenAccount(std::int32_t userId, std::uint32_t address) {
+  std::lock_guard lock(mutex_);
+  auto existing = sessions_.find(userId);
+  if (existing != sessions_.end()) {
+    sessions_.erase(existing);  // a new login replaces the old session
+  } else if (!MakeRoom()) {
+    return std::nullopt;
+  }
+  Session s;
+  s.userId = userId;
+  s.key = NewKey();
+  s.address = address;
+  s.lastSeen = clock_();
+  sessions_[userId] = s;
+  return s;
+}
+
+std::optional<Session> SessionTable::OpenGuest(std::uint32_t address) {
+  std::lock_guard lock(mutex_);
+  if (!MakeRoom()) return std::nullopt;
+  std::int32_t id = nextGuest_;
+  while (sessions_.count(id)) id = id >= kLastGuestId ? kFirstGuestId : id + 1;
+  nextGuest_ = id >= kLastGuestId ? kFirstGuestId : id + 1;
+  Session s;
+  s.userId = id;
+  s.key = NewKey();
+  s.address = address;
+  s.guest = true;
+  s.nick = "游客" + std::to_string(id);
+  s.lastSeen = clock_();
+  sessions_[id] = s;
+  return s;
+}
+
+Session* SessionTable::Matching(std::int32_t userId, std::int32_t key, std::uint32_t address) {
+  auto it = sessions_.find(userId);
+  if (it == sessions_.end() || key == 0 || it->second.key != key || it->second.address != address) return nullptr;
+  return &it->second;
+}
+
+std::optional<Session> SessionTable::Check(std::int32_t userId, std::int32_t key, std::uint32_t address) {
+  std::lock_guard lock(mutex_);
+  Session* s = Matching(userId, key, address);
+  if (!s) return std::nullopt;
+  s->lastSeen = clock_();
+  return *s;
+}
+
+bool SessionTable::Close(std::int32_t userId, std::int32_t key, std::uint32_t address) {
+  std::lock_guard lock(mutex_);
+  if (!Matching(userId, key, address)) return false;
+  sessions_.erase(userId);
+  return true;
+}
+
+void SessionTable::MarkPasswordPassed(std::int32_t userId, std::int32_t key, std::int32_t roomId) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(userId);
+  if (it != sessions_.end() && it->second.key == key) it->second.passwordPassed.insert(roomId);
+}
+
+void SessionTable::MarkAdmitted(std::int32_t userId, std::int32_t key, std::int32_t roomId) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(userId);
+  if (it != sessions_.end() && it->second.key == key) it->second.admittedRoom = roomId;
+}
+
+std::optional<Session> SessionTable::Find(std::int32_t userId) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(userId);
+  if (it == sessions_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::size_t SessionTable::Count() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+}  // namespace orv::server

@@ -1,0 +1,73 @@
+#pragma once
+// Logged-in users. A login issues a random, non-zero session key bound to the
+// address the login came from; every later request must carry the key of its
+// user id and come from that address, or it is not from this session.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace orv::server {
+
+struct Session {
+  std::int32_t userId = 0;
+  std::int32_t key = 0;
+  std::uint32_t address = 0;  // network order
+  bool guest = false;
+  std::string nick;            // guests only (accounts keep theirs)
+  std::set<std::int32_t> passwordPassed;  // rooms whose password this session gave
+  std::int32_t admittedRoom = 0;          // the room the last entry admitted to
+  std::chrono::steady_clock::time_point lastSeen{};
+};
+
+struct SessionLimits {
+  std::size_t maxSessions = 100000;
+  // When the table is full, guests idle this long make room for a new login.
+  std::chrono::seconds guestIdle{std::chrono::hours(1)};
+};
+
+class SessionTable {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Keys from `keySource` (tests make them predictable); empty: libsodium's
+  // random bytes.
+  using KeySource = std::function<std::int32_t()>;
+
+  explicit SessionTable(SessionLimits limits = {}, Clock clock = {}, KeySource keys = {});
+
+  // A session for an account, replacing any earlier one of the same user;
+  // nullopt when the table is full.
+  std::optional<Session> OpenAccount(std::int32_t userId, std::uint32_t address);
+  // A session for a guest with a fresh id in the guest range; nullopt when full.
+  std::optional<Session> OpenGuest(std::uint32_t address);
+
+  // The session when the key belongs to the user and the address is the
+  // login's; it counts as activity.
+  std::optional<Session> Check(std::int32_t userId, std::int32_t key, std::uint32_t address);
+  // Ends the session under the same conditions as Check; false otherwise.
+  bool Close(std::int32_t userId, std::int32_t key, std::uint32_t address);
+
+  void MarkPasswordPassed(std::int32_t userId, std::int32_t key, std::int32_t roomId);
+  void MarkAdmitted(std::int32_t userId, std::int32_t key, std::int32_t roomId);
+  std::optional<Session> Find(std::int32_t userId) const;
+  std::size_t Count() const;
+
+ private:
+  std::int32_t NewKey();
+  bool MakeRoom();  // under the lock
+  Session* Matching(std::int32_t userId, std::int32_t key, std::uint32_t address);
+
+  SessionLimits limits_;
+  Clock clock_;
+  KeySource keys_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::int32_t, Session> sessions_;
+  std::int32_t nextGuest_;
+};
+
+}  // namespace orv::server
