@@ -47,9 +47,9 @@ struct RoomGroup {
 struct Room {
   std::int32_t roomId = 0;
   std::int32_t groupId = 0;
-  std::string name;
-  std::string message;
-  std::string password;  // empty: none (kept readable: the owner's settings show it)
+  std::string name{};
+  std::string message{};
+  std::string password{};  // empty: none (kept readable: the owner's settings show it)
   std::int32_t ownerId = 0;
   std::int32_t ticket = 0;  // gold coins, 0: none
   std::int32_t ownerTicketShare = 0;  // percent of the ticket credited to the owner
@@ -63,7 +63,7 @@ struct Room {
   std::uint8_t videoFrameRate = 10;
   std::int32_t maxUsers = 200;
   std::uint16_t port = 0;
-  std::string giftBgUrl, publicBgUrl, privateBgUrl, loudspeakerBgUrl, gift2BgUrl, logoUrl;
+  std::string giftBgUrl{}, publicBgUrl{}, privateBgUrl{}, loudspeakerBgUrl{}, gift2BgUrl{}, logoUrl{};
   std::int32_t sortOrder = 0;
 };
 
