@@ -5,11 +5,13 @@
 #include <arpa/inet.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -136,12 +138,14 @@ class Peer {
     return client_->Send(Address("127.0.0.1"), port, 60, record.data(), static_cast<std::int32_t>(record.size())) > 0;
   }
   // The first record with this command not taken yet; removed from the inbox.
-  std::optional<wire::Bytes> Take(std::int32_t cmd) {
+  std::optional<wire::Bytes> Take(std::int32_t cmd) { return TakeAny({cmd}); }
+  // The first record with one of these commands.
+  std::optional<wire::Bytes> TakeAny(std::initializer_list<std::int32_t> cmds) {
     std::unique_lock lock(mutex_);
     std::optional<wire::Bytes> found;
     changed_.wait_for(lock, kPatience, [&] {
       for (auto it = records_.begin(); it != records_.end(); ++it) {
-        if (I32(*it, 0) != cmd) continue;
+        if (std::find(cmds.begin(), cmds.end(), I32(*it, 0)) == cmds.end()) continue;
         found = std::move(*it);
         records_.erase(it);
         return true;
