@@ -1,0 +1,60 @@
+#include "server/app/server_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "server_test_env.h"
+
+namespace orv::server {
+namespace {
+
+TEST(ServerOptions, DefaultsMatchTheClientsDefaultConfiguration) {
+  const ParsedOptions p = ParseServerOptions({});
+  ASSERT_TRUE(p.error.empty());
+  EXPECT_EQ(p.options.address, "127.0.0.1");
+  EXPECT_EQ(p.options.probePort, 6201);
+  EXPECT_EQ(p.options.hallPort, 6211);
+  EXPECT_EQ(p.options.auxPort, 6212);
+  EXPECT_EQ(p.options.roomPortBase, 7001);
+  EXPECT_EQ(p.options.webPort, 8088);
+  EXPECT_TRUE(p.options.web);
+  EXPECT_EQ(p.options.hashCost, HashCost::Interactive);
+}
+
+TEST(ServerOptions, FlagsInBothSpellingsAndAConfigFileInOrder) {
+  testing::TempDir dir;
+  const std::string file = dir.File("server.conf");
+  std::ofstream(file) << "# comment\n  hall-port = 7100 \n; other comment\npwhash=min\n\ndb = /tmp/x.db\n";
+  const ParsedOptions p =
+      ParseServerOptions({"--address", "0.0.0.0", "--config", file, "--db=/tmp/y.db", "--web-port", "0", "--no-web"});
+  ASSERT_TRUE(p.error.empty()) << p.error;
+  EXPECT_EQ(p.options.address, "0.0.0.0");
+  EXPECT_EQ(p.options.hallPort, 7100);
+  EXPECT_EQ(p.options.hashCost, HashCost::Minimal);
+  EXPECT_EQ(p.options.dbPath, "/tmp/y.db") << "later settings win";
+  EXPECT_EQ(p.options.webPort, 0);
+  EXPECT_FALSE(p.options.web);
+}
+
+TEST(ServerOptions, BadInputIsReportedNotGuessed) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--hall-port", "70000"},
+           {"--hall-port", "12x"},
+           {"--hall-port"},
+           {"--pwhash", "fast"},
+           {"--colour", "red"},
+           {"stray"},
+           {"--config", "/nonexistent/file"},
+           {"--workers", "0"},
+           {"--room-port-base", "0"},
+       }) {
+    EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0];
+  }
+  EXPECT_TRUE(ParseServerOptions({"--help"}).help);
+  EXPECT_NE(UsageText().find("grant-gold"), std::string::npos);
+  EXPECT_NE(UsageText().find("create-room"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::server
