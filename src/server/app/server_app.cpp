@@ -43,6 +43,7 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
 ServerApp::ServerApp(const ServerOptions& options)
     : options_(options),
       storage_(StorageFor(options)),
+      sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
       handler_(storage_, sessions_, presence_, HallConfigFor(options)),
       hall_(handler_, HallOptionsFor(options)),
       directory_(storage_, presence_) {}

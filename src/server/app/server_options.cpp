@@ -70,6 +70,8 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseNumber<std::size_t>(value, o.workers, 1, 64);
   } else if (key == "pwhash") {
     ok = ParseHashCost(value, o.hashCost);
+  } else if (key == "max-sessions") {
+    ok = ParseNumber<std::size_t>(value, o.maxSessions, 1, 100000000);
   } else if (key == "registrations-per-minute") {
     ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
   } else {
@@ -165,6 +167,9 @@ Options (also as "key = value" lines of a --config file):
                           libsodium's interactive Argon2id level) or min (fast, for
                           tests, benchmarks and throw-away demo databases)
   --registrations-per-minute N   new accounts per address and minute (default 30)
+  --max-sessions N        logged-in users and guests at once (default 100000); when
+                          full, guests idle for an hour make room, else logins get
+                          result 4
   --config FILE           read settings from FILE
   -h, --help              this text
   A port of 0 takes any free port (the ports in use are printed at start).

@@ -25,6 +25,7 @@ struct ServerOptions {
   std::size_t workers = 2;
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
+  std::size_t maxSessions = 100000;  // logged-in users and guests together
 };
 
 struct ParsedOptions {
