@@ -205,7 +205,7 @@ std::vector<OffsetCase> answers() {
   login.userTypeOrder[0] = 9;
   login.userTypeOrder[40] = 41;
   login.broadcastPort = 22000;
-  login.result = RoomLoginResult::RecentlyKicked;
+  login.result = LoginResult::KickedRecently;
   cases.push_back({"1002 RoomLoginAnswer", encode(login), 1360,
                    head(1002, 3, 4,
                         {{"user UserId", 59, le32(10001)},

@@ -9,6 +9,25 @@
 
 namespace orv::wire {
 
+// The result codes of the hall login answer (904, an int32 there) and of the
+// room login answer (1002, a byte there): one table for both.
+enum class LoginResult : std::uint8_t {
+  Ok = 0,
+  WrongIdOrPassword = 1,
+  RoomClosed = 2,
+  RoomFull = 3,
+  ServerFull = 4,
+  UserTypeNotAllowed = 5,
+  WrongRoomPassword = 6,
+  KickedRecently = 7,  // kicked by a manager: no login for 10 minutes
+  Blacklisted = 8,
+  NotEnoughCoins = 9,
+  ClientTooOld = 10,
+  IpBanned = 11,
+  AccountBanned = 12,
+  UnknownError = 13,
+};
+
 // TChatUserInfo: the 44-byte user block of the login answer, the personal
 // information answer and the room's user list.
 struct TChatUserInfo {

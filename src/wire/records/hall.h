@@ -351,24 +351,6 @@ struct ProbeAnswer {
   }
 };
 
-// Result of the login answer.
-enum class LoginResult : std::int32_t {
-  Ok = 0,
-  WrongIdOrPassword = 1,
-  RoomClosed = 2,
-  RoomFull = 3,
-  ServerFull = 4,
-  UserTypeNotAllowed = 5,
-  WrongRoomPassword = 6,
-  KickedRecently = 7,
-  Blacklisted = 8,
-  NotEnoughCoins = 9,
-  ClientTooOld = 10,
-  IpBanned = 11,
-  AccountBanned = 12,
-  UnknownError = 13,
-};
-
 // 904 login answer; the bytes 72..75 are not read.
 struct LoginAnswer {
   static constexpr std::int32_t kCmd = 904;

@@ -56,24 +56,6 @@ using ServerMaintenanceNotice = RoomHeaderOnlyNotice<917>;
 // 5007 recognised by the room and ignored
 using IgnoredRoomNotice5007 = RoomHeaderOnlyNotice<5007>;
 
-// Result byte of the room login answer.
-enum class RoomLoginResult : std::uint8_t {
-  Success = 0,
-  WrongAccountOrPassword = 1,
-  RoomClosed = 2,
-  RoomFull = 3,
-  ServerFull = 4,
-  UserTypeNotAllowed = 5,
-  WrongRoomPassword = 6,
-  RecentlyKicked = 7,  // kicked by a manager: no login for 10 minutes
-  Blacklisted = 8,
-  NotEnoughCoins = 9,
-  ClientTooOld = 10,
-  IpBanned = 11,
-  AccountBanned = 12,
-  UnknownError = 13,
-};
-
 // 1002 room login answer (exactly 1360 bytes)
 struct RoomLoginAnswer {
   static constexpr std::int32_t kCmd = 1002;
@@ -91,7 +73,7 @@ struct RoomLoginAnswer {
   std::array<TMicAddr, kPrivateMics> privateMics{};  // entry 0 also serves the broadcast sender
   std::array<std::uint8_t, kUserTypes> userTypeOrder{};  // list order per user type, smaller first
   std::uint16_t broadcastPort = 0;  // 0: no site-wide broadcast
-  RoomLoginResult result = RoomLoginResult::Success;
+  LoginResult result = LoginResult::Ok;
 
   template <class IO>
   void io(IO& f) {
