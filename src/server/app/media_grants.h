@@ -1,0 +1,31 @@
+#pragma once
+// What the media relay asks the room service: who may publish on a microphone
+// port, and which room a user is in. The room service implements it; the relay
+// only reads it, from its own thread, so implementations are thread-safe.
+#include <cstdint>
+#include <optional>
+
+namespace orv::server {
+
+// The media ports every room shares; rooms are kept apart by their users.
+struct MediaPorts {
+  static constexpr std::uint16_t kPrivateBase = 20000;  // private microphone n: kPrivateBase + n
+  static constexpr int kPrivateCount = 50;
+  static constexpr std::uint16_t kPublic[3] = {20101, 20102, 20103};
+  static constexpr std::uint16_t kBroadcast = 20200;  // the site-wide broadcast microphone
+};
+
+class MediaGrants {
+ public:
+  virtual ~MediaGrants() = default;
+  // The room the user is in now, if any.
+  virtual std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const = 0;
+  // Whether the user holds the microphone behind `mediaPort` in the room he is in
+  // (a public or private microphone port), or the site-wide broadcast grant
+  // (the broadcast port).
+  virtual bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const = 0;
+  // Whether `ipv4` (host order) is the address the user's session is bound to.
+  virtual bool IsUserAt(std::int32_t userId, std::uint32_t ipv4) const = 0;
+};
+
+}  // namespace orv::server
