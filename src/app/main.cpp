@@ -1,0 +1,30 @@
+// OrvellaClient: the chat client. Starts the updater when run without
+// parameters, creates the hidden main window (data module, hall, tray) and
+// runs the event loop; the hall's login window appears first.
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/shell_env.h"
+#include "shell/start_up.h"
+#include "shell/tdm.h"
+#include "shell/ufrm_main_form.h"
+#include "shell/web_view.h"
+
+int main(int argc, char** argv) {
+  QElapsedTimer started;
+  started.start();
+  orv::shell::PrepareWebEngine();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  orv::shell::Tdm::InstallFontSubstitutions();
+  orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
+  orv::shell::TfrmMainForm mainForm;
+  // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window.
+  if (std::getenv("ORVELLA_STARTUP_REPORT"))
+    std::fprintf(stderr, "login window after %lld ms\n", static_cast<long long>(started.elapsed()));
+  return app.exec();
+}

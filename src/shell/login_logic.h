@@ -1,0 +1,36 @@
+#pragma once
+// The login window's decisions, free of widgets: which answering server to
+// use, the saved user-id list, and the texts of the login answers.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+#include "foundation/cfg.h"
+
+namespace orv::shell {
+
+// The entry numbers of the answered answered, in slot order; the one at
+// position (last digit of `second`) mod count is chosen. The index of the
+// first slot with that entry number, or nothing when no server answered.
+std::optional<int> ChooseAnsweredSlot(const std::array<foundation::TServerSlot, 10>& answered, int second);
+
+// The user ids of the saved list (comma-separated) that are integers above
+// 0, in order; nothing for an empty list or "0".
+QStringList SavedUserIds(const QString& saved);
+
+// The saved list after a successful login as `typed`, where `listed` are the
+// ids the login window offered: a new non-zero id goes in front; a listed id
+// that is not first moves to the front, the rest staying whole and in order.
+QString UpdatedSavedUserIds(const QString& saved, const QStringList& listed, const QString& typed);
+
+// The failure text of a login answer's result; empty when it has none.
+QString LoginFailureText(int result);
+// The failure text of a room entry answer's result (none for 0 and 4).
+QString RoomEntryFailureText(int result);
+
+// The user id typed in the login window: 0 when it is not a number of 1 to
+// 10 digits that fits an unsigned 32-bit id.
+std::int32_t TypedUserId(const QString& text);
+
+}  // namespace orv::shell

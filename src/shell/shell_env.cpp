@@ -1,0 +1,54 @@
+#include "shell/shell_env.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QTime>
+
+#include "foundation/s_function.h"
+
+namespace orv::shell {
+
+ShellEnv& shellEnv() {
+  static ShellEnv env;
+  return env;
+}
+
+QString AppDir() {
+  QString dir = shellEnv().appDir.isEmpty() ? foundation::sFunction().ModuleDir() : shellEnv().appDir;
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return dir;
+}
+
+int CurrentSecond() {
+  if (shellEnv().currentSecond) return shellEnv().currentSecond();
+  return QTime::currentTime().second();
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workDir) {
+  if (shellEnv().startProgram) return shellEnv().startProgram(program, arguments, workDir);
+  return QProcess::startDetached(program, arguments, workDir);
+}
+
+void OpenUrl(const QUrl& url) {
+  if (!url.isValid() || url.isEmpty()) return;
+  if (shellEnv().openUrl) {
+    shellEnv().openUrl(url);
+    return;
+  }
+  // Only web addresses leave the program; anything else a page could name
+  // ("file:", "userid:", custom schemes) is not handed to the desktop.
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
+  QDesktopServices::openUrl(url);
+}
+
+void QuitApplication() {
+  if (shellEnv().quitApplication) {
+    shellEnv().quitApplication();
+    return;
+  }
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace orv::shell
