@@ -359,10 +359,10 @@ void TfrmHallForm::OnLoginFinished(int result) {
     QuitApplication();
     return;
   }
-  AfterLogin();
+  CompleteLogin();
 }
 
-void TfrmHallForm::AfterLogin() {
+void TfrmHallForm::CompleteLogin() {
   mng_->SetReceiver(inbox_->Receiver());
   mng_->RequestGiftList();
   mng_->RequestMngTable();

@@ -54,6 +54,10 @@ class TfrmHallForm final : public QWidget {
   // logged in; the hall appears once the login succeeded, a cancelled login
   // ends the program. Shows the hall at once when a session exists.
   void ShowFirst();
+  // The hall after the login window's OK: listens to the hall manager, asks
+  // for the gift list and the right tables, shows the user, logs in to the IM
+  // server and appears.
+  void CompleteLogin();
 
   void StartRoomEntry(std::int32_t roomId, const QString& password, std::uint8_t ticket);
   void ShowRoomTab();
@@ -98,7 +102,6 @@ class TfrmHallForm final : public QWidget {
   void BuildWidgets();
   void BuildTopBar();
   void OnLoginFinished(int result);
-  void AfterLogin();
   void RefreshUser();
   void Dispatch(const wire::Bytes& record);
   void OnRoomLookup(const wire::Bytes& record);
