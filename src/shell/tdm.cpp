@@ -163,12 +163,29 @@ QPixmap Tdm::FaceImage(int faceNumber) const {
 
 void Tdm::ApplySkin(QWidget* window) const {
   if (!window) return;
-  QFont font(skin_.fontName);
-  font.setPixelSize(skin_.fontPixelSize);
-  if (window->property("tag").toInt() != kNoSkinTag) window->setFont(font);
   const auto children = window->findChildren<QWidget*>();
   QList<QWidget*> all{window};
   all += children;
+  // Components that keep their own look must not inherit the window's new
+  // colours and font either: pin what they have now.
+  for (QWidget* w : all) {
+    if (w->property("tag").toInt() != kNoSkinTag) continue;
+    QPalette own = w->palette();
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                      QPalette::ButtonText})
+      own.setColor(role, own.color(role));
+    w->setPalette(own);
+    QFont ownFont = w->font();
+    ownFont.setFamily(ownFont.family());
+    if (ownFont.pixelSize() > 0)
+      ownFont.setPixelSize(ownFont.pixelSize());
+    else
+      ownFont.setPointSizeF(ownFont.pointSizeF());
+    w->setFont(ownFont);
+  }
+  QFont font(skin_.fontName);
+  font.setPixelSize(skin_.fontPixelSize);
+  if (window->property("tag").toInt() != kNoSkinTag) window->setFont(font);
   for (QWidget* w : all) {
     if (w->property("tag").toInt() == kNoSkinTag) continue;
     if (IsPlainPanel(w) || w == window) {
