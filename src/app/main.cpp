@@ -3,6 +3,8 @@
 // runs the event loop; the hall's login window appears first.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include "shell/shell_env.h"
 #include "shell/start_up.h"
 #include "shell/tdm.h"
+#include "shell/ufrm_hall_form.h"
+#include "shell/ufrm_login_form.h"
 #include "shell/ufrm_main_form.h"
 #include "shell/web_view.h"
 
@@ -23,8 +27,17 @@ int main(int argc, char** argv) {
   orv::shell::Tdm::InstallFontSubstitutions();
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
-  // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window.
-  if (std::getenv("ORVELLA_STARTUP_REPORT"))
-    std::fprintf(stderr, "login window after %lld ms\n", static_cast<long long>(started.elapsed()));
+  // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
+  // on the screen.
+  QTimer report;
+  if (std::getenv("ORVELLA_STARTUP_REPORT")) {
+    QObject::connect(&report, &QTimer::timeout, [&] {
+      const QWidget* login = mainForm.Hall() ? mainForm.Hall()->LoginForm() : nullptr;
+      if (!login || !login->windowHandle() || !login->windowHandle()->isExposed()) return;
+      report.stop();
+      std::fprintf(stderr, "login window shown after %lld ms\n", static_cast<long long>(started.elapsed()));
+    });
+    report.start(2);
+  }
   return app.exec();
 }

@@ -24,7 +24,8 @@
 namespace orv::shell {
 
 QString TfrmSetForm::FormatLoginTime(double dayCount) {
-  if (!std::isfinite(dayCount) || dayCount < -657434.0 || dayCount > 2958465.0) return {};
+  // 0 is the block of a user who never logged in before: nothing to show.
+  if (!std::isfinite(dayCount) || dayCount <= 0 || dayCount > 2958465.0) return {};
   const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
   const double whole = std::floor(dayCount);
   const qint64 ms = static_cast<qint64>(std::llround((dayCount - whole) * 86400000.0));
@@ -149,7 +150,7 @@ void TfrmSetForm::SetUserInfo(const wire::TChatUserInfo& user) {
   E_NickName->setText(QString::fromStdString(user.nickName));
   E_UserMoney->setText(QString::number(user.gold));
   E_Score->setText(QString::number(user.score));
-  E_LastLoginIP->setText(foundation::TBChatCFG::AddressToText(user.lastLoginIp));
+  E_LastLoginIP->setText(user.lastLoginIp == 0 ? QString() : foundation::TBChatCFG::AddressToText(user.lastLoginIp));
   E_LastLoginTime->setText(FormatLoginTime(user.lastLoginTime));
   OnFaceChosen(user.faceIndex);
 }

@@ -35,7 +35,8 @@ class TfrmSetForm final : public QDialog {
   // Opens the picker beside "更改"; the picker lives while it is shown.
   TfrmHeaderForm* OpenFacePicker();
 
-  // "yy-mm-dd hh:mm:ss" of a day count since 1899-12-30.
+  // "yy-mm-dd hh:mm:ss" of a day count since 1899-12-30; empty for 0 (no
+  // previous login) and for values no date can have.
   static QString FormatLoginTime(double dayCount);
 
  private:

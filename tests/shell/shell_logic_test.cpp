@@ -221,7 +221,8 @@ TEST(DialogChecks, RegistrationAndPasswordChangeInTheirOrder) {
 
 TEST(LoginTime, DayCountsAsYearMonthDayAndTime) {
   EXPECT_EQ(TfrmSetForm::FormatLoginTime(45000.5), QStringLiteral("23-03-15 12:00:00"));
-  EXPECT_EQ(TfrmSetForm::FormatLoginTime(0), QStringLiteral("99-12-30 00:00:00"));
+  EXPECT_EQ(TfrmSetForm::FormatLoginTime(1.25), QStringLiteral("99-12-31 06:00:00"));
+  EXPECT_EQ(TfrmSetForm::FormatLoginTime(0), QString()) << "no previous login";
   EXPECT_EQ(TfrmSetForm::FormatLoginTime(1e300), QString()) << "a wild value from the network shows nothing";
 }
 
