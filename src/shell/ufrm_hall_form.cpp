@@ -677,6 +677,11 @@ void TfrmHallForm::closeEvent(QCloseEvent* e) {
   QuitApplication();
 }
 
+void TfrmHallForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  pnl_Login->move((width() - pnl_Login->width()) / 2, (height() - pnl_Login->height()) / 2);
+}
+
 void TfrmHallForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && session_) {
     const bool minimized = isMinimized();

@@ -142,9 +142,7 @@ TfrmLoginForm::TfrmLoginForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(HotLable1, &QLabel::linkActivated, this, [this] { OpenUrl(QUrl(cfg_.GetLoginPwdUrl)); });
   connect(L_ClearLog, &QLabel::linkActivated, this, &TfrmLoginForm::ClearLog);
-  connect(E_PassWord, &QLineEdit::returnPressed, this, [this] {
-    if (btnLogin->isEnabled()) Login();
-  });
+  connect(E_PassWord, &QLineEdit::returnPressed, this, &TfrmLoginForm::Login);
   connect(E_No->lineEdit(), &QLineEdit::returnPressed, this, [this] { E_PassWord->setFocus(); });
 
   // Receive through the hall manager.

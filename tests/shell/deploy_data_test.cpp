@@ -1,0 +1,71 @@
+// The deployment data drawn at build time: every picture the client looks
+// for is there and readable, the animated icons animate, the texts are GBK.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include "shell/tdm.h"
+#include "shell_test_env.h"
+#include "wire/gbk.h"
+
+namespace orv::shell {
+namespace {
+
+const QString kDeploy = QStringLiteral(ORV_DEPLOY_DIR "/");
+
+TEST(DeploymentData, EveryPictureIsThereAndReadable) {
+  testing::EnsureApp();
+  QStringList files = {"skin/tab_active.bmp", "skin/tab_notactive.bmp", "skin/img_Login.bmp", "skin/Videologo.png",
+                       "skin/img_Rooms.bmp",  "FormSkin/background.bmp", "tray.ico"};
+  for (int n = 0; n <= 40; ++n) files << QStringLiteral("icon/u_%1.png").arg(n);
+  for (int n = 0; n <= 5; ++n) files << QStringLiteral("icon/v_%1.png").arg(n);
+  for (int n = 0; n <= 99; ++n) files << QStringLiteral("face/%1-2.bmp").arg(n) << QStringLiteral("face/%1-3.bmp").arg(n);
+  for (const QString& f : files) EXPECT_FALSE(QImage(kDeploy + f).isNull()) << f.toStdString();
+  EXPECT_EQ(QImage(kDeploy + QStringLiteral("face/7-2.bmp")).size(), QSize(40, 40));
+  EXPECT_EQ(QImage(kDeploy + QStringLiteral("face/7-3.bmp")).size(), QSize(20, 20));
+
+  Tdm data(kDeploy);
+  EXPECT_EQ(data.UserTypeIconCount(), 41);
+  EXPECT_EQ(data.StateIconCount(), 6);
+  EXPECT_EQ(data.FaceImageCount(), 100);
+  EXPECT_FALSE(data.VideoLogo().isNull());
+  EXPECT_TRUE(data.Skin().loaded);
+}
+
+TEST(DeploymentData, TheHighestRanksAreAnimated) {
+  testing::EnsureApp();
+  Tdm data(kDeploy);
+  int animated = 0;
+  for (int n = 0; n < data.UserTypeIconCount(); ++n) {
+    const QString gif = data.GetUserTypeAnimation(n);
+    if (gif.isEmpty()) continue;
+    ++animated;
+    QImageReader reader(gif);
+    EXPECT_TRUE(reader.supportsAnimation()) << gif.toStdString();
+    EXPECT_GT(reader.imageCount(), 1) << gif.toStdString();
+    int frames = 0;
+    while (reader.canRead()) {
+      const QImage frame = reader.read();
+      if (frame.isNull()) break;
+      EXPECT_EQ(frame.size(), QSize(16, 16));
+      ++frames;
+    }
+    EXPECT_EQ(frames, reader.imageCount()) << gif.toStdString() << ": " << reader.errorString().toStdString();
+  }
+  EXPECT_EQ(animated, 3);
+}
+
+TEST(DeploymentData, TheRegistrationAgreementIsGbkText) {
+  QFile agreement(kDeploy + QStringLiteral("Config/注册协议.txt"));
+  ASSERT_TRUE(agreement.open(QIODevice::ReadOnly));
+  const QByteArray bytes = agreement.readAll();
+  const QString text = QString::fromStdString(wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  EXPECT_TRUE(text.contains(QStringLiteral("用户注册协议")));
+  EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+}
+
+}  // namespace
+}  // namespace orv::shell
