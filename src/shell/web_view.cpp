@@ -49,12 +49,20 @@ TWebView::TWebView(const QString& name, QWidget* parent) : QWidget(parent) {
     setStyleSheet(QStringLiteral("background: white;"));
     return;
   }
+  // The browser itself is made at the first navigation: starting the web
+  // engine is the slowest part of the start, and the login window needs none.
+  setAutoFillBackground(true);
+}
+
+QWebEngineView* TWebView::EnsureView() {
+  if (view_ || !shellEnv().webViews) return view_;
   view_ = new QWebEngineView(this);
   auto* page = new FilteringPage(this, view_);
   view_->setPage(page);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  layout->addWidget(view_);
+  layout()->addWidget(view_);
   connect(view_, &QWebEngineView::loadFinished, this, &TWebView::loadFinished);
+  return view_;
 }
 
 bool TWebView::Offer(const QUrl& url) { return !filter_ || filter_(url); }
@@ -62,7 +70,7 @@ bool TWebView::Offer(const QUrl& url) { return !filter_ || filter_(url); }
 void TWebView::Navigate(const QString& address) {
   if (address.isEmpty()) return;
   address_ = QUrl(address);
-  if (view_) view_->setUrl(address_);
+  if (QWebEngineView* view = EnsureView()) view->setUrl(address_);
 }
 
 void TWebView::Reload() {

@@ -27,12 +27,15 @@ class TWebView final : public QWidget {
   QUrl Address() const { return address_; }
   // Applies the filter as a link click would (also used without web views).
   bool Offer(const QUrl& url);
+  // The browser; null before the first navigation and without web views.
   QWebEngineView* View() const { return view_; }
 
  signals:
   void loadFinished(bool ok);
 
  private:
+  QWebEngineView* EnsureView();
+
   Filter filter_;
   QWebEngineView* view_ = nullptr;
   QUrl address_;
