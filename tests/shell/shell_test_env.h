@@ -23,6 +23,7 @@
 #include "foundation/message_boxes.h"
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
+#include "shell/web_view.h"
 #include "transport/packet_client.h"
 #include "wire/bytes.h"
 #include "wire/record.h"
@@ -35,6 +36,9 @@ inline QApplication& EnsureApp() {
   static int argc = 1;
   static char name[] = "orv_shell_tests";
   static char* argv[] = {name, nullptr};
+  // Every test program may show web views; the web engine wants this first.
+  PrepareWebEngine();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   return *new QApplication(argc, argv);  // never destroyed: outlives every static
 }
 
