@@ -32,6 +32,21 @@ HallServiceOptions HallOptionsFor(const ServerOptions& o) {
   return h;
 }
 
+GameConfig GameConfigFor(const ServerOptions& o) {
+  GameConfig g;
+  g.spinPrice = o.gamePrice;
+  g.table = o.gameTable;
+  return g;
+}
+
+GameServiceOptions GameOptionsFor(const ServerOptions& o) {
+  GameServiceOptions g;
+  g.bindAddress = o.address;
+  g.port = o.gamePort;
+  g.workers = o.workers;
+  return g;
+}
+
 }  // namespace
 
 std::uint32_t AdvertisedAddress(const ServerOptions& o) {
@@ -46,17 +61,24 @@ ServerApp::ServerApp(const ServerOptions& options)
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
       handler_(storage_, sessions_, presence_, HallConfigFor(options)),
       hall_(handler_, HallOptionsFor(options)),
+      gameHandler_(storage_, GameConfigFor(options)),
+      game_(gameHandler_, GameOptionsFor(options)),
       directory_(storage_, presence_) {}
 
 ServerApp::~ServerApp() { Stop(); }
 
 bool ServerApp::Start(std::string* error) {
   if (!hall_.Start(error)) return false;
+  if (!game_.Start(error)) {
+    hall_.Stop();
+    return false;
+  }
   if (options_.web) {
     web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
     if (!web_->Start()) {
       if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
       web_.reset();
+      game_.Stop();
       hall_.Stop();
       return false;
     }
@@ -69,6 +91,7 @@ void ServerApp::Stop() {
     web_->Stop();
     web_.reset();
   }
+  game_.Stop();
   hall_.Stop();
 }
 
@@ -80,6 +103,7 @@ std::string ServerApp::ListeningSummary() const {
   s += "probe  udp " + a + ":" + std::to_string(ProbePort()) + "\n";
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
+  s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
   s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
   return s;

@@ -8,6 +8,8 @@
 
 #include "server/app/room_presence.h"
 #include "server/app/server_options.h"
+#include "server/game/game_handler.h"
+#include "server/game/game_service.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
 #include "server/hall/session_table.h"
@@ -35,6 +37,7 @@ class ServerApp {
   std::uint16_t ProbePort() const { return hall_.ProbePort(); }
   std::uint16_t HallPort() const { return hall_.HallPort(); }
   std::uint16_t AuxPort() const { return hall_.AuxPort(); }
+  std::uint16_t GamePort() const { return game_.Port(); }
   int WebPort() const;  // 0 without web pages
   // One line per service and port, as printed at start.
   std::string ListeningSummary() const;
@@ -43,6 +46,7 @@ class ServerApp {
   SessionTable& Sessions() { return sessions_; }
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
+  GameHandler& Game() { return gameHandler_; }
   const ServerOptions& Options() const { return options_; }
 
  private:
@@ -52,6 +56,8 @@ class ServerApp {
   RoomPresence presence_;
   HallHandler handler_;
   HallService hall_;
+  GameHandler gameHandler_;
+  GameService game_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
 };

@@ -74,6 +74,16 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseNumber<std::size_t>(value, o.maxSessions, 1, 100000000);
   } else if (key == "registrations-per-minute") {
     ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
+  } else if (key == "game-port") {
+    ok = ParsePort(value, o.gamePort);
+  } else if (key == "game-price") {
+    ok = ParseNumber<std::int32_t>(value, o.gamePrice, 0, std::numeric_limits<std::int32_t>::max());
+  } else if (key == "game-table") {
+    std::string reason;
+    if (!ParseWheelTable(value, o.gameTable, reason)) {
+      error = "bad value '" + value + "' for game-table: " + reason;
+      return false;
+    }
   } else {
     error = "unknown setting '" + key + "'";
     return false;
@@ -146,8 +156,8 @@ std::string UsageText() {
   return R"(Usage: orvella-server [options]
        orvella-server admin --db PATH [--pwhash COST] COMMAND ...
 
-The reference server of Orvella on one machine: the hall service (UDP), the web
-pages (HTTP) and their SQLite database, created and seeded with demo data on
+The reference server of Orvella on one machine: the hall and game services
+(UDP), the web pages (HTTP) and their SQLite database, created and seeded with demo data on
 first start. Stops cleanly on SIGINT or SIGTERM.
 
 Options (also as "key = value" lines of a --config file):
@@ -170,6 +180,10 @@ Options (also as "key = value" lines of a --config file):
   --max-sessions N        logged-in users and guests at once (default 100000); when
                           full, guests idle for an hour make room, else logins get
                           result 4
+  --game-port N           UDP port of the wheel game (default 18001, fixed for the game)
+  --game-price N          gold per spin of the wheel (default 100)
+  --game-table T          the wheel's sectors as sector:prize:weight,... (default
+                          1:0:34,2:20:20,3:50:20,4:100:15,5:200:6,6:500:3,7:1000:1,8:2000:1)
   --config FILE           read settings from FILE
   -h, --help              this text
   A port of 0 takes any free port (the ports in use are printed at start).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/game/wheel_table.h"
 #include "server/storage/password_hash.h"
 
 namespace orv::server {
@@ -26,6 +27,9 @@ struct ServerOptions {
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
   std::size_t maxSessions = 100000;  // logged-in users and guests together
+  std::uint16_t gamePort = 18001;    // fixed: the game always logs in there
+  std::int32_t gamePrice = 100;      // gold per spin of the wheel
+  WheelTable gameTable = DefaultWheelTable();
 };
 
 struct ParsedOptions {
