@@ -72,6 +72,8 @@ class TfrmRotora_Client : public QWidget {
   const QImage& Surface() const { return surface_; }
   std::int32_t Prize() const { return prize_; }
   std::int32_t NewBalance() const { return newBalance_; }
+  // The last win notice about the own user.
+  const wire::TRotoraWinNotice& OwnWin() const { return ownWin_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
