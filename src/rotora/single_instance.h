@@ -1,6 +1,7 @@
 #pragma once
 // One game at a time: a lock file named after the game's mutex in the user's
-// runtime folder. A lock left by a crashed game is taken over.
+// runtime folder (or, without one, the temporary folder). A lock left by a
+// crashed game is taken over.
 #include <QLockFile>
 #include <QString>
 #include <memory>
