@@ -63,6 +63,11 @@ TfrmRotora_Client::TfrmRotora_Client(RotoraSetup setup, QWidget* parent)
                                          ImgStart->setEnabled(false);
                                        },
                                        [this] { SpinFinished(); }});
+  resultWait_ = clock.CreateTimer([this] {
+    resultWait_->Stop();
+    if (!resultForThisSpin_ && spin_->SpinState() == wheel::TWheelSpin::kSpinning) spin_->Refused();
+  });
+  resultWait_->SetInterval(kResultWaitMs);
 }
 
 TfrmRotora_Client::~TfrmRotora_Client() {
@@ -70,6 +75,7 @@ TfrmRotora_Client::~TfrmRotora_Client() {
   if (client_) client_->ReceiveQueue().SetWakeUp(nullptr);
   delete pump_;
   pump_ = nullptr;
+  resultWait_.reset();
   spin_.reset();
   client_.reset();  // five logouts
 }
@@ -232,6 +238,7 @@ void TfrmRotora_Client::OnLoginAnswer(const std::uint8_t* record, std::int32_t l
 void TfrmRotora_Client::OnSpinResult(const std::uint8_t* record, std::int32_t length) {
   const auto r = wire::decodeExact<wire::TRotoraSpinResult>(wire::view(record, static_cast<std::size_t>(length)));
   if (!r) return;
+  resultWait_->Stop();
   // A sector the wheel does not have would never come round: refused as well.
   if (r->result != 0 || r->targetSector < 1 || r->targetSector > 8) {
     Line(QStringLiteral("失败，可能您的余额不足！"));
@@ -242,6 +249,8 @@ void TfrmRotora_Client::OnSpinResult(const std::uint8_t* record, std::int32_t le
   newBalance_ = r->gold;
   resultForThisSpin_ = true;
   spin_->ResultArrived(r->targetSector);
+  // A result that comes after its wheel stopped still tells the balance.
+  if (spin_->SpinState() == wheel::TWheelSpin::kIdle) Lbl_UserMoney->setText(QString::number(newBalance_));
 }
 
 void TfrmRotora_Client::OnWinNotice(const std::uint8_t* record, std::int32_t length) {
@@ -274,12 +283,14 @@ void TfrmRotora_Client::StartClick() {
   } else {
     ImgStart->setEnabled(false);
     spin_->AskToStop();
+    if (!resultForThisSpin_ && !spin_->HitTarget()) resultWait_->Start();
   }
 }
 
 void TfrmRotora_Client::SpinFinished() {
   ImgStart->SetPicture(Picture(QStringLiteral("start.bmp")));
   ImgStart->setEnabled(true);
+  resultWait_->Stop();
   if (sounds_) sounds_->SetWheel(false);
   // A refused or unanswered spin moved no gold: it shows no prize and keeps the balance shown.
   if (!resultForThisSpin_) return;

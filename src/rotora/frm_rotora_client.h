@@ -50,6 +50,9 @@ class TfrmRotora_Client : public QWidget {
   static constexpr int kClientWidth = 750;
   static constexpr int kClientHeight = 546;
   static constexpr int kLowBalance = 1000;  // at or below it the second end sound plays
+  // After a stop click, how long the wheel waits for a spin result that has
+  // not come before it stops where it is, as for a refused spin.
+  static constexpr int kResultWaitMs = 10000;
 
   explicit TfrmRotora_Client(RotoraSetup setup, QWidget* parent = nullptr);
   ~TfrmRotora_Client() override;
@@ -105,6 +108,7 @@ class TfrmRotora_Client : public QWidget {
   std::unique_ptr<wheel::TGameWheelClient> client_;
   foundation::PacketPump* pump_ = nullptr;  // child object
   std::unique_ptr<wheel::TWheelSpin> spin_;
+  std::unique_ptr<wheel::AnimationTimer> resultWait_;
   std::unique_ptr<TWheel_Wave> sounds_;
   QImage board_, wheel_, overlay_;
   QImage surface_;

@@ -270,6 +270,43 @@ TEST_F(RotoraWindowTest, ARefusedSpinShowsItsTextAndStopsAtTheNextClick) {
   EXPECT_EQ(Messages(), before) << "no prize line for a refused spin";
 }
 
+// No result at all (the server is gone): after a stop click the wheel waits
+// ten seconds for it, then stops where it is; a result that comes later
+// still shows the balance.
+TEST_F(RotoraWindowTest, WithoutAResultAStopClickStopsTheWheelAfterTenSeconds) {
+  LoggedIn(1000, 100);
+  window_->StartClick();
+  clock_.Advance(5000);
+  window_->StartClick();
+  clock_.Advance(TfrmRotora_Client::kResultWaitMs - 100);
+  EXPECT_EQ(window_->Spin()->SpinState(), wheel::TWheelSpin::kSpinning) << "a result may still come";
+  RunSpinToTheEnd();
+  EXPECT_GE(clock_.Now(), 5000 + TfrmRotora_Client::kResultWaitMs);
+  EXPECT_TRUE(StartButton().isEnabled());
+  EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("1000"));
+  EXPECT_FALSE(Messages().contains(QStringLiteral("获得")));
+
+  FromServer(SpinResult(4, 0, 900));
+  EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("900"));
+  EXPECT_EQ(window_->Spin()->SpinState(), wheel::TWheelSpin::kIdle);
+}
+
+TEST_F(RotoraWindowTest, AResultAfterTheStopClickStillStopsAtItsSector) {
+  LoggedIn(1000, 100);
+  window_->StartClick();
+  clock_.Advance(300);
+  window_->StartClick();
+  clock_.Advance(TfrmRotora_Client::kResultWaitMs / 2);
+  FromServer(SpinResult(7, 20, 920));
+  clock_.Advance(TfrmRotora_Client::kResultWaitMs / 2 + 1000);  // past the end of the wait
+  EXPECT_FALSE(window_->Spin()->Tm_J().Active()) << "150 ticks of 60 ms to go first";
+  EXPECT_EQ(window_->Spin()->SpinState(), wheel::TWheelSpin::kSpinning);
+  ASSERT_TRUE(clock_.AdvanceUntil([&] { return window_->Spin()->Tm_J().Active(); }));
+  EXPECT_EQ(window_->Spin()->Angle(), 45);
+  RunSpinToTheEnd();
+  EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("920"));
+}
+
 TEST_F(RotoraWindowTest, AStopClickSlowsTheWheelTo15DegreesPer60Ms) {
   LoggedIn(1000, 100);
   window_->StartClick();
