@@ -197,8 +197,7 @@ bool IsVoid(std::string_view n) { return OneOf(n, {"br", "hr", "img"}); }
 bool DropsContent(std::string_view n) {
   return OneOf(n, {"script", "style", "iframe", "frame", "frameset", "object", "embed", "applet", "noscript",
                    "noembed", "noframes", "template", "textarea", "title", "xmp", "plaintext", "svg", "math",
-                   "head", "select", "option", "audio", "video", "canvas", "form", "button", "input", "link",
-                   "meta", "base"});
+                   "head", "select", "option", "audio", "video", "canvas", "form", "button"});
 }
 
 // Characters a value may hold: printable ASCII without quotes, markup,
