@@ -107,7 +107,7 @@ void TEwebView::InsertHtml(const QString& html) {
 }
 
 void TEwebView::Clear() {
-  pending_.clear();
+  // Only the document: pieces still pending are written after it was emptied.
   RunInOwnWorld(QStringLiteral("if(document.body)document.body.innerHTML='';"));
 }
 

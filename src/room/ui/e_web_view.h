@@ -13,9 +13,9 @@
 
 #include <QWebEngineView>
 
-namespace orv::room {
+#include "room/ui/room_view_page.h"
 
-class RoomViewPage;
+namespace orv::room {
 
 class TEwebView final : public QObject {
   Q_OBJECT
