@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     if (!orv::art::WriteGif(root.filePath(QStringLiteral("Emotion/%1.gif").arg(n)), frames)) return 1;
   }
   std::vector<orv::art::GifFrame> ring;
-  for (int f = 0; f < 8; ++f) ring.push_back({Loading(f, 8), 8});
+  // A slow turn: every frame of an animated picture costs a repaint of the view it is in.
+  for (int f = 0; f < 8; ++f) ring.push_back({Loading(f, 8), 25});
   if (!orv::art::WriteGif(root.filePath(QStringLiteral("pic/LoadingImg.gif")), ring)) return 1;
   return 0;
 }

@@ -1,7 +1,9 @@
 // Shows the room window on its own, fed with a room login answer, a user list
 // and some chat as if a room server had sent them, and saves a picture of it.
-//   orv_room_demo <deploy folder> [picture.png]
-// Without a picture name the window stays open. Run under Xvfb for the
+//   orv_room_demo <deploy folder> [picture.png [idle seconds]]
+// Without a picture name the window stays open. With idle seconds, the
+// processor time the program uses while it sits idle in the room afterwards
+// is measured and printed. Run under Xvfb for the
 // views to be painted (the offscreen platform paints no web content).
 #include <QApplication>
 #include <QDir>
@@ -9,7 +11,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/bchat_cfg.h"
 #include "foundation/cfg.h"
@@ -197,7 +202,23 @@ int main(int argc, char** argv) {
     poll.stop();
     const bool saved = window.grab().save(picture);
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(picture));
-    app.exit(saved ? 0 : 1);
+    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (idleSeconds <= 0) {
+      app.exit(saved ? 0 : 1);
+      return;
+    }
+    const auto cpuMs = [] {
+      rusage u{};
+      getrusage(RUSAGE_SELF, &u);
+      return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double start = cpuMs();
+    QTimer::singleShot(idleSeconds * 1000, &app, [&app, cpuMs, start, idleSeconds] {
+      const double used = cpuMs() - start;
+      std::printf("idle in the room for %d s: %.0f ms of processor time (%.2f %% of one core)\n", idleSeconds, used,
+                  used / (idleSeconds * 10.0));
+      app.exit(0);
+    });
   });
   poll.start(200);
   return app.exec();

@@ -70,6 +70,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(&Timer_Scroll, &QTimer::timeout, this, &TfrmbMainForm::ScrollRoomMessage);
   Timer_Scroll.start(200);
   connect(&Timer_Ani, &QTimer::timeout, this, [this] {
+    if (!delegate_->Animated()) return;  // no animated rank icons: nothing to redraw
     delegate_->SetFrame(aniTick_++ % 10);
     List_user->viewport()->update();
   });
