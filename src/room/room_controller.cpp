@@ -59,7 +59,9 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
       pump_([this] { return HandleOne(); }, this) {
   queue_.Init(kQueueCapacity);
   InstallHandlers();
+  // The chat and flower throttles start from the window's creation.
   session_.EnterTick = MillisecondTick();
+  session_.LastChatTick = session_.EnterTick;
   net_ = std::make_unique<protocol::TBigRoomNetMng>(cfg, session, std::move(parts));
   // Runs on the packet client's thread: only the copy into the queue.
   net_->SetReceiver([this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {

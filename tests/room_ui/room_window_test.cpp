@@ -129,7 +129,8 @@ struct TwoWindows : ::testing::Test {
 };
 
 TEST_F(TwoWindows, ChatReachesTheOtherWindowInTheRightView) {
-  // Public chat with an emotion code.
+  // Public chat with an emotion code (the speed limit counts from the window's creation).
+  a.window->Room().Session().LastChatTick -= 1000;
   a.Type(QStringLiteral("大家好[3]"));
   a.PressEnter();
   ASSERT_EQ(a.Sent(1042).size(), 1u);
@@ -186,6 +187,7 @@ TEST_F(TwoWindows, SendChecksOnTheWidgets) {
   EXPECT_TRUE(a.Sent(1042).empty());
   // Two sends in quick succession: the second is refused in the private view.
   a.window->WhisperBox().setChecked(false);
+  a.window->Room().Session().LastChatTick -= 1000;
   a.PressEnter();
   a.Type(QStringLiteral("again"));
   a.PressEnter();
