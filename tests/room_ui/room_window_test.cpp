@@ -196,6 +196,45 @@ TEST_F(TwoWindows, SendChecksOnTheWidgets) {
   foundation::setMessageBoxes(previous);
 }
 
+TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
+  auto& w = *a.window;
+  auto& targets = w.Room().Lists().ChatTargets;
+  auto& session = w.Room().Session();
+  QAction* viewIp = w.findChild<QAction*>("A_View_IP");
+  QAction* viewMoney = w.findChild<QAction*>("A_View_Money");
+  QAction* selByChat = w.findChild<QAction*>("A_SelByChat");
+  QAction* drop = w.findChild<QAction*>("A_Mng_Drop");
+  ASSERT_TRUE(viewIp && viewMoney && selByChat && drop);
+  // A link to another user makes him the chat target; userid:0 selects "大家"; one's own id does nothing.
+  w.OnUserLink(QStringLiteral("userid:10002"), {});
+  w.UserMenu().hide();
+  EXPECT_EQ(targets.NickAt(targets.SelectedIndex()), QStringLiteral("小红"));
+  w.OnUserLink(QStringLiteral("userid:0"), {});
+  EXPECT_EQ(targets.SelectedIndex(), 0);
+  EXPECT_EQ(session.SelectedUserId, 0);
+  w.OnUserLink(QStringLiteral("userid:10001"), {});
+  EXPECT_EQ(session.SelectedUserId, 0);
+  // One's own entry: no management, target or friend items.
+  session.SelectedUserId = 10001;
+  w.UpdateUserMenu();
+  EXPECT_FALSE(selByChat->isEnabled());
+  EXPECT_FALSE(drop->isEnabled());
+  // Viewing an address and gold: offered only with the rights, then the values are shown.
+  session.SelectedUserId = 10002;
+  w.UpdateUserMenu();
+  EXPECT_FALSE(viewIp->isEnabled());
+  EXPECT_FALSE(viewMoney->isEnabled());
+  EXPECT_TRUE(selByChat->isEnabled());
+  a.roomRights.LoadRoomRights({{3, 17, 1}, {3, 18, 1}});
+  w.UpdateUserMenu();
+  w.Room().Lists().Users.FindUser(10002)->RoomPart.userIp = 0x0100007F;
+  w.Room().Lists().Users.FindUser(10002)->Info.gold = 42;
+  viewIp->trigger();
+  viewMoney->trigger();
+  ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查IP 用户ID：10002 IP:127.0.0.1")));
+  ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查金币 用户ID：10002 金币:42 积分:0")));
+}
+
 TEST(InputBox, EmotionsAndTheirHtml) {
   testing::ensureUiApp();
   QTemporaryDir dir;
