@@ -1,5 +1,6 @@
 #include "server/app/server_app.h"
 
+#include "server/media/media_relay.h"
 #include "server/web/web_server.h"
 #include "transport/net_functions.h"
 
@@ -40,13 +41,14 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
   return transport::TextToAddress(text);
 }
 
-ServerApp::ServerApp(const ServerOptions& options)
+ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
       handler_(storage_, sessions_, presence_, HallConfigFor(options)),
       hall_(handler_, HallOptionsFor(options)),
-      directory_(storage_, presence_) {}
+      directory_(storage_, presence_),
+      mediaGrants_(mediaGrants) {}
 
 ServerApp::~ServerApp() { Stop(); }
 
@@ -61,10 +63,22 @@ bool ServerApp::Start(std::string* error) {
       return false;
     }
   }
+  if (mediaGrants_) {
+    media::MediaRelayOptions m;
+    m.bindAddress = options_.address;
+    m.ephemeral = options_.mediaEphemeralPorts;
+    media_ = std::make_unique<media::MediaRelay>(*mediaGrants_, m);
+    if (!media_->Start(error)) {
+      media_.reset();
+      Stop();
+      return false;
+    }
+  }
   return true;
 }
 
 void ServerApp::Stop() {
+  media_.reset();
   if (web_) {
     web_->Stop();
     web_.reset();
@@ -81,6 +95,7 @@ std::string ServerApp::ListeningSummary() const {
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
+  if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200\n";
   s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
   return s;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/app/media_grants.h"
 #include "server/app/room_presence.h"
 #include "server/app/server_options.h"
 #include "server/hall/hall_handler.h"
@@ -19,11 +20,16 @@ namespace orv::server {
 namespace web {
 class WebServer;
 }
+namespace media {
+class MediaRelay;
+}
 
 class ServerApp {
  public:
   // Opens (and on first start seeds) the database; throws DatabaseError.
-  explicit ServerApp(const ServerOptions& options);
+  // `mediaGrants` (the room service's answers, outliving the app): without it
+  // the media relay is not started.
+  explicit ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants = nullptr);
   ~ServerApp();  // Stop()
   ServerApp(const ServerApp&) = delete;
   ServerApp& operator=(const ServerApp&) = delete;
@@ -44,6 +50,8 @@ class ServerApp {
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
   const ServerOptions& Options() const { return options_; }
+  // The media relay while it runs; null without grants.
+  media::MediaRelay* Media() { return media_.get(); }
 
  private:
   ServerOptions options_;
@@ -54,6 +62,8 @@ class ServerApp {
   HallService hall_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
+  const MediaGrants* mediaGrants_;
+  std::unique_ptr<media::MediaRelay> media_;
 };
 
 // The address (network order) written into room records for these options.

@@ -26,6 +26,7 @@ struct ServerOptions {
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
   std::size_t maxSessions = 100000;  // logged-in users and guests together
+  bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports
 };
 
 struct ParsedOptions {
