@@ -98,9 +98,10 @@ GstElement* MediaDevices::CreateCamera(const std::string& name) {
     if (e) return e;
   }
   GstElement* e = Make("videotestsrc");
-  // A still colour-bar picture: what a receiver decodes can be compared with it.
+  // A still picture of rings (no moving or random parts): what a receiver
+  // decodes can be compared with it.
   g_object_set(e, "is-live", TRUE, nullptr);
-  gst_util_set_object_arg(G_OBJECT(e), "pattern", "smpte");
+  gst_util_set_object_arg(G_OBJECT(e), "pattern", "circular");
   return e;
 }
 
