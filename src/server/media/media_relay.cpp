@@ -18,6 +18,7 @@ std::vector<std::uint16_t> DefaultMediaPorts() {
 
 namespace {
 constexpr std::size_t kMaxDatagram = 2048;  // RTP leaves the engine in packets of at most 1200 bytes
+constexpr std::size_t kReceiveBuffer = 65536;  // larger datagrams are seen whole, and dropped
 }
 
 struct MediaRelay::Impl {
@@ -28,7 +29,7 @@ struct MediaRelay::Impl {
     asio::ip::udp::socket socket;
     RelayPort logic;
     asio::ip::udp::endpoint from;
-    std::array<std::uint8_t, kMaxDatagram> buffer{};
+    std::array<std::uint8_t, kReceiveBuffer> buffer{};
     RelayOutput out;
   };
 
@@ -41,7 +42,7 @@ struct MediaRelay::Impl {
   void Receive(Port& p) {
     p.socket.async_receive_from(asio::buffer(p.buffer), p.from, [this, &p](std::error_code ec, std::size_t n) {
       if (ec == asio::error::operation_aborted) return;
-      if (!ec && p.from.address().is_v4()) Handle(p, n);
+      if (!ec && n <= kMaxDatagram && p.from.address().is_v4()) Handle(p, n);
       Receive(p);
     });
   }
