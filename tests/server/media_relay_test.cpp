@@ -9,7 +9,9 @@
 
 #include "av/relay_protocol.h"
 #include "fake_media_grants.h"
+#include "server/app/server_app.h"
 #include "server/media/media_relay.h"
+#include "server_test_env.h"
 #include "server/media/relay_port.h"
 
 namespace orv::server::media {
@@ -314,3 +316,30 @@ TEST(MediaRelay, ForwardsOverLoopbackWithinTheRoom) {
 
 }  // namespace
 }  // namespace orv::server::media
+
+namespace orv::server {
+namespace {
+
+TEST(ServerAppMedia, TheRelayRunsOnlyWithTheRoomServicesGrants) {
+  testing::TempDir dir;
+  ServerOptions options = testing::TestOptions(dir);
+  options.mediaEphemeralPorts = true;
+  {
+    ServerApp app(options);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Media(), nullptr);
+  }
+  FakeMediaGrants grants;
+  ServerApp app(options, &grants);
+  std::string error;
+  ASSERT_TRUE(app.Start(&error)) << error;
+  ASSERT_NE(app.Media(), nullptr);
+  for (std::uint16_t port : media::DefaultMediaPorts()) EXPECT_NE(app.Media()->LocalPort(port), 0) << port;
+  EXPECT_NE(app.Media()->LocalPort(MediaPorts::kBroadcast), 0);
+  EXPECT_NE(app.Media()->LocalPort(MediaPorts::kPrivateBase + 7), 0);
+  app.Stop();
+  EXPECT_EQ(app.Media(), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::server
