@@ -109,10 +109,12 @@ void Latency() {
       if (receivedAt == steady_clock::time_point{}) receivedAt = steady_clock::now();
     }
   });
-  receiver->SetDelay(300);
+  // As a room window does it: receiving with the default delay, then told 300.
   receiver->Connect(kReceiver, htonl(INADDR_LOOPBACK), port);
   sender->Connect(kSender, htonl(INADDR_LOOPBACK), port);
   sender->Start();
+  std::this_thread::sleep_for(seconds(1));
+  receiver->SetDelay(300);
   auto* core = orv::av::SenderCore(*sender);
   core->SetTestPattern("black");
   std::this_thread::sleep_for(seconds(3));  // the stream settles
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  Cpu("/proc/self/exe", seconds);
+  if (!std::getenv("ORV_BENCH_SKIP_CPU")) Cpu("/proc/self/exe", seconds);
   Latency();
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "../server/fake_media_grants.h"
 #include "av/gst/gst_av_engine.h"
+#include "av/gst/media_receiver.h"
 #include "media_probe.h"
 #include "server/media/media_relay.h"
 
@@ -141,6 +142,30 @@ TEST_F(RoomMedia, LocalPicturesOnlyAfterStart) {
   EXPECT_EQ(local.count(), 0);
   sender->Start();
   EXPECT_TRUE(WaitFor([&] { return local.count() > 3; }, kLimit));
+}
+
+TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
+  const std::uint16_t port = relay_->LocalPort(MediaPorts::kPublic[0]);
+  auto sender = engine_->CreateOrvAvSender();
+  auto receiver = engine_->CreateOrvAvReceiver();
+  FrameProbe seen;
+  receiver->SetFrameHandler(seen.handler());
+  receiver->Connect(11, LoopbackValue(), port);  // the rooms' default: 2 s
+  sender->Connect(1, LoopbackValue(), port);
+  ASSERT_TRUE(WaitFor([&] { return seen.count() > 0; }, kLimit));
+  auto* core = ReceiverCore(*receiver);
+  ASSERT_NE(core, nullptr);
+  auto delay = [&] { return core->PlaybackDelayMs().value_or(-1); };
+  EXPECT_TRUE(WaitFor([&] { return delay() >= 2000; }, kLimit)) << delay();
+  receiver->SetDelay(300);
+  EXPECT_TRUE(WaitFor([&] { return delay() >= 300 && delay() < 1000; }, kLimit)) << delay();
+
+  // Apply and Reset drop only what came before them: sound and pictures go on.
+  receiver->Apply();
+  receiver->Reset();
+  const int before = seen.count();
+  EXPECT_TRUE(WaitFor([&] { return seen.count() > before + 5 && receiver->GetValue() > 5000; }, kLimit))
+      << receiver->GetValue();
 }
 
 TEST_F(RoomMedia, ImCallCarriesPicturesAt320x240) {

@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -135,6 +136,15 @@ void MediaReceiver::SetDelay(std::int32_t milliseconds) {
   for (const char* name : {"vjb", "ajb"}) {
     if (GstElement* jb = pipeline_->Element(name)) g_object_set(jb, "latency", static_cast<guint>(delayMs_), nullptr);
   }
+  // Nobody pops the bus to act on the jitter buffers' latency messages.
+  pipeline_->RecalculateLatency();
+}
+
+std::optional<std::int32_t> MediaReceiver::PlaybackDelayMs() const {
+  std::lock_guard lock(mutex_);
+  GstElement* sink = pipeline_ ? pipeline_->Element("vout") : nullptr;
+  if (!sink) return std::nullopt;
+  return static_cast<std::int32_t>(gst_base_sink_get_latency(GST_BASE_SINK(sink)) / GST_MSECOND);
 }
 
 std::string MediaReceiver::LastError() const {

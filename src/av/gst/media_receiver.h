@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "av/gst/handler_slot.h"
@@ -39,6 +40,9 @@ class MediaReceiver {
   void Reset();
   void SetDelay(std::int32_t milliseconds);
   std::string LastError() const;
+  // The delay the picture sink plays with now (jitter buffer and decoding), in
+  // milliseconds; none while not receiving.
+  std::optional<std::int32_t> PlaybackDelayMs() const;
 
  private:
   void OnMessage(GstMessage* m);

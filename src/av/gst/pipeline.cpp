@@ -80,6 +80,10 @@ void Pipeline::Stop() {
   if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
 }
 
+void Pipeline::RecalculateLatency() {
+  if (pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
 std::optional<std::uint64_t> Pipeline::RunningTime() const {
   if (!pipeline_) return std::nullopt;
   GstClock* clock = gst_element_get_clock(pipeline_);

@@ -36,6 +36,8 @@ class Pipeline {
   bool IsBuilt() const { return pipeline_ != nullptr; }
   // An element by name (owned by the pipeline); null when absent.
   GstElement* Element(const char* name) const;
+  // Distributes a changed latency of an element (the sinks play later or sooner).
+  void RecalculateLatency();
   // The pipeline's running time in nanoseconds; none before it plays.
   std::optional<std::uint64_t> RunningTime() const;
 
