@@ -142,6 +142,10 @@ TEST_F(RoomMedia, LocalPicturesOnlyAfterStart) {
   EXPECT_EQ(local.count(), 0);
   sender->Start();
   EXPECT_TRUE(WaitFor([&] { return local.count() > 3; }, kLimit));
+  // Choosing a camera while sending captures from it at once.
+  sender->Select(engine_->GetVideoDrvList()->GetName(0));
+  const int before = local.count();
+  EXPECT_TRUE(WaitFor([&] { return local.count() > before + 3; }, kLimit));
 }
 
 TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
@@ -160,7 +164,9 @@ TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
   receiver->SetDelay(300);
   EXPECT_TRUE(WaitFor([&] { return delay() >= 300 && delay() < 1000; }, kLimit)) << delay();
 
-  // Apply and Reset drop only what came before them: sound and pictures go on.
+  // Apply and Reset drop only what came before them: sound and pictures go on,
+  // in music quality too.
+  sender->SetSongMode(1);
   receiver->Apply();
   receiver->Reset();
   const int before = seen.count();
