@@ -55,14 +55,14 @@ class RoomMedia : public ::testing::Test {
 
 TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
   const std::uint16_t port = relay_->LocalPort(MediaPorts::kPublic[0]);
+  // The probes outlive the engine objects that call them.
+  FrameProbe local, seen[2];
   auto sender = engine_->CreateOrvAvSender();
-  FrameProbe local;
   sender->SetFrameHandler(local.handler());
   sender->Connect(1, LoopbackValue(), port);
   sender->Start();
 
   std::shared_ptr<RoomAvReceiver> receivers[2] = {engine_->CreateOrvAvReceiver(), engine_->CreateOrvAvReceiver()};
-  FrameProbe seen[2];
   for (int i = 0; i < 2; ++i) {
     receivers[i]->SetFrameHandler(seen[i].handler());
     receivers[i]->SetDelay(300);
@@ -133,8 +133,8 @@ TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
 }
 
 TEST_F(RoomMedia, LocalPicturesOnlyAfterStart) {
-  auto sender = engine_->CreateOrvAvSender();
   FrameProbe local;
+  auto sender = engine_->CreateOrvAvSender();
   sender->SetFrameHandler(local.handler());
   sender->Connect(1, LoopbackValue(), relay_->LocalPort(MediaPorts::kPublic[0]));
   // A public microphone sends without Start: the level shows capture runs.
@@ -150,9 +150,9 @@ TEST_F(RoomMedia, LocalPicturesOnlyAfterStart) {
 
 TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
   const std::uint16_t port = relay_->LocalPort(MediaPorts::kPublic[0]);
+  FrameProbe seen;
   auto sender = engine_->CreateOrvAvSender();
   auto receiver = engine_->CreateOrvAvReceiver();
-  FrameProbe seen;
   receiver->SetFrameHandler(seen.handler());
   receiver->Connect(11, LoopbackValue(), port);  // the rooms' default: 2 s
   sender->Connect(1, LoopbackValue(), port);
@@ -174,11 +174,32 @@ TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
       << receiver->GetValue();
 }
 
+TEST_F(RoomMedia, APreviewOnTheBroadcastPortReachesNobodyUntilGranted) {
+  const std::uint16_t port = relay_->LocalPort(MediaPorts::kBroadcast);
+  FrameProbe seen, local;
+  auto receiver = engine_->CreateOrvAvReceiver();
+  receiver->SetFrameHandler(seen.handler());
+  receiver->SetDelay(300);
+  receiver->Connect(11, LoopbackValue(), port);
+  auto sender = engine_->CreateOrvAvSender();
+  sender->SetFrameHandler(local.handler());
+  sender->Connect(1, LoopbackValue(), port);  // "preview local video"
+  sender->Start();
+  ASSERT_TRUE(WaitFor([&] { return local.count() > 15; }, kLimit));  // a second of own pictures
+  EXPECT_TRUE(WaitQuiet(seen, 1500ms, kLimit));
+  EXPECT_EQ(seen.count(), 0);
+  EXPECT_EQ(receiver->GetValue(), 0);
+  // With the broadcast grant the same stream reaches every room.
+  grants_.Grant(1, MediaPorts::kBroadcast);
+  grants_.Enter(11, 302);
+  EXPECT_TRUE(WaitFor([&] { return seen.count() > 3; }, kLimit));
+}
+
 TEST_F(RoomMedia, ImCallCarriesPicturesAt320x240) {
   const std::uint16_t port = relay_->LocalPort(MediaPorts::kPrivateBase + 5);
+  FrameProbe local, seen;
   auto sender = engine_->CreateImAvSender();
   auto receiver = engine_->CreateImAvReceiver();
-  FrameProbe local, seen;
   sender->SetFrameHandler(local.handler());
   receiver->SetFrameHandler(seen.handler());
   receiver->Connect(11, LoopbackValue(), port);
