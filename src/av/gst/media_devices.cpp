@@ -112,10 +112,10 @@ int MediaDevices::RecordingChannel() const {
   return -1;
 }
 
-GstElement* MediaDevices::CreateMicrophone() {
+GstElement* MediaDevices::CreateMicrophone(bool tone) {
   std::lock_guard lock(mutex_);
   const int i = RecordingChannel();
-  if (i >= 0 && channels_[static_cast<std::size_t>(i)].device) {
+  if (!tone && i >= 0 && channels_[static_cast<std::size_t>(i)].device) {
     if (GstElement* e = gst_device_create_element(channels_[static_cast<std::size_t>(i)].device, nullptr)) return e;
   }
   GstElement* e = Make("audiotestsrc");

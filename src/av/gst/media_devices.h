@@ -32,8 +32,8 @@ class MediaDevices {
   // unknown or empty name; the test camera when there is none. Never null.
   GstElement* CreateCamera(const std::string& name);
   // A new source element for the first selected sound input (the test tone
-  // when that is the synthetic one or nothing is selected). Never null.
-  GstElement* CreateMicrophone();
+  // when that is the synthetic one, nothing is selected, or `tone`). Never null.
+  GstElement* CreateMicrophone(bool tone = false);
   // A new sound output element: the machine's, or a clock-paced silent one.
   GstElement* CreateSpeaker();
 

@@ -147,36 +147,41 @@ void MediaSender::ApplySongMode() {
 
 bool MediaSender::EnsureRunning() {
   if (pipeline_) return true;
-  auto p = std::make_unique<Pipeline>();
   std::string error;
-  bool ok = p->Build(Description(width_, height_), &error);
-  if (ok) {
-    GstElement* camera = devices_->CreateCamera(deviceName_);
-    gst_object_set_name(GST_OBJECT(camera), "camera");
-    ok = p->AddSource(camera, "vin") && p->AddSource(devices_->CreateMicrophone(), "ain");
-    if (!ok) error = "the camera or microphone could not be linked";
+  if (Launch(false, &error)) return true;
+  // A camera or microphone that cannot be opened (taken by another program,
+  // unplugged) leaves the synthetic ones, so that sending still works.
+  std::fprintf(stderr, "media sender: %s; using the test camera and tone\n", error.c_str());
+  if (Launch(true, &error)) return true;
+  lastError_ = error;
+  std::fprintf(stderr, "media sender: %s\n", error.c_str());
+  return false;
+}
+
+bool MediaSender::Launch(bool synthetic, std::string* error) {
+  auto p = std::make_unique<Pipeline>();
+  if (!p->Build(Description(width_, height_), error)) return false;
+  GstElement* camera = devices_->CreateCamera(synthetic ? MediaDevices::kTestCamera : deviceName_);
+  gst_object_set_name(GST_OBJECT(camera), "camera");
+  if (!p->AddSource(camera, "vin") || !p->AddSource(devices_->CreateMicrophone(synthetic), "ain")) {
+    *error = "the camera or microphone could not be linked";
+    return false;
   }
-  if (ok) {
-    GstAppSinkCallbacks net{};
-    net.new_sample = &SampleThunk<&MediaSender::OnNetSample>;
-    gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("vnet")), &net, this, nullptr);
-    gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("anet")), &net, this, nullptr);
-    GstAppSinkCallbacks local{};
-    local.new_sample = &SampleThunk<&MediaSender::OnLocalSample>;
-    gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("vlocal")), &local, this, nullptr);
-    p->OnMessage([this](GstMessage* m) { OnMessage(m); });
-    appliedVolume_ = -1.0;
-    pipeline_ = std::move(p);
-    ApplySendState();
-    ApplySongMode();
-    ok = pipeline_->Play(&error);
-    if (!ok) pipeline_.reset();
-  }
-  if (!ok) {
-    lastError_ = error;
-    std::fprintf(stderr, "media sender: %s\n", error.c_str());
-  }
-  return ok;
+  GstAppSinkCallbacks net{};
+  net.new_sample = &SampleThunk<&MediaSender::OnNetSample>;
+  gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("vnet")), &net, this, nullptr);
+  gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("anet")), &net, this, nullptr);
+  GstAppSinkCallbacks local{};
+  local.new_sample = &SampleThunk<&MediaSender::OnLocalSample>;
+  gst_app_sink_set_callbacks(GST_APP_SINK(p->Element("vlocal")), &local, this, nullptr);
+  p->OnMessage([this](GstMessage* m) { OnMessage(m); });
+  appliedVolume_ = -1.0;
+  pipeline_ = std::move(p);
+  ApplySendState();
+  ApplySongMode();
+  if (pipeline_->Play(error)) return true;
+  pipeline_.reset();
+  return false;
 }
 
 void MediaSender::OnMessage(GstMessage* m) {
