@@ -1,5 +1,6 @@
 #include "server/app/server_app.h"
 
+#include "server/media/media_relay.h"
 #include "server/web/web_server.h"
 #include "transport/net_functions.h"
 
@@ -55,7 +56,7 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
   return transport::TextToAddress(text);
 }
 
-ServerApp::ServerApp(const ServerOptions& options)
+ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
@@ -63,7 +64,8 @@ ServerApp::ServerApp(const ServerOptions& options)
       hall_(handler_, HallOptionsFor(options)),
       gameHandler_(storage_, GameConfigFor(options)),
       game_(gameHandler_, GameOptionsFor(options)),
-      directory_(storage_, presence_) {}
+      directory_(storage_, presence_),
+      mediaGrants_(mediaGrants) {}
 
 ServerApp::~ServerApp() { Stop(); }
 
@@ -83,10 +85,22 @@ bool ServerApp::Start(std::string* error) {
       return false;
     }
   }
+  if (mediaGrants_) {
+    media::MediaRelayOptions m;
+    m.bindAddress = options_.address;
+    m.ephemeral = options_.mediaEphemeralPorts;
+    media_ = std::make_unique<media::MediaRelay>(*mediaGrants_, m);
+    if (!media_->Start(error)) {
+      media_.reset();
+      Stop();
+      return false;
+    }
+  }
   return true;
 }
 
 void ServerApp::Stop() {
+  media_.reset();
   if (web_) {
     web_->Stop();
     web_.reset();
@@ -105,6 +119,7 @@ std::string ServerApp::ListeningSummary() const {
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
   s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
+  if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200\n";
   s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
   return s;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/app/media_grants.h"
 #include "server/app/room_presence.h"
 #include "server/app/server_options.h"
 #include "server/game/game_handler.h"
@@ -21,11 +22,16 @@ namespace orv::server {
 namespace web {
 class WebServer;
 }
+namespace media {
+class MediaRelay;
+}
 
 class ServerApp {
  public:
   // Opens (and on first start seeds) the database; throws DatabaseError.
-  explicit ServerApp(const ServerOptions& options);
+  // `mediaGrants` (the room service's answers, outliving the app): without it
+  // the media relay is not started.
+  explicit ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants = nullptr);
   ~ServerApp();  // Stop()
   ServerApp(const ServerApp&) = delete;
   ServerApp& operator=(const ServerApp&) = delete;
@@ -48,6 +54,8 @@ class ServerApp {
   HallService& Hall() { return hall_; }
   GameHandler& Game() { return gameHandler_; }
   const ServerOptions& Options() const { return options_; }
+  // The media relay while it runs; null without grants.
+  media::MediaRelay* Media() { return media_.get(); }
 
  private:
   ServerOptions options_;
@@ -60,6 +68,8 @@ class ServerApp {
   GameService game_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
+  const MediaGrants* mediaGrants_;
+  std::unique_ptr<media::MediaRelay> media_;
 };
 
 // The address (network order) written into room records for these options.

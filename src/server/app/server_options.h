@@ -30,6 +30,7 @@ struct ServerOptions {
   std::uint16_t gamePort = 18001;    // fixed: the game always logs in there
   std::int32_t gamePrice = 100;      // gold per spin of the wheel
   WheelTable gameTable = DefaultWheelTable();
+  bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports
 };
 
 struct ParsedOptions {
