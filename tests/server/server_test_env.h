@@ -57,6 +57,8 @@ inline ServerOptions TestOptions(const TempDir& dir) {
   o.probePort = 0;
   o.hallPort = 0;
   o.auxPort = 0;
+  o.anyRoomPorts = true;
+  o.presencePort = 0;
   o.web = false;
   o.hashCost = HashCost::Minimal;
   return o;

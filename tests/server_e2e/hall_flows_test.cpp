@@ -244,7 +244,7 @@ TEST_F(HallFlowsTest, RoomLookupAndEntryWithTicketAndPassword) {
   EXPECT_EQ(answer->room.roomId, 301);
   EXPECT_EQ(answer->room.roomName, "欢乐大厅");
   EXPECT_EQ(answer->room.serverAddress, inet_addr("127.0.0.1"));
-  EXPECT_EQ(answer->room.roomPort, server_.Data().Rooms().Find(301)->port);
+  EXPECT_EQ(answer->room.roomPort, server_.RoomPort(301)) << "the port the room is served on";
 
   std::tie(cmd, record) = EnterRoom(302, QString(), 0);
   EXPECT_EQ(wire::decodeExact<wire::RoomEntryAnswer>(wire::view(record))->result, 4) << "password asked";

@@ -1,6 +1,9 @@
 #include "server/app/server_app.h"
 
+#include <algorithm>
+
 #include "server/web/web_server.h"
+#include "wire/record.h"
 #include "transport/net_functions.h"
 
 namespace orv::server {
@@ -14,8 +17,9 @@ StorageOptions StorageFor(const ServerOptions& o) {
   return s;
 }
 
-HallConfig HallConfigFor(const ServerOptions& o) {
+HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort) {
   HallConfig c;
+  c.servedRoomPort = std::move(servedRoomPort);
   c.serverId = o.serverId;
   c.roomServerAddress = AdvertisedAddress(o);
   c.registrationsPerMinute = o.registrationsPerMinute;
@@ -32,6 +36,22 @@ HallServiceOptions HallOptionsFor(const ServerOptions& o) {
   return h;
 }
 
+room::RoomConfig RoomConfigFor(const ServerOptions& o) {
+  room::RoomConfig c;
+  c.serverId = o.serverId;
+  c.mediaAddress = AdvertisedAddress(o);
+  return c;
+}
+
+room::RoomServiceOptions RoomOptionsFor(const ServerOptions& o) {
+  room::RoomServiceOptions r;
+  r.bindAddress = o.address;
+  r.anyPorts = o.anyRoomPorts;
+  r.presencePort = o.presencePort;
+  r.workers = o.workers;
+  return r;
+}
+
 }  // namespace
 
 std::uint32_t AdvertisedAddress(const ServerOptions& o) {
@@ -44,20 +64,37 @@ ServerApp::ServerApp(const ServerOptions& options)
     : options_(options),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
-      handler_(storage_, sessions_, presence_, HallConfigFor(options)),
+      handler_(storage_, sessions_, presence_,
+               HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
       hall_(handler_, HallOptionsFor(options)),
-      directory_(storage_, presence_) {}
+      roomCore_(storage_, sessions_, presence_, RoomConfigFor(options)),
+      rooms_(roomCore_, storage_, RoomOptionsFor(options)),
+      directory_(storage_, presence_) {
+  // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
+  // hall and auxiliary ports; the room service answers them.
+  handler_.SetRoomEconomy([this](const HallRequest& q) {
+    const room::HallPort port = q.socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+    if (q.data.size() >= 4 && room::RoomCore::IsRoomEconomyCommand(port, wire::peekCmd(q.data)))
+      rooms_.FromHall(port, room::Endpoint{q.address, q.port}, q.data);
+  });
+}
 
 ServerApp::~ServerApp() { Stop(); }
 
 bool ServerApp::Start(std::string* error) {
-  if (!hall_.Start(error)) return false;
+  // The rooms first: the hall's answers name the rooms' ports.
+  if (!rooms_.Start(error)) return false;
+  if (!hall_.Start(error)) {
+    rooms_.Stop();
+    return false;
+  }
   if (options_.web) {
     web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
     if (!web_->Start()) {
       if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
       web_.reset();
       hall_.Stop();
+      rooms_.Stop();
       return false;
     }
   }
@@ -69,7 +106,8 @@ void ServerApp::Stop() {
     web_->Stop();
     web_.reset();
   }
-  hall_.Stop();
+  hall_.Stop();  // before the rooms: it hands them the economy's records
+  rooms_.Stop();
 }
 
 int ServerApp::WebPort() const { return web_ ? web_->Port() : 0; }
@@ -81,7 +119,16 @@ std::string ServerApp::ListeningSummary() const {
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
-  s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
+  std::uint16_t low = 0, high = 0;
+  for (const Room& r : const_cast<Storage&>(storage_).Rooms().AllRooms()) {
+    const std::uint16_t p = RoomPort(r.roomId);
+    if (p == 0) continue;
+    low = low == 0 ? p : std::min(low, p);
+    high = std::max(high, p);
+  }
+  s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
+       std::to_string(rooms_.RoomCount()) + " rooms)\n";
+  s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";
   return s;
 }
 

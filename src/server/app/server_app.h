@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "server/app/media_grants.h"
 #include "server/app/room_presence.h"
 #include "server/app/server_options.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
 #include "server/hall/session_table.h"
+#include "server/room/room_core.h"
+#include "server/room/room_service.h"
 #include "server/storage/sqlite_directory.h"
 #include "server/storage/storage.h"
 
@@ -43,6 +46,12 @@ class ServerApp {
   SessionTable& Sessions() { return sessions_; }
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
+  room::RoomService& Rooms() { return rooms_; }
+  room::RoomCore& RoomLogic() { return roomCore_; }
+  // What the media relay asks the room service.
+  MediaGrants& Grants() { return roomCore_; }
+  std::uint16_t RoomPort(std::int32_t roomId) const { return rooms_.RoomPort(roomId); }
+  std::uint16_t PresencePort() const { return rooms_.PresencePort(); }
   const ServerOptions& Options() const { return options_; }
 
  private:
@@ -52,6 +61,8 @@ class ServerApp {
   RoomPresence presence_;
   HallHandler handler_;
   HallService hall_;
+  room::RoomCore roomCore_;
+  room::RoomService rooms_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
 };

@@ -60,6 +60,10 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParsePort(value, o.auxPort);
   } else if (key == "room-port-base") {
     ok = ParsePort(value, o.roomPortBase) && o.roomPortBase != 0;
+  } else if (key == "any-room-ports") {
+    ok = ParseBool(value, o.anyRoomPorts);
+  } else if (key == "presence-port") {
+    ok = ParsePort(value, o.presencePort);
   } else if (key == "web-port") {
     ok = ParsePort(value, o.webPort);
   } else if (key == "web") {
@@ -159,6 +163,8 @@ Options (also as "key = value" lines of a --config file):
   --hall-port N           UDP hall port (default 6211)
   --aux-port N            UDP auxiliary port (default 6212)
   --room-port-base N      UDP port of the first room; later rooms count up (default 7001)
+  --any-room-ports true   every room on a free port instead of its stored one
+  --presence-port N       TCP port of the room presence connections (default 6202)
   --web-port N            HTTP port of the web pages (default 8088)
   --no-web                do not serve the web pages
   --server-id N           ServerId announced by the probe answer (default 1)

@@ -19,6 +19,10 @@ struct ServerOptions {
   std::uint16_t hallPort = 6211;
   std::uint16_t auxPort = 6212;
   std::uint16_t roomPortBase = 7001;  // the first room's port; later rooms count up
+  // Each room on any free port instead of its stored one (tests running side by
+  // side); the room records then carry the ports in use.
+  bool anyRoomPorts = false;
+  std::uint16_t presencePort = 6202;  // TCP room presence ("tcpShakPort" of the clients)
   std::uint16_t webPort = 8088;
   bool web = true;
   std::int32_t serverId = 1;
