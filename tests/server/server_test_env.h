@@ -136,8 +136,9 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   bool Up() const { return client_->IsActive(); }
-  bool Send(std::uint16_t port, const wire::Bytes& record) {
-    return client_->Send(Address("127.0.0.1"), port, 60, record.data(), static_cast<std::int32_t>(record.size())) > 0;
+  bool Send(std::uint16_t port, const wire::Bytes& record, std::int32_t resendCount = 60) {
+    return client_->Send(Address("127.0.0.1"), port, resendCount, record.data(),
+                         static_cast<std::int32_t>(record.size())) > 0;
   }
   // The first record with this command not taken yet; removed from the inbox.
   std::optional<wire::Bytes> Take(std::int32_t cmd) { return TakeAny({cmd}); }
