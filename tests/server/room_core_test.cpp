@@ -230,5 +230,111 @@ TEST_F(RoomCoreTest, RecordsWithWrongKeysLengthsOrRoomsChangeNothing) {
   EXPECT_EQ(testing::I32(*conn, 12), a.id);
 }
 
+TEST_F(RoomCoreTest, SettingsAnnouncementsAndListsAreStoredAndReachTheRoom) {
+  const User owner = Enter(10002, 301, 5002);
+  const User member = Enter(10001, 301, 5001);
+
+  wire::SaveRoomInfoRequest settings;
+  settings.roomId = 301;
+  settings.sender = {owner.id, owner.key};
+  settings.room = wire::TRoomInfo{};
+  settings.room.roomName = "新名字";
+  settings.room.roomPassword = "pw";
+  settings.room.noPublicChat = 1;
+  settings.room.videoQuality = 1;
+  settings.room.videoFrameRate = 10;
+  settings.room.ownerId = 10001;  // only the site administrator changes the owner
+  // A member without the right is refused and changes nothing.
+  settings.sender = {member.id, member.key};
+  Handle(member, 301, wire::encode(settings));
+  EXPECT_EQ(testing::U8(*Find(last_, member.at, 4032), 12), 1);
+  EXPECT_EQ(storage_.Rooms().Find(301)->name, "欢乐大厅");
+
+  settings.sender = {owner.id, owner.key};
+  Handle(owner, 301, wire::encode(settings));
+  EXPECT_EQ(testing::U8(*Find(last_, owner.at, 4032), 12), 0);
+  const auto toOwner = wire::decode<wire::RoomInfoUpdate>(wire::view(*Find(last_, owner.at, 4033)));
+  const auto toMember = wire::decode<wire::RoomInfoUpdate>(wire::view(*Find(last_, member.at, 4033)));
+  ASSERT_TRUE(toOwner && toMember);
+  EXPECT_EQ(toMember->rec.room.roomName, "新名字");
+  EXPECT_EQ(toOwner->rec.room.roomPassword, "pw");
+  EXPECT_EQ(toMember->rec.room.roomPassword, "") << "the password is for the owner's side only";
+  EXPECT_EQ(toMember->rec.room.videoQuality, 2);
+  const Room stored = *storage_.Rooms().Find(301);
+  EXPECT_EQ(stored.name, "新名字");
+  EXPECT_TRUE(stored.noPublicChat);
+  EXPECT_EQ(stored.ownerId, 10002);
+  // The room's ban on public chat holds on the server too.
+  auto chat = Request(33, 1042, member.id, member.key, 301).u8(24, 1).u16(28, 2);
+  EXPECT_TRUE(Handle(member, 301, chat).empty());
+
+  wire::SaveRoomAnnouncementsRequest notices;
+  notices.roomId = 301;
+  notices.sender = {owner.id, owner.key};
+  notices.announcements.entries[0] = {1, 301, owner.id, "第一条"};
+  notices.announcements.entries[1] = {1, 301, owner.id, "第二条"};
+  Handle(owner, 301, wire::encode(notices));
+  const auto heard = wire::decodeExact<wire::RoomAnnouncementsAnswer>(wire::view(*Find(last_, member.at, 4052)));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->announcements.entries[1].text, "第二条");
+  EXPECT_EQ(heard->announcements.entries[2].used, 0);
+  Handle(member, 301, Request(20, 4051, member.id, member.key, 301));
+  EXPECT_TRUE(Find(last_, member.at, 4052));
+
+  wire::SaveRoomListsRequest lists;
+  lists.roomId = 301;
+  lists.sender = {owner.id, owner.key};
+  lists.lists.managers = wire::TRoomLists::listOf({10001});
+  lists.lists.blacklist = wire::TRoomLists::listOf({10000, 10002, 10003});
+  Handle(owner, 301, wire::encode(lists));
+  const auto answer = wire::decodeExact<wire::RoomListsAnswer>(wire::view(*Find(last_, owner.at, 4064)));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(wire::TRoomLists::idsOf(answer->lists.blacklist), std::vector<std::int32_t>{10003})
+      << "neither the site administrator nor the owner";
+  EXPECT_EQ(core_.MemberOf(301, member.id)->mngFlag, 1) << "a new manager gets his flag at once";
+  EXPECT_TRUE(Find(last_, member.at, 1015));
+  Handle(member, 301, Request(20, 4063, member.id, member.key, 301));
+  EXPECT_TRUE(Find(last_, member.at, 4064)) << "a manager may read the lists";
+}
+
+TEST_F(RoomCoreTest, RightsDecideHidingPlacardsAndTheBroadcastMic) {
+  const User member = Enter(10001, 301, 5001);  // type 1
+  const User vip = Enter(10004, 301, 5004);     // type 10
+  const User agent = Enter(10007, 305, 5007);   // type 35, in another room
+  auto placard = [](const User& u) {
+    return Request(24 + 4, 1047, u.id, u.key, 301).i32(20, 4).i32(24, 0x41414141).get();
+  };
+  EXPECT_TRUE(Handle(member, 301, Request(21, 1048, member.id, member.key, 301).u8(20, 1)).empty());
+  Handle(vip, 301, Request(21, 1048, vip.id, vip.key, 301).u8(20, 1));
+  const auto hidden = Find(last_, member.at, 1015);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(testing::U8(*hidden, 20), 1);
+  EXPECT_TRUE(Handle(member, 301, placard(member)).empty());
+  Handle(vip, 301, placard(vip));
+  const auto shown = Find(last_, member.at, 1047);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(testing::I32(*shown, 16), 0);
+
+  // The broadcast mic: one holder at a time, every room hears who.
+  auto ask = [](const User& u) { return Request(41, 6001, u.id, u.key).text(20, "x").i32(37, 0).get(); };
+  Outbox out = core_.HandleHallRecord(HallPort::Hall, vip.at, wire::view(ask(vip)));
+  EXPECT_EQ(testing::U8(*Find(out, vip.at, 6002), 16), 1) << "type 10 has no broadcast right";
+  out = core_.HandleHallRecord(HallPort::Hall, agent.at, wire::view(ask(agent)));
+  EXPECT_EQ(testing::U8(*Find(out, agent.at, 6002), 16), 0);
+  const auto state = Find(out, member.at, 6005);
+  ASSERT_TRUE(state) << "another room hears it";
+  EXPECT_EQ(testing::I32(*state, 12), agent.id);
+  EXPECT_TRUE(core_.MayPublish(agent.id, MediaPorts::kBroadcast));
+  // Leaving the room gives it up.
+  out = Handle(agent, 305, Request(20, 1003, agent.id, agent.key, 305));
+  EXPECT_EQ(testing::I32(*Find(out, member.at, 6005), 12), 0);
+  EXPECT_FALSE(core_.MayPublish(agent.id, MediaPorts::kBroadcast));
+
+  // The maintenance notice reaches everybody in every room.
+  out = core_.MaintenanceNotice();
+  EXPECT_TRUE(Find(out, member.at, 917));
+  EXPECT_TRUE(Find(out, vip.at, 917));
+}
+
 }  // namespace
 }  // namespace orv::server::room
