@@ -6,8 +6,10 @@
 #include <atomic>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
+#include "server/app/admin_command.h"
 #include "server/app/server_app.h"
 #include "server_test_env.h"
 
@@ -170,6 +172,19 @@ TEST_F(RoomServiceTest, AChatFloodDoesNotStarveTheOthersAndNothingRelayedCarries
   }
   EXPECT_TRUE(app_.RoomLogic().MemberOf(301, flooder.id)) << "junk with his id did not log him out";
   EXPECT_TRUE(app_.RoomLogic().MemberOf(301, speaker.id));
+}
+
+TEST_F(RoomServiceTest, TheAdministrativeCommandSendsTheMaintenanceNotice) {
+  RawUser a = Enter(10001, "123456", 301);
+  RawUser b = Enter(10004, "123456", 305);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunAdminCommand({"--db", app_.Options().dbPath, "maintenance-notice"}, out, err), 0) << err.str();
+  for (RawUser* u : {&a, &b}) {
+    const auto notice = u->peer->Take(917);
+    ASSERT_TRUE(notice) << u->id;
+    EXPECT_EQ(notice->size(), 12u);
+    EXPECT_EQ(I32(*notice, 8), u->roomId);
+  }
 }
 
 }  // namespace

@@ -190,6 +190,9 @@ Administrative commands (work on the database file, also beside a running server
         create a room; prints its id and port
   admin --db PATH balance USER
         print the user's gold, points and ledger
+  admin --db PATH maintenance-notice
+        a running server on that database tells every user in every room that
+        the service is under maintenance (notice 917)
 
 Demo accounts of a new database: 10000 (site administrator, password admin888),
 10001 ... 10008 (password 123456; 10008 is locked). Guests log in with id 0.
