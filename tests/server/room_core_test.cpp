@@ -101,6 +101,15 @@ TEST_F(RoomCoreTest, AUserWhosePresenceStopsForThirtySecondsIsRemoved) {
   EXPECT_EQ(core_.Online(301), 0);
   EXPECT_EQ(presence_.Online(301), 0);
   EXPECT_FALSE(core_.RoomOfUser(a.id));
+
+  // After a hall logout the presence keeps nobody in the room.
+  const User c = Enter(10004, 301, 5004);
+  ASSERT_TRUE(sessions_.Close(c.id, c.key, c.at.address));
+  now_ += std::chrono::seconds(20);
+  Handle(c, 301, Request(20, 1004, c.id, c.key, 301));
+  now_ += std::chrono::seconds(10);
+  core_.Sweep();
+  EXPECT_FALSE(core_.MemberOf(301, c.id));
 }
 
 TEST_F(RoomCoreTest, UserListsCarryAtLeastTwoUsersAndOneUserAnnouncesAnArrival) {

@@ -170,6 +170,9 @@ void RoomCore::Leave(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
 void RoomCore::Presence(std::int32_t roomId, Endpoint from, wire::ByteView data) {
   if (data.size() != wire::RoomPresence::kSize) return;
   wire::Reader r(data);
+  // Only a live session keeps its user in the room (after a hall logout or a
+  // login elsewhere he times out), and the presence keeps the session alive.
+  if (!sessions_.Check(r.i32(12), r.i32(16), from.address)) return;
   std::lock_guard lock(mutex_);
   LiveRoom* room = RoomById(roomId);
   if (!room) return;

@@ -77,7 +77,7 @@ class RoomService {
   std::condition_variable timerWake_;
   bool stopping_ = false;
   std::thread timer_;
-  bool running_ = false;
+  std::atomic<bool> running_{false};
 };
 
 // The setting the administrative command changes to ask a running server for
