@@ -16,8 +16,10 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -124,43 +126,66 @@ class Receiver {
   std::uint64_t Duplicates() const { return duplicates_.load(); }
 
  private:
+  // Reads in batches and acknowledges each batch with one call, so that the
+  // simulated users cost the machine as little as possible.
   void Run() {
+    constexpr unsigned kBatch = 64;
     std::vector<epoll_event> events(256);
-    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::array<std::uint8_t, 65536>> buffers(kBatch);
+    std::array<iovec, kBatch> iov{};
+    std::array<mmsghdr, kBatch> in{};
+    std::array<sockaddr_in, kBatch> from{};
+    std::array<std::array<std::uint8_t, 12>, kBatch> acks{};
+    std::array<iovec, kBatch> ackIov{};
+    std::array<mmsghdr, kBatch> out{};
     while (!stop_) {
       const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 50);
       for (int i = 0; i < n; ++i) {
         Sim& s = sims_[events[static_cast<std::size_t>(i)].data.u64];
         for (;;) {
-          sockaddr_in from{};
-          socklen_t len = sizeof from;
-          const ssize_t got =
-              ::recvfrom(s.fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-          if (got < 16) {
-            if (got < 0) break;
-            continue;  // an acknowledgement or a stray datagram
+          for (unsigned k = 0; k < kBatch; ++k) {
+            iov[k] = {buffers[k].data(), buffers[k].size()};
+            in[k] = {};
+            in[k].msg_hdr.msg_iov = &iov[k];
+            in[k].msg_hdr.msg_iovlen = 1;
+            in[k].msg_hdr.msg_name = &from[k];
+            in[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
           }
-          if (buffer[2] == 2) {  // acknowledge: kind 3, same nonce and sequence number
-            std::uint8_t ack[12];
-            std::memcpy(ack, buffer.data(), 12);
-            ack[2] = 3;
-            ::sendto(s.fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), len);
-            std::uint32_t seq = 0;
-            std::memcpy(&seq, buffer.data() + 8, 4);
-            if (!s.seen.insert(seq).second) {
-              ++duplicates_;
-              continue;
+          const int got = ::recvmmsg(s.fd, in.data(), kBatch, MSG_DONTWAIT, nullptr);
+          if (got <= 0) break;
+          unsigned ackCount = 0;
+          for (int k = 0; k < got; ++k) {
+            const std::uint8_t* d = buffers[static_cast<std::size_t>(k)].data();
+            if (in[static_cast<std::size_t>(k)].msg_len < 16) continue;  // an acknowledgement or a stray datagram
+            if (d[2] == 2) {  // acknowledge: kind 3, same nonce and sequence number
+              std::memcpy(acks[ackCount].data(), d, 12);
+              acks[ackCount][2] = 3;
+              ackIov[ackCount] = {acks[ackCount].data(), 12};
+              out[ackCount] = {};
+              out[ackCount].msg_hdr.msg_iov = &ackIov[ackCount];
+              out[ackCount].msg_hdr.msg_iovlen = 1;
+              out[ackCount].msg_hdr.msg_name = &from[static_cast<std::size_t>(k)];
+              out[ackCount].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+              ++ackCount;
+              std::uint32_t seq = 0;
+              std::memcpy(&seq, d + 8, 4);
+              if (!s.seen.insert(seq).second) {
+                ++duplicates_;
+                continue;
+              }
+            }
+            std::int32_t cmd = 0;
+            std::memcpy(&cmd, d + 12, 4);
+            if (cmd == 1042) {
+              ++s.chats;
+              ++chats_;
+            } else if (cmd == 1002 && !s.loggedIn) {
+              s.loggedIn = true;
+              ++logins_;
             }
           }
-          std::int32_t cmd = 0;
-          std::memcpy(&cmd, buffer.data() + 12, 4);
-          if (cmd == 1042) {
-            ++s.chats;
-            ++chats_;
-          } else if (cmd == 1002 && !s.loggedIn) {
-            s.loggedIn = true;
-            ++logins_;
-          }
+          if (ackCount > 0) ::sendmmsg(s.fd, out.data(), ackCount, 0);
+          if (static_cast<unsigned>(got) < kBatch) break;
         }
       }
     }
