@@ -20,7 +20,7 @@ namespace orv::server {
 
 class RoomClient {
  public:
-  RoomClient(ServerApp& server, DottedResolver& resolver) : server_(server) {
+  RoomClient(ServerApp& server, DottedResolver& resolver) {
     QDir(dir_.path()).mkpath(QStringLiteral("Config"));
     QFile ini(dir_.filePath(QStringLiteral("Config/Global.ini")));
     if (ini.open(QIODevice::WriteOnly)) {
@@ -111,7 +111,6 @@ class RoomClient {
   const wire::RoomUserList& InitialList() const { return initialList_; }
 
  private:
-  ServerApp& server_;
   QTemporaryDir dir_;
   std::unique_ptr<foundation::TCFG> cfg_;
   std::unique_ptr<foundation::TBChatCFG> session_;
