@@ -239,6 +239,23 @@ TEST_F(RoomCoreTest, RecordsWithWrongKeysLengthsOrRoomsChangeNothing) {
   EXPECT_EQ(testing::I32(*conn, 12), a.id);
 }
 
+TEST_F(RoomCoreTest, AKickRefusesTheUserForTenMinutesOnly) {
+  const User admin = Enter(10000, 301, 5000);
+  const User kicked = Enter(10001, 301, 5001);
+  Handle(admin, 301, Request(33, 1051, 0, 0, 301).u8(12, 0).i32(13, admin.id).i32(17, admin.key).i32(21, kicked.id));
+  ASSERT_TRUE(Find(last_, kicked.at, 1051));
+  ASSERT_FALSE(core_.MemberOf(301, kicked.id));
+  auto login = [&] {
+    Handle(kicked, 301, Request(20, 1001, kicked.id, kicked.key, 301));
+    const auto a = Find(last_, kicked.at, 1002);
+    return a ? static_cast<int>(testing::U8(*a, 1359)) : -1;
+  };
+  now_ += std::chrono::seconds(599);
+  EXPECT_EQ(login(), 7);
+  now_ += std::chrono::seconds(1);
+  EXPECT_EQ(login(), 0);
+}
+
 TEST_F(RoomCoreTest, SettingsAnnouncementsAndListsAreStoredAndReachTheRoom) {
   const User owner = Enter(10002, 301, 5002);
   const User member = Enter(10001, 301, 5001);
