@@ -45,7 +45,7 @@ struct Sim {
   std::int32_t key = 0;
   std::uint16_t port = 0;
   std::uint64_t chats = 0;
-  bool loggedIn = false;
+  std::atomic<bool> loggedIn{false};  // written by the receiver, read by the main thread
   std::unordered_set<std::uint32_t> seen;  // sequence numbers of records wanting acknowledgement
 };
 
@@ -289,14 +289,26 @@ int main(int argc, char** argv) {
       for (const Sim& s : sims)
         if (s.loggedIn) SendTo(s.fd, roomPort, Envelope(nonce(), Record(20, 1004, s.userId, s.key)));
     };
+    // A login lost on the way (a full socket buffer) is sent again.
+    std::size_t loginsSent = 0;
+    auto lastRetry = Clock::now();
+    auto retryLogins = [&] {
+      if (Clock::now() - lastRetry < std::chrono::seconds(2)) return;
+      lastRetry = Clock::now();
+      for (std::size_t i = 0; i < loginsSent; ++i)
+        if (!sims[i].loggedIn)
+          SendTo(sims[i].fd, roomPort, Envelope(nonce(), Record(20, 1001, sims[i].userId, sims[i].key)));
+    };
     auto wait = [&](std::chrono::milliseconds ms) {
       keepAlive();
+      retryLogins();
       std::this_thread::sleep_for(ms);
     };
 
     const auto loginStart = Clock::now();
     for (Sim& s : sims) {
       SendTo(s.fd, roomPort, Envelope(nonce(), Record(20, 1001, s.userId, s.key)));
+      ++loginsSent;
       // Logins at a pace the arrival notices keep up with.
       while (receiver.Logins() + 20 < static_cast<std::uint64_t>(&s - sims.data() + 1) &&
              Clock::now() - loginStart < std::chrono::seconds(120))
