@@ -52,17 +52,13 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   if (!session) return;
 
   // What the database says, read before the room state is locked.
-  const std::optional<Room> stored = storage_.Rooms().Find(roomId);
-  if (!stored) return;
   const std::optional<Account> account = session->guest ? std::nullopt : storage_.Accounts().Find(userId);
   if (!session->guest && !account) return;
   const bool addressBanned = storage_.Accounts().IsAddressBanned(from.address);
   const bool blacklisted = !session->guest && storage_.Rooms().HasMember(roomId, userId, RoomRole::Blacklist);
   const bool manager = !session->guest && storage_.Rooms().HasMember(roomId, userId, RoomRole::Manager);
   const std::uint8_t userType = account ? account->userType : kGuestUserType;
-  const bool owner = !session->guest && stored->ownerId == userId;
   const bool admin = userType == kSiteAdministratorType;
-  const bool privileged = owner || manager || admin;
 
   wire::RoomLoginAnswer a;
   auto answer = [&](wire::LoginResult result) {
@@ -78,9 +74,10 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   std::lock_guard lock(mutex_);
   LiveRoom* room = RoomById(roomId);
   if (!room) return;
-  const std::uint16_t port = room->stored.port;
-  room->stored = *stored;
-  room->stored.port = port;  // the port the room is served on
+  // The settings as the room service keeps them (it stores every change).
+  const Room* stored = &room->stored;
+  const bool owner = !session->guest && stored->ownerId == userId;
+  const bool privileged = owner || manager || admin;
   const Clock::time_point now = Now();
 
   if (auto k = room->kickedUntil.find(userId); k != room->kickedUntil.end() && k->second > now && !admin)
