@@ -244,5 +244,46 @@ TEST_F(RoomFlowsTest, AGiftAndALoudspeakerMessageReachAnotherRoom) {
   EXPECT_LE(thrown->rec.value, 216);
 }
 
+TEST_F(RoomFlowsTest, PrivateVideoHandshakeAndTheSiteWideBroadcast) {
+  RoomClient& owner = InRoom(10002, 301);
+  RoomClient& viewer = InRoom(10001, 301);
+  RoomClient& admin = InRoom(10000, 305, "admin888");
+
+  ASSERT_TRUE(owner.Room().MicRequest(5, 1500));
+  const auto mic = Exactly<wire::MicRequestAnswer>(owner.RoomInbox().Take(2132));
+  ASSERT_EQ(mic.result, 0);
+  EXPECT_EQ(mic.kind, wire::MicState::PrivateConfirm);
+  EXPECT_EQ(mic.privateMicPort, 20000);
+
+  ASSERT_TRUE(viewer.Room().PrivateVideoRequest(10002, 0));
+  EXPECT_EQ(Exactly<wire::PrivateVideoAnswer>(viewer.RoomInbox().Take(2134)).result,
+            wire::PrivateVideoResult::Pending);
+  const auto asked = Exactly<wire::PrivateVideoRequest>(owner.RoomInbox().Take(2133));
+  EXPECT_EQ(asked.sender.userId, 10001);
+  EXPECT_EQ(asked.sender.sessionKey, 0);
+  ASSERT_TRUE(owner.Room().PrivateVideoAnswer(10001, 10002, 0));
+  const auto accepted = Exactly<wire::PrivateVideoAnswer>(viewer.RoomInbox().Take(2134));
+  EXPECT_EQ(accepted.result, wire::PrivateVideoResult::Accepted);
+  EXPECT_EQ(accepted.privateMicIndex, 0);
+  EXPECT_EQ(Exactly<wire::VideoPermissionNotice>(viewer.RoomInbox().Take(4041)).videoKey, 1500);
+  ASSERT_TRUE(viewer.Room().VideoConnMessage(10002, 0));
+  const auto opened = Exactly<wire::VideoConnMessage>(owner.RoomInbox().Take(13001));
+  EXPECT_EQ(opened.userId, 10001);
+  EXPECT_EQ(opened.closed, 0);
+
+  // The broadcast mic: granted to the administrator, seen in another room.
+  ASSERT_TRUE(admin.Hall().RequestBroadcastMic());
+  EXPECT_EQ(Exactly<wire::BroadcastMicAnswer>(admin.RoomInbox().Take(6002)).result, 0);
+  EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(viewer.RoomInbox().Take(6005)).userId, 10000);
+  EXPECT_TRUE(server_.Grants().MayPublish(10000, 20200));
+  RoomClient& agent = InRoom(10007, 305);  // type 35 has the broadcast right
+  ASSERT_TRUE(agent.Hall().RequestBroadcastMic());
+  EXPECT_NE(Exactly<wire::BroadcastMicAnswer>(agent.RoomInbox().Take(6002)).result, 0) << "one at a time";
+  ASSERT_TRUE(admin.Hall().ReleaseBroadcastMic());
+  EXPECT_EQ(Exactly<wire::BroadcastStoppedNotice>(admin.RoomInbox().Take(6004)).userId, 10000);
+  EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(viewer.RoomInbox().Take(6005)).userId, 0);
+  EXPECT_FALSE(server_.Grants().MayPublish(10000, 20200));
+}
+
 }  // namespace
 }  // namespace orv::server
