@@ -1,7 +1,5 @@
 #include "server/app/server_app.h"
 
-#include <algorithm>
-
 #include "server/web/web_server.h"
 #include "wire/record.h"
 #include "transport/net_functions.h"
@@ -119,13 +117,7 @@ std::string ServerApp::ListeningSummary() const {
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
-  std::uint16_t low = 0, high = 0;
-  for (const Room& r : const_cast<Storage&>(storage_).Rooms().AllRooms()) {
-    const std::uint16_t p = RoomPort(r.roomId);
-    if (p == 0) continue;
-    low = low == 0 ? p : std::min(low, p);
-    high = std::max(high, p);
-  }
+  const auto [low, high] = rooms_.PortRange();
   s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
        std::to_string(rooms_.RoomCount()) + " rooms)\n";
   s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";

@@ -1,5 +1,6 @@
 #include "server/room/room_service.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -76,6 +77,16 @@ void RoomService::Stop() {
 std::uint16_t RoomService::RoomPort(std::int32_t roomId) const {
   auto it = sockets_.find(roomId);
   return it == sockets_.end() ? 0 : it->second->LocalPort();
+}
+
+std::pair<std::uint16_t, std::uint16_t> RoomService::PortRange() const {
+  std::uint16_t low = 0, high = 0;
+  for (const auto& [id, s] : sockets_) {
+    const std::uint16_t p = s->LocalPort();
+    low = low == 0 ? p : std::min(low, p);
+    high = std::max(high, p);
+  }
+  return {low, high};
 }
 
 void RoomService::Serve(std::int32_t roomId, Endpoint from, std::shared_ptr<const wire::Bytes> data) {

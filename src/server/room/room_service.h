@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 
 #include "server/hall/worker_pool.h"
@@ -50,6 +51,8 @@ class RoomService {
   std::uint16_t RoomPort(std::int32_t roomId) const;
   std::uint16_t PresencePort() const { return presence_.Port(); }
   std::size_t RoomCount() const { return sockets_.size(); }
+  // The lowest and highest room port in use (0, 0 without rooms).
+  std::pair<std::uint16_t, std::uint16_t> PortRange() const;
 
   // A record of the room economy that reached the hall or auxiliary port.
   void FromHall(HallPort port, Endpoint from, wire::ByteView data);
