@@ -1,6 +1,7 @@
 // The room's texts: chat 1042 (public, whispers and their copies), the
 // placard 1047, and the private relay 1041 that carries the video connection
-// message 13001. Relayed records carry the sender's id, never his key.
+// message 13001. Relayed records carry the sender's id, never his key; the
+// three share each user's allowance of relayed records.
 #include <algorithm>
 #include <cstring>
 
@@ -80,6 +81,7 @@ void RoomCore::Placard(Outbox& out, std::int32_t roomId, Endpoint from, wire::By
   if (!room) return;
   Member* sender = Sender(*room, r.i32(12), r.i32(kKeyAt), from.address);
   if (!sender || !HasRoomRight(*sender, kPlacardRight)) return;
+  if (!TakeChatToken(*sender, Now(), config_.chatBurst, config_.chatPerSecond)) return;
   wire::Bytes record(data.begin(), data.end());
   ZeroAt(record, kKeyAt);
   ToRoom(out, *room, std::move(record));
@@ -96,9 +98,10 @@ void RoomCore::Relay(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   const std::int32_t targetId = r.i32(20);
   std::lock_guard lock(mutex_);
   LiveRoom* room = RoomById(roomId);
-  if (!room || !Sender(*room, userId, r.i32(kKeyAt), from.address) || targetId == userId) return;
+  Member* sender = room ? Sender(*room, userId, r.i32(kKeyAt), from.address) : nullptr;
+  if (!sender || targetId == userId) return;
   const Member* target = room->Find(targetId);
-  if (!target) return;
+  if (!target || !TakeChatToken(*sender, Now(), config_.chatBurst, config_.chatPerSecond)) return;
   // Who opened or closed the video is the sender, whatever the payload says.
   wire::VideoConnMessage message;
   message.roomId = roomId;

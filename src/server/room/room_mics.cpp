@@ -139,11 +139,13 @@ void RoomCore::VideoRequest(Outbox& out, std::int32_t roomId, Endpoint from, wir
     case wire::MicState::PrivateConfirm: {
       // The key the owner once granted opens his mic without asking again.
       if (key != 0 && key == owner->privateMicKey) return answer(wire::PrivateVideoResult::Accepted);
-      wire::Bytes ask(data.begin(), data.end());
-      std::memset(ask.data() + 16, 0, 4);
-      std::memset(ask.data() + 24, 0, 4);
-      Send(out, roomId, *owner, std::move(ask));
-      room->pendingVideo.insert({requesterId, ownerId});
+      // A request already waiting is not passed on again.
+      if (room->pendingVideo.insert({requesterId, ownerId}).second) {
+        wire::Bytes ask(data.begin(), data.end());
+        std::memset(ask.data() + 16, 0, 4);
+        std::memset(ask.data() + 24, 0, 4);
+        Send(out, roomId, *owner, std::move(ask));
+      }
       return answer(wire::PrivateVideoResult::Pending);
     }
     default:
