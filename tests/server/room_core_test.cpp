@@ -256,6 +256,24 @@ TEST_F(RoomCoreTest, AKickRefusesTheUserForTenMinutesOnly) {
   EXPECT_EQ(login(), 0);
 }
 
+TEST_F(RoomCoreTest, AnAddressBanCarriesTheKnownAddressAndRefusesTheNextLogin) {
+  const User admin = Enter(10000, 301, 5000);
+  User banned = Enter(10001, 301, 5001);
+  // The request names some other address; the ban takes the one the server knows.
+  Handle(admin, 301,
+         Request(33, 1051, 0, 0, 301).u8(12, 9).i32(13, admin.id).i32(17, admin.key).i32(21, banned.id).i32(25, 0x01020304));
+  const auto notice = Find(last_, banned.at, 1051);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*notice, 25)), banned.at.address);
+  EXPECT_EQ(testing::I32(*notice, 17), 0);
+  EXPECT_FALSE(core_.MemberOf(301, banned.id));
+  EXPECT_TRUE(storage_.Accounts().IsAddressBanned(banned.at.address));
+  Handle(banned, 301, Request(20, 1001, banned.id, banned.key, 301));
+  const auto refused = Find(last_, banned.at, 1002);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(testing::U8(*refused, 1359), 11);
+}
+
 TEST_F(RoomCoreTest, SettingsAnnouncementsAndListsAreStoredAndReachTheRoom) {
   const User owner = Enter(10002, 301, 5002);
   const User member = Enter(10001, 301, 5001);
