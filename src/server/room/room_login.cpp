@@ -14,6 +14,9 @@ namespace {
 wire::TRoomUserEntry EntryOf(const Member& m) {
   wire::TRoomUserEntry e;
   e.user = m.info;
+  // The room does not use the previous login; it is nobody else's business.
+  e.user.lastLoginIp = 0;
+  e.user.lastLoginTime = 0;
   e.state.micState = m.micState;
   e.state.mngFlag = m.mngFlag;
   e.state.micIndex = m.micIndex;
