@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   orv::server::ServerOptions o;
   o.dbPath = data.filePath(QStringLiteral("screens.db")).toStdString();
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = 0;
+  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.presencePort = 0;
+  o.anyRoomPorts = true;
+  o.media = false;
   o.web = false;
   o.hashCost = orv::server::HashCost::Minimal;
   orv::server::ServerApp server(o);

@@ -2,6 +2,7 @@
 
 #include "server/media/media_relay.h"
 #include "server/web/web_server.h"
+#include "wire/record.h"
 #include "transport/net_functions.h"
 
 namespace orv::server {
@@ -15,8 +16,9 @@ StorageOptions StorageFor(const ServerOptions& o) {
   return s;
 }
 
-HallConfig HallConfigFor(const ServerOptions& o) {
+HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort) {
   HallConfig c;
+  c.servedRoomPort = std::move(servedRoomPort);
   c.serverId = o.serverId;
   c.roomServerAddress = AdvertisedAddress(o);
   c.registrationsPerMinute = o.registrationsPerMinute;
@@ -48,6 +50,22 @@ GameServiceOptions GameOptionsFor(const ServerOptions& o) {
   return g;
 }
 
+room::RoomConfig RoomConfigFor(const ServerOptions& o) {
+  room::RoomConfig c;
+  c.serverId = o.serverId;
+  c.mediaAddress = AdvertisedAddress(o);
+  return c;
+}
+
+room::RoomServiceOptions RoomOptionsFor(const ServerOptions& o) {
+  room::RoomServiceOptions r;
+  r.bindAddress = o.address;
+  r.anyPorts = o.anyRoomPorts;
+  r.presencePort = o.presencePort;
+  r.workers = o.workers;
+  return r;
+}
+
 }  // namespace
 
 std::uint32_t AdvertisedAddress(const ServerOptions& o) {
@@ -60,19 +78,37 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
     : options_(options),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
-      handler_(storage_, sessions_, presence_, HallConfigFor(options)),
+      handler_(storage_, sessions_, presence_,
+               HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
       hall_(handler_, HallOptionsFor(options)),
+      roomCore_(storage_, sessions_, presence_, RoomConfigFor(options)),
+      rooms_(roomCore_, storage_, RoomOptionsFor(options)),
       gameHandler_(storage_, GameConfigFor(options)),
       game_(gameHandler_, GameOptionsFor(options)),
       directory_(storage_, presence_),
-      mediaGrants_(mediaGrants) {}
+      // The relay asks the room service unless a test hands it other grants.
+      mediaGrants_(mediaGrants ? mediaGrants : options.media ? &roomCore_ : nullptr) {
+  // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
+  // hall and auxiliary ports; the room service answers them.
+  handler_.SetRoomEconomy([this](const HallRequest& q) {
+    const room::HallPort port = q.socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+    if (q.data.size() >= 4 && room::RoomCore::IsRoomEconomyCommand(port, wire::peekCmd(q.data)))
+      rooms_.FromHall(port, room::Endpoint{q.address, q.port}, q.data);
+  });
+}
 
 ServerApp::~ServerApp() { Stop(); }
 
 bool ServerApp::Start(std::string* error) {
-  if (!hall_.Start(error)) return false;
+  // The rooms first: the hall's answers name the rooms' ports.
+  if (!rooms_.Start(error)) return false;
+  if (!hall_.Start(error)) {
+    rooms_.Stop();
+    return false;
+  }
   if (!game_.Start(error)) {
     hall_.Stop();
+    rooms_.Stop();
     return false;
   }
   if (options_.web) {
@@ -82,6 +118,7 @@ bool ServerApp::Start(std::string* error) {
       web_.reset();
       game_.Stop();
       hall_.Stop();
+      rooms_.Stop();
       return false;
     }
   }
@@ -106,7 +143,8 @@ void ServerApp::Stop() {
     web_.reset();
   }
   game_.Stop();
-  hall_.Stop();
+  hall_.Stop();  // before the rooms: it hands them the economy's records
+  rooms_.Stop();
 }
 
 int ServerApp::WebPort() const { return web_ ? web_->Port() : 0; }
@@ -120,7 +158,10 @@ std::string ServerApp::ListeningSummary() const {
   s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
   if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200\n";
-  s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
+  const auto [low, high] = rooms_.PortRange();
+  s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
+       std::to_string(rooms_.RoomCount()) + " rooms)\n";
+  s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";
   return s;
 }
 

@@ -14,6 +14,8 @@
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
 #include "server/hall/session_table.h"
+#include "server/room/room_core.h"
+#include "server/room/room_service.h"
 #include "server/storage/sqlite_directory.h"
 #include "server/storage/storage.h"
 
@@ -53,6 +55,12 @@ class ServerApp {
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
   GameHandler& Game() { return gameHandler_; }
+  room::RoomService& Rooms() { return rooms_; }
+  room::RoomCore& RoomLogic() { return roomCore_; }
+  // What the media relay asks the room service.
+  MediaGrants& Grants() { return roomCore_; }
+  std::uint16_t RoomPort(std::int32_t roomId) const { return rooms_.RoomPort(roomId); }
+  std::uint16_t PresencePort() const { return rooms_.PresencePort(); }
   const ServerOptions& Options() const { return options_; }
   // The media relay while it runs; null without grants.
   media::MediaRelay* Media() { return media_.get(); }
@@ -64,6 +72,8 @@ class ServerApp {
   RoomPresence presence_;
   HallHandler handler_;
   HallService hall_;
+  room::RoomCore roomCore_;
+  room::RoomService rooms_;
   GameHandler gameHandler_;
   GameService game_;
   SqliteDirectory directory_;

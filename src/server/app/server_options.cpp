@@ -60,10 +60,16 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParsePort(value, o.auxPort);
   } else if (key == "room-port-base") {
     ok = ParsePort(value, o.roomPortBase) && o.roomPortBase != 0;
+  } else if (key == "any-room-ports") {
+    ok = ParseBool(value, o.anyRoomPorts);
+  } else if (key == "presence-port") {
+    ok = ParsePort(value, o.presencePort);
   } else if (key == "web-port") {
     ok = ParsePort(value, o.webPort);
   } else if (key == "web") {
     ok = ParseBool(value, o.web);
+  } else if (key == "media") {
+    ok = ParseBool(value, o.media);
   } else if (key == "server-id") {
     ok = ParseNumber<std::int32_t>(value, o.serverId, 1, std::numeric_limits<std::int32_t>::max());
   } else if (key == "workers") {
@@ -130,6 +136,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       p.options.web = false;
       continue;
     }
+    if (a == "--no-media") {
+      p.options.media = false;
+      continue;
+    }
     if (a.rfind("--", 0) != 0) {
       p.error = "unexpected argument '" + a + "'";
       return p;
@@ -169,8 +179,11 @@ Options (also as "key = value" lines of a --config file):
   --hall-port N           UDP hall port (default 6211)
   --aux-port N            UDP auxiliary port (default 6212)
   --room-port-base N      UDP port of the first room; later rooms count up (default 7001)
+  --any-room-ports true   every room on a free port instead of its stored one
+  --presence-port N       TCP port of the room presence connections (default 6202)
   --web-port N            HTTP port of the web pages (default 8088)
   --no-web                do not serve the web pages
+  --no-media              do not start the media relay of the microphones
   --server-id N           ServerId announced by the probe answer (default 1)
   --workers N             threads answering hall requests (default 2)
   --pwhash COST           password hash cost of new passwords: interactive (default,
@@ -198,6 +211,9 @@ Administrative commands (work on the database file, also beside a running server
         create a room; prints its id and port
   admin --db PATH balance USER
         print the user's gold, points and ledger
+  admin --db PATH maintenance-notice
+        a running server on that database tells every user in every room that
+        the service is under maintenance (notice 917)
 
 Demo accounts of a new database: 10000 (site administrator, password admin888),
 10001 ... 10008 (password 123456; 10008 is locked). Guests log in with id 0.
