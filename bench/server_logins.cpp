@@ -61,7 +61,9 @@ struct Server {
   ServerOptions Options(HashCost cost) {
     ServerOptions o;
     o.dbPath = folder.File("bench.db");
-    o.probePort = o.hallPort = o.auxPort = 0;
+    o.probePort = o.hallPort = o.auxPort = o.gamePort = o.presencePort = 0;
+    o.anyRoomPorts = true;
+    o.media = false;
     o.web = false;
     o.hashCost = cost;
     o.maxSessions = 100000000;  // guests pile up: none logs out here

@@ -30,7 +30,10 @@ for f in build-fuzz/fuzz/orv_fuzz_*; do
   [ -x "$f" ] || continue
   corpus=$(mktemp -d)
   log=$(mktemp)
-  if ! "$f" -max_total_time="$fuzz_seconds" -max_len=2048 -seed=1 "$corpus" fuzz/seeds >"$log" 2>&1; then
+  # A target's own seeds (fuzz/<name>_seeds) where it has them, else the records'.
+  seeds=fuzz/$(basename "$f" | sed 's/^orv_fuzz_//')_seeds
+  [ -d "$seeds" ] || seeds=fuzz/seeds
+  if ! "$f" -max_total_time="$fuzz_seconds" -max_len=2048 -seed=1 "$corpus" "$seeds" >"$log" 2>&1; then
     tail -60 "$log"
     echo "fuzz finding in $f"
     exit 1

@@ -21,10 +21,10 @@
 #include "im/im_cfg.h"
 #include "im/im_net_mng.h"
 #include "protocol/hall_net_mng.h"
+#include "room/room_rights.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
 #include "shell/record_inbox.h"
-#include "shell/room_rights.h"
 #include "shell/room_save_mng.h"
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
@@ -73,8 +73,8 @@ TfrmHallForm::TfrmHallForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   if (places.configDir.isEmpty()) places.configDir = appDir + QStringLiteral("Config");
   if (places.skinDir.isEmpty()) places.skinDir = appDir + QStringLiteral("skin/");
   cfg_ = std::make_unique<foundation::TCFG>(places);
-  roomCmd_ = std::make_unique<TRoomCmd>();
-  mngCmd_ = std::make_unique<TMngCmd>();
+  roomCmd_ = std::make_unique<room::TRoomCmd>();
+  mngCmd_ = std::make_unique<room::TMngCmd>();
   setWindowTitle(cfg_->AppName + QStringLiteral("聊天大厅"));
 
   BuildWidgets();
@@ -538,11 +538,11 @@ void TfrmHallForm::OnRightTable(const wire::Bytes& record) {
   if (wire::peekCmd(bytes) == wire::MngRightTableAnswer::kCmd) {
     const auto answer = wire::decode<wire::MngRightTableAnswer>(bytes);
     if (!answer) return;
-    mngCmd_->LoadMngRights(answer->rec);
+    mngCmd_->LoadMngRights(answer->rec.entries);
   } else {
     const auto answer = wire::decode<wire::RoomRightTableAnswer>(bytes);
     if (!answer) return;
-    roomCmd_->LoadRoomRights(answer->rec);
+    roomCmd_->LoadRoomRights(answer->rec.entries);
   }
   if (mngCmd_->Loaded() && roomCmd_->Loaded()) pnlRoomList->setEnabled(true);
 }

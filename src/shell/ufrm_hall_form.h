@@ -34,13 +34,15 @@ namespace orv::im {
 class TIMNetMng;
 struct TIMCFG;
 }  // namespace orv::im
+namespace orv::room {
+class TMngCmd;
+class TRoomCmd;
+}  // namespace orv::room
 
 namespace orv::shell {
 
 class RecordInbox;
 class TfrmLoginForm;
-class TMngCmd;
-class TRoomCmd;
 class TRoomSaveMng;
 class TWebView;
 
@@ -82,8 +84,8 @@ class TfrmHallForm final : public QWidget {
   foundation::TBChatCFG& Session() { return *session_; }
   foundation::TCFG& Config() { return *cfg_; }
   protocol::THallNetMng& HallNetMng() { return *mng_; }
-  TRoomCmd& RoomCmd() { return *roomCmd_; }
-  TMngCmd& MngCmd() { return *mngCmd_; }
+  room::TRoomCmd& RoomCmd() { return *roomCmd_; }
+  room::TMngCmd& MngCmd() { return *mngCmd_; }
   TRoomSaveMng& Favorites() { return *favorites_; }
   TWebView* RoomGroupView() const { return web_RoomGroup; }
   TWebView* RoomListView() const { return web_RoomList; }
@@ -121,8 +123,8 @@ class TfrmHallForm final : public QWidget {
 
   std::unique_ptr<foundation::TBChatCFG> session_;
   std::unique_ptr<foundation::TCFG> cfg_;
-  std::unique_ptr<TRoomCmd> roomCmd_;
-  std::unique_ptr<TMngCmd> mngCmd_;
+  std::unique_ptr<room::TRoomCmd> roomCmd_;
+  std::unique_ptr<room::TMngCmd> mngCmd_;
   std::unique_ptr<protocol::THallNetMng> mng_;
   std::unique_ptr<im::TIMCFG> imCfg_;
   std::unique_ptr<im::TIMNetMng> imMng_;

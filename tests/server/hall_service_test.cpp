@@ -273,7 +273,7 @@ TEST_F(HallServiceTest, RoomLookupCarriesTheRoomServerAddressAndPort) {
   EXPECT_EQ(I32(found, 13), 301);
   EXPECT_EQ(GbkText(found, 13 + 17), "欢乐大厅");
   EXPECT_EQ(static_cast<std::uint32_t>(I32(found, 13 + 762)), testing::Address("127.0.0.1"));
-  EXPECT_EQ(U16(found, 13 + 766), app_.Data().Rooms().Find(301)->port);
+  EXPECT_EQ(U16(found, 13 + 766), app_.RoomPort(301)) << "the port the room is served on";
 
   EXPECT_EQ(U8(lookUp(peer_, u, 4242), 12), 1);
 

@@ -57,6 +57,10 @@ inline ServerOptions TestOptions(const TempDir& dir) {
   o.probePort = 0;
   o.hallPort = 0;
   o.auxPort = 0;
+  o.gamePort = 0;
+  o.anyRoomPorts = true;
+  o.presencePort = 0;
+  o.media = false;  // the relay binds fixed ports; its own tests start it
   o.web = false;
   o.hashCost = HashCost::Minimal;
   return o;
@@ -134,8 +138,9 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   bool Up() const { return client_->IsActive(); }
-  bool Send(std::uint16_t port, const wire::Bytes& record) {
-    return client_->Send(Address("127.0.0.1"), port, 60, record.data(), static_cast<std::int32_t>(record.size())) > 0;
+  bool Send(std::uint16_t port, const wire::Bytes& record, std::int32_t resendCount = 60) {
+    return client_->Send(Address("127.0.0.1"), port, resendCount, record.data(),
+                         static_cast<std::int32_t>(record.size())) > 0;
   }
   // The first record with this command not taken yet; removed from the inbox.
   std::optional<wire::Bytes> Take(std::int32_t cmd) { return TakeAny({cmd}); }

@@ -25,96 +25,10 @@
 #include "wire/record.h"
 #include "wire/records/hall.h"
 
+#include "e2e_support.h"
+
 namespace orv::server {
 namespace {
-
-using namespace std::chrono_literals;
-
-QCoreApplication& EnsureApp() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
-  static int argc = 1;
-  static char name[] = "orv_server_e2e_tests";
-  static char* argv[] = {name, nullptr};
-  return *new QCoreApplication(argc, argv);
-}
-
-class DottedResolver : public foundation::HostResolver {
- public:
-  std::uint32_t resolve(const QString& host) override { return inet_addr(host.toLatin1().constData()); }
-};
-
-// The manager's real packet client, with the fixed probe port mapped to the
-// port the in-process server probes on.
-class ProbePortMapping final : public transport::IPacketClient {
- public:
-  explicit ProbePortMapping(std::uint16_t probePort) : probePort_(probePort) {}
-  void SetActive(int flag) override { inner_->SetActive(flag); }
-  bool IsActive() const override { return inner_->IsActive(); }
-  void SetReceiveHandler(ReceiveHandler handler) override { inner_->SetReceiveHandler(std::move(handler)); }
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
-                    std::int32_t length) override {
-    if (port == protocol::THallNetMng::kProbePort) port = probePort_;
-    return inner_->Send(address, port, resendCount, data, length);
-  }
-
- private:
-  std::uint16_t probePort_;
-  std::shared_ptr<transport::PackUdpClient> inner_ = std::make_shared<transport::PackUdpClient>([] {
-    transport::PacketClientOptions o;
-    o.bindAddress = "127.0.0.1";
-    return o;
-  }());
-};
-
-// What reaches the listening window, with the sender's address.
-class Inbox {
- public:
-  protocol::ReceiveFunction Receiver() {
-    return [this](std::uint32_t address, std::uint16_t, const std::uint8_t* data, std::int32_t length) {
-      std::lock_guard lock(mutex_);
-      records_.push_back({address, wire::Bytes(data, data + length)});
-      changed_.notify_all();
-      return true;
-    };
-  }
-  // The next record with this command (address and bytes).
-  std::optional<std::pair<std::uint32_t, wire::Bytes>> Take(std::int32_t cmd) { return TakeAny({cmd}); }
-  // The next record with one of these commands.
-  std::optional<std::pair<std::uint32_t, wire::Bytes>> TakeAny(std::initializer_list<std::int32_t> cmds) {
-    std::unique_lock lock(mutex_);
-    std::optional<std::pair<std::uint32_t, wire::Bytes>> found;
-    changed_.wait_for(lock, testing::kPatience, [&] {
-      for (auto it = records_.begin(); it != records_.end(); ++it) {
-        const std::int32_t cmd = wire::peekCmd(wire::view(it->second));
-        if (std::find(cmds.begin(), cmds.end(), cmd) == cmds.end()) continue;
-        found = std::move(*it);
-        records_.erase(it);
-        return true;
-      }
-      return false;
-    });
-    return found;
-  }
-  std::size_t Count() const {
-    std::lock_guard lock(mutex_);
-    return records_.size();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::uint32_t, wire::Bytes>> records_;
-};
-
-// Decodes an answer that must have exactly its record's length.
-template <class T>
-T Exactly(const std::optional<std::pair<std::uint32_t, wire::Bytes>>& received) {
-  EXPECT_TRUE(received) << "no answer " << T::kCmd;
-  if (!received) return T{};
-  const auto decoded = wire::decode<T>(wire::view(received->second));
-  EXPECT_TRUE(decoded && decoded->exact) << "answer " << T::kCmd << " of " << received->second.size() << " bytes";
-  return decoded ? decoded->rec : T{};
-}
 
 class HallFlowsTest : public ::testing::Test {
  protected:
@@ -244,7 +158,7 @@ TEST_F(HallFlowsTest, RoomLookupAndEntryWithTicketAndPassword) {
   EXPECT_EQ(answer->room.roomId, 301);
   EXPECT_EQ(answer->room.roomName, "欢乐大厅");
   EXPECT_EQ(answer->room.serverAddress, inet_addr("127.0.0.1"));
-  EXPECT_EQ(answer->room.roomPort, server_.Data().Rooms().Find(301)->port);
+  EXPECT_EQ(answer->room.roomPort, server_.RoomPort(301)) << "the port the room is served on";
 
   std::tie(cmd, record) = EnterRoom(302, QString(), 0);
   EXPECT_EQ(wire::decodeExact<wire::RoomEntryAnswer>(wire::view(record))->result, 4) << "password asked";

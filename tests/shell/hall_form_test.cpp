@@ -11,7 +11,7 @@
 #include "foundation/bchat_cfg.h"
 #include "foundation/cfg.h"
 #include "reference_server.h"
-#include "shell/room_rights.h"
+#include "room/room_rights.h"
 #include "shell/ufrm_hall_form.h"
 #include "shell/ufrm_login_form.h"
 #include "shell/web_view.h"

@@ -1,5 +1,5 @@
 // The shell's decisions that need no window: server choice, saved ids, link
-// commands, game start, right tables, favourites, dialog checks, the updater.
+// commands, game start, favourites, dialog checks, the updater.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,7 +9,6 @@
 #include "foundation/cfg.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
-#include "shell/room_rights.h"
 #include "shell/room_save_mng.h"
 #include "shell/start_up.h"
 #include "shell/ufrm_change_pass_form.h"
@@ -150,34 +149,6 @@ TEST(GameStart, OnlyAPlainProgramNameOfTheProgramFolderIsStarted) {
   for (const char* refused : {"", "../Rotora", "/bin/sh", "sub/Rotora", "Rotora.exe", "notes.txt", ".hidden",
                               "missing", "outside", "sub", "C:Rotora", "..\\Rotora"})
     EXPECT_TRUE(GameProgramPath(app, QString::fromLatin1(refused)).isEmpty()) << refused;
-}
-
-TEST(RightTables, TheFirstMatchingEntryDecidesAndTheManagerFlagOverridesOnlyAnEntry) {
-  wire::RoomRightTableAnswer room;
-  room.entries = {{1, 5, 0}, {1, 5, 1}, {1, 6, 1}, {20, 5, 1}};
-  TRoomCmd roomCmd;
-  EXPECT_FALSE(roomCmd.Loaded());
-  roomCmd.LoadRoomRights(room);
-  EXPECT_TRUE(roomCmd.Loaded());
-  EXPECT_FALSE(roomCmd.RoomRight(5, 1, false)) << "only the first entry counts";
-  EXPECT_TRUE(roomCmd.RoomRight(5, 1, true)) << "a manager gets what the entry forbids";
-  EXPECT_TRUE(roomCmd.RoomRight(6, 1, false));
-  EXPECT_FALSE(roomCmd.RoomRight(7, 1, true)) << "no entry: not even a manager";
-
-  wire::MngRightTableAnswer mng;
-  mng.entries = {{30, 1, 1, 1}, {30, 1, 40, 0}};
-  TMngCmd mngCmd;
-  mngCmd.LoadMngRights(mng);
-  EXPECT_TRUE(mngCmd.MngRight(30, 1, false, 1));
-  EXPECT_FALSE(mngCmd.MngRight(30, 40, false, 1));
-  EXPECT_TRUE(mngCmd.MngRight(30, 40, true, 1));
-  EXPECT_FALSE(mngCmd.MngRight(30, 10, true, 1));
-
-  // A reload replaces the table; more entries than it holds keep the first 999.
-  room.entries.assign(1200, {2, 9, 1});
-  roomCmd.LoadRoomRights(room);
-  EXPECT_EQ(roomCmd.Count(), 999);
-  EXPECT_FALSE(roomCmd.RoomRight(6, 1, false));
 }
 
 TEST(Favorites, ARoomIsListedOnceAndTheListSurvivesTheHall) {

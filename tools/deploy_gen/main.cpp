@@ -12,8 +12,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "gif_writer.h"
+#include "gif_writer.h"  // tools/art
 #include "pictures.h"
 #include "wire/gbk.h"
 
@@ -84,16 +85,14 @@ int main(int argc, char** argv) {
 
   for (int n = 0; n <= 40; ++n) ok &= Save(UserTypeIcon(n), root.filePath(QStringLiteral("icon/u_%1.png").arg(n)), "PNG");
   // The site's highest ranks glitter.
-  const QList<QColor> palette = {Qt::transparent,       QColor(150, 150, 150), QColor(60, 120, 220),
-                                 QColor(40, 160, 80),   QColor(230, 150, 30),  QColor(160, 60, 200),
-                                 QColor(220, 40, 40),   QColor(150, 30, 30),   QColor(110, 40, 140),
-                                 Qt::white,             QColor(255, 240, 120), QColor(255, 220, 90),
-                                 QColor(250, 200, 60),  QColor(90, 30, 30),    QColor(255, 250, 200),
-                                 Qt::black};
   for (int n : {35, 38, 40}) {
-    QList<QImage> frames;
-    for (int phase : {0, 1, 2, 3, 2, 1}) frames << UserTypeIcon(n, phase);
-    ok &= WriteBytes(root.filePath(QStringLiteral("icon/u_%1.gif").arg(n)), EncodeAnimatedGif(frames, palette, 12));
+    std::vector<orv::art::GifFrame> frames;
+    for (int phase : {0, 1, 2, 3, 2, 1}) frames.push_back({UserTypeIcon(n, phase), 12});
+    const QString gif = root.filePath(QStringLiteral("icon/u_%1.gif").arg(n));
+    if (!orv::art::WriteGif(gif, frames)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(gif));
+      ok = false;
+    }
   }
   for (int n = 0; n <= 5; ++n) ok &= Save(StateIcon(n), root.filePath(QStringLiteral("icon/v_%1.png").arg(n)), "PNG");
   for (int n = 0; n <= 99; ++n) {

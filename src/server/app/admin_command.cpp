@@ -1,11 +1,13 @@
 #include "server/app/admin_command.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
 #include "server/app/server_options.h"
+#include "server/room/room_service.h"
 #include "server/storage/storage.h"
 
 namespace orv::server {
@@ -186,6 +188,19 @@ int ShowBalance(Storage& s, const std::vector<std::string>& a, std::ostream& out
   return 0;
 }
 
+// Asks the running server (which reads the setting every second) to send
+// the maintenance notice to every user in every room.
+int NotifyMaintenance(Storage& s, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  if (a.size() != 1) {
+    err << "usage: maintenance-notice\n";
+    return 2;
+  }
+  const std::string stamp = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  s.Catalogue().SetSetting(room::kMaintenanceSetting, stamp);
+  out << "maintenance notice requested; a running server sends it within a few seconds\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -196,7 +211,8 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   const std::string& command = c.rest[0];
-  if (command != "grant-gold" && command != "create-room" && command != "balance") {
+  if (command != "grant-gold" && command != "create-room" && command != "balance" &&
+      command != "maintenance-notice") {
     err << "admin: unknown command '" << command << "'\n\n" << UsageText();
     return 2;
   }
@@ -205,6 +221,7 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (storage.CreatedNow()) err << "admin: created a new database with demo data at " << c.storage.path << "\n";
     if (command == "grant-gold") return GrantGold(storage, c.rest, out, err);
     if (command == "create-room") return CreateRoom(storage, c.rest, out, err);
+    if (command == "maintenance-notice") return NotifyMaintenance(storage, c.rest, out, err);
     return ShowBalance(storage, c.rest, out, err);
   } catch (const std::exception& e) {
     err << "admin: " << e.what() << "\n";

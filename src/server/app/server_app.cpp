@@ -1,6 +1,8 @@
 #include "server/app/server_app.h"
 
+#include "server/media/media_relay.h"
 #include "server/web/web_server.h"
+#include "wire/record.h"
 #include "transport/net_functions.h"
 
 namespace orv::server {
@@ -14,8 +16,9 @@ StorageOptions StorageFor(const ServerOptions& o) {
   return s;
 }
 
-HallConfig HallConfigFor(const ServerOptions& o) {
+HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort) {
   HallConfig c;
+  c.servedRoomPort = std::move(servedRoomPort);
   c.serverId = o.serverId;
   c.roomServerAddress = AdvertisedAddress(o);
   c.registrationsPerMinute = o.registrationsPerMinute;
@@ -32,6 +35,37 @@ HallServiceOptions HallOptionsFor(const ServerOptions& o) {
   return h;
 }
 
+GameConfig GameConfigFor(const ServerOptions& o) {
+  GameConfig g;
+  g.spinPrice = o.gamePrice;
+  g.table = o.gameTable;
+  return g;
+}
+
+GameServiceOptions GameOptionsFor(const ServerOptions& o) {
+  GameServiceOptions g;
+  g.bindAddress = o.address;
+  g.port = o.gamePort;
+  g.workers = o.workers;
+  return g;
+}
+
+room::RoomConfig RoomConfigFor(const ServerOptions& o) {
+  room::RoomConfig c;
+  c.serverId = o.serverId;
+  c.mediaAddress = AdvertisedAddress(o);
+  return c;
+}
+
+room::RoomServiceOptions RoomOptionsFor(const ServerOptions& o) {
+  room::RoomServiceOptions r;
+  r.bindAddress = o.address;
+  r.anyPorts = o.anyRoomPorts;
+  r.presencePort = o.presencePort;
+  r.workers = o.workers;
+  return r;
+}
+
 }  // namespace
 
 std::uint32_t AdvertisedAddress(const ServerOptions& o) {
@@ -40,24 +74,62 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
   return transport::TextToAddress(text);
 }
 
-ServerApp::ServerApp(const ServerOptions& options)
+ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
-      handler_(storage_, sessions_, presence_, HallConfigFor(options)),
+      handler_(storage_, sessions_, presence_,
+               HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
       hall_(handler_, HallOptionsFor(options)),
-      directory_(storage_, presence_) {}
+      roomCore_(storage_, sessions_, presence_, RoomConfigFor(options)),
+      rooms_(roomCore_, storage_, RoomOptionsFor(options)),
+      gameHandler_(storage_, GameConfigFor(options)),
+      game_(gameHandler_, GameOptionsFor(options)),
+      directory_(storage_, presence_),
+      // The relay asks the room service unless a test hands it other grants.
+      mediaGrants_(mediaGrants ? mediaGrants : options.media ? &roomCore_ : nullptr) {
+  // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
+  // hall and auxiliary ports; the room service answers them.
+  handler_.SetRoomEconomy([this](const HallRequest& q) {
+    const room::HallPort port = q.socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+    if (q.data.size() >= 4 && room::RoomCore::IsRoomEconomyCommand(port, wire::peekCmd(q.data)))
+      rooms_.FromHall(port, room::Endpoint{q.address, q.port}, q.data);
+  });
+}
 
 ServerApp::~ServerApp() { Stop(); }
 
 bool ServerApp::Start(std::string* error) {
-  if (!hall_.Start(error)) return false;
+  // The rooms first: the hall's answers name the rooms' ports.
+  if (!rooms_.Start(error)) return false;
+  if (!hall_.Start(error)) {
+    rooms_.Stop();
+    return false;
+  }
+  if (!game_.Start(error)) {
+    hall_.Stop();
+    rooms_.Stop();
+    return false;
+  }
   if (options_.web) {
     web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
     if (!web_->Start()) {
       if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
       web_.reset();
+      game_.Stop();
       hall_.Stop();
+      rooms_.Stop();
+      return false;
+    }
+  }
+  if (mediaGrants_) {
+    media::MediaRelayOptions m;
+    m.bindAddress = options_.address;
+    m.ephemeral = options_.mediaEphemeralPorts;
+    media_ = std::make_unique<media::MediaRelay>(*mediaGrants_, m);
+    if (!media_->Start(error)) {
+      media_.reset();
+      Stop();
       return false;
     }
   }
@@ -65,11 +137,14 @@ bool ServerApp::Start(std::string* error) {
 }
 
 void ServerApp::Stop() {
+  media_.reset();
   if (web_) {
     web_->Stop();
     web_.reset();
   }
-  hall_.Stop();
+  game_.Stop();
+  hall_.Stop();  // before the rooms: it hands them the economy's records
+  rooms_.Stop();
 }
 
 int ServerApp::WebPort() const { return web_ ? web_->Port() : 0; }
@@ -80,8 +155,13 @@ std::string ServerApp::ListeningSummary() const {
   s += "probe  udp " + a + ":" + std::to_string(ProbePort()) + "\n";
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
+  s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
-  s += "rooms  udp from port " + std::to_string(options_.roomPortBase) + " (room service not served yet)\n";
+  if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200\n";
+  const auto [low, high] = rooms_.PortRange();
+  s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
+       std::to_string(rooms_.RoomCount()) + " rooms)\n";
+  s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";
   return s;
 }
 

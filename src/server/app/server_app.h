@@ -6,11 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "server/app/media_grants.h"
 #include "server/app/room_presence.h"
 #include "server/app/server_options.h"
+#include "server/game/game_handler.h"
+#include "server/game/game_service.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
 #include "server/hall/session_table.h"
+#include "server/room/room_core.h"
+#include "server/room/room_service.h"
 #include "server/storage/sqlite_directory.h"
 #include "server/storage/storage.h"
 
@@ -19,11 +24,16 @@ namespace orv::server {
 namespace web {
 class WebServer;
 }
+namespace media {
+class MediaRelay;
+}
 
 class ServerApp {
  public:
   // Opens (and on first start seeds) the database; throws DatabaseError.
-  explicit ServerApp(const ServerOptions& options);
+  // `mediaGrants` (the room service's answers, outliving the app): without it
+  // the media relay is not started.
+  explicit ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants = nullptr);
   ~ServerApp();  // Stop()
   ServerApp(const ServerApp&) = delete;
   ServerApp& operator=(const ServerApp&) = delete;
@@ -35,6 +45,7 @@ class ServerApp {
   std::uint16_t ProbePort() const { return hall_.ProbePort(); }
   std::uint16_t HallPort() const { return hall_.HallPort(); }
   std::uint16_t AuxPort() const { return hall_.AuxPort(); }
+  std::uint16_t GamePort() const { return game_.Port(); }
   int WebPort() const;  // 0 without web pages
   // One line per service and port, as printed at start.
   std::string ListeningSummary() const;
@@ -43,7 +54,16 @@ class ServerApp {
   SessionTable& Sessions() { return sessions_; }
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
+  GameHandler& Game() { return gameHandler_; }
+  room::RoomService& Rooms() { return rooms_; }
+  room::RoomCore& RoomLogic() { return roomCore_; }
+  // What the media relay asks the room service.
+  MediaGrants& Grants() { return roomCore_; }
+  std::uint16_t RoomPort(std::int32_t roomId) const { return rooms_.RoomPort(roomId); }
+  std::uint16_t PresencePort() const { return rooms_.PresencePort(); }
   const ServerOptions& Options() const { return options_; }
+  // The media relay while it runs; null without grants.
+  media::MediaRelay* Media() { return media_.get(); }
 
  private:
   ServerOptions options_;
@@ -52,8 +72,14 @@ class ServerApp {
   RoomPresence presence_;
   HallHandler handler_;
   HallService hall_;
+  room::RoomCore roomCore_;
+  room::RoomService rooms_;
+  GameHandler gameHandler_;
+  GameService game_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
+  const MediaGrants* mediaGrants_;
+  std::unique_ptr<media::MediaRelay> media_;
 };
 
 // The address (network order) written into room records for these options.

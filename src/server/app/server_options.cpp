@@ -60,10 +60,16 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParsePort(value, o.auxPort);
   } else if (key == "room-port-base") {
     ok = ParsePort(value, o.roomPortBase) && o.roomPortBase != 0;
+  } else if (key == "any-room-ports") {
+    ok = ParseBool(value, o.anyRoomPorts);
+  } else if (key == "presence-port") {
+    ok = ParsePort(value, o.presencePort);
   } else if (key == "web-port") {
     ok = ParsePort(value, o.webPort);
   } else if (key == "web") {
     ok = ParseBool(value, o.web);
+  } else if (key == "media") {
+    ok = ParseBool(value, o.media);
   } else if (key == "server-id") {
     ok = ParseNumber<std::int32_t>(value, o.serverId, 1, std::numeric_limits<std::int32_t>::max());
   } else if (key == "workers") {
@@ -74,6 +80,16 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseNumber<std::size_t>(value, o.maxSessions, 1, 100000000);
   } else if (key == "registrations-per-minute") {
     ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
+  } else if (key == "game-port") {
+    ok = ParsePort(value, o.gamePort);
+  } else if (key == "game-price") {
+    ok = ParseNumber<std::int32_t>(value, o.gamePrice, 0, std::numeric_limits<std::int32_t>::max());
+  } else if (key == "game-table") {
+    std::string reason;
+    if (!ParseWheelTable(value, o.gameTable, reason)) {
+      error = "bad value '" + value + "' for game-table: " + reason;
+      return false;
+    }
   } else {
     error = "unknown setting '" + key + "'";
     return false;
@@ -120,6 +136,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       p.options.web = false;
       continue;
     }
+    if (a == "--no-media") {
+      p.options.media = false;
+      continue;
+    }
     if (a.rfind("--", 0) != 0) {
       p.error = "unexpected argument '" + a + "'";
       return p;
@@ -146,8 +166,8 @@ std::string UsageText() {
   return R"(Usage: orvella-server [options]
        orvella-server admin --db PATH [--pwhash COST] COMMAND ...
 
-The reference server of Orvella on one machine: the hall service (UDP), the web
-pages (HTTP) and their SQLite database, created and seeded with demo data on
+The reference server of Orvella on one machine: the hall and game services
+(UDP), the web pages (HTTP) and their SQLite database, created and seeded with demo data on
 first start. Stops cleanly on SIGINT or SIGTERM.
 
 Options (also as "key = value" lines of a --config file):
@@ -159,8 +179,11 @@ Options (also as "key = value" lines of a --config file):
   --hall-port N           UDP hall port (default 6211)
   --aux-port N            UDP auxiliary port (default 6212)
   --room-port-base N      UDP port of the first room; later rooms count up (default 7001)
+  --any-room-ports true   every room on a free port instead of its stored one
+  --presence-port N       TCP port of the room presence connections (default 6202)
   --web-port N            HTTP port of the web pages (default 8088)
   --no-web                do not serve the web pages
+  --no-media              do not start the media relay of the microphones
   --server-id N           ServerId announced by the probe answer (default 1)
   --workers N             threads answering hall requests (default 2)
   --pwhash COST           password hash cost of new passwords: interactive (default,
@@ -170,6 +193,10 @@ Options (also as "key = value" lines of a --config file):
   --max-sessions N        logged-in users and guests at once (default 100000); when
                           full, guests idle for an hour make room, else logins get
                           result 4
+  --game-port N           UDP port of the wheel game (default 18001, fixed for the game)
+  --game-price N          gold per spin of the wheel (default 100)
+  --game-table T          the wheel's sectors as sector:prize:weight,... (default
+                          1:0:34,2:20:20,3:50:20,4:100:15,5:200:6,6:500:3,7:1000:1,8:2000:1)
   --config FILE           read settings from FILE
   -h, --help              this text
   A port of 0 takes any free port (the ports in use are printed at start).
@@ -184,6 +211,9 @@ Administrative commands (work on the database file, also beside a running server
         create a room; prints its id and port
   admin --db PATH balance USER
         print the user's gold, points and ledger
+  admin --db PATH maintenance-notice
+        a running server on that database tells every user in every room that
+        the service is under maintenance (notice 917)
 
 Demo accounts of a new database: 10000 (site administrator, password admin888),
 10001 ... 10008 (password 123456; 10008 is locked). Guests log in with id 0.

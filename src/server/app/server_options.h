@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/game/wheel_table.h"
 #include "server/storage/password_hash.h"
 
 namespace orv::server {
@@ -19,6 +20,10 @@ struct ServerOptions {
   std::uint16_t hallPort = 6211;
   std::uint16_t auxPort = 6212;
   std::uint16_t roomPortBase = 7001;  // the first room's port; later rooms count up
+  // Each room on any free port instead of its stored one (tests running side by
+  // side); the room records then carry the ports in use.
+  bool anyRoomPorts = false;
+  std::uint16_t presencePort = 6202;  // TCP room presence ("tcpShakPort" of the clients)
   std::uint16_t webPort = 8088;
   bool web = true;
   std::int32_t serverId = 1;
@@ -26,6 +31,11 @@ struct ServerOptions {
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
   std::size_t maxSessions = 100000;  // logged-in users and guests together
+  std::uint16_t gamePort = 18001;    // fixed: the game always logs in there
+  std::int32_t gamePrice = 100;      // gold per spin of the wheel
+  WheelTable gameTable = DefaultWheelTable();
+  bool media = true;                 // the media relay of the microphones
+  bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports
 };
 
 struct ParsedOptions {

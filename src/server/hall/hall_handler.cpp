@@ -63,6 +63,13 @@ void HallHandler::SetAnnouncedPorts(std::uint16_t hallPort, std::uint16_t auxPor
   auxPort_ = auxPort;
 }
 
+wire::TRoomInfo HallHandler::ServedRecord(const Room& room, bool showPassword) const {
+  wire::TRoomInfo info = RoomRecord(room, RoomRecordView{config_.roomServerAddress, showPassword});
+  if (config_.servedRoomPort)
+    if (const std::uint16_t port = config_.servedRoomPort(room.roomId)) info.roomPort = port;
+  return info;
+}
+
 double HallHandler::Now() const { return config_.localTime ? config_.localTime() : wire::nowLocalDayCount(); }
 
 HallReply HallHandler::Answer(wire::Bytes record, std::int32_t roomId) const {
@@ -76,7 +83,10 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
 
   if (q.socket == HallSocket::Probe) return cmd == wire::ServerProbeRequest::kCmd ? Probe(q) : std::nullopt;
   // The gift request of the auxiliary port belongs to the room economy.
-  if (q.socket == HallSocket::Aux) return std::nullopt;
+  if (q.socket == HallSocket::Aux) {
+    if (roomEconomy_) roomEconomy_(q);
+    return std::nullopt;
+  }
 
   switch (cmd) {
     case wire::HallLoginRequest::kCmd:
@@ -107,7 +117,8 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
     case wire::GiftListRequest::kCmd:
       break;
     default:
-      return std::nullopt;  // unknown here, or handled by the room economy later
+      if (roomEconomy_) roomEconomy_(q);  // it ignores what is not its own
+      return std::nullopt;
   }
 
   // The length first: a malformed record never counts as session activity.
@@ -273,7 +284,7 @@ std::optional<HallReply> HallHandler::LookUpRoom(const HallRequest& q, const Ses
     const auto account = s.guest ? std::nullopt : storage_.Accounts().Find(s.userId);
     const std::uint8_t type = account ? account->userType : kGuestUserType;
     a.result = 0;
-    a.room = RoomRecord(*room, RoomRecordView{config_.roomServerAddress, SeesRoomPassword(*room, s, type)});
+    a.room = ServedRecord(*room, SeesRoomPassword(*room, s, type));
   }
   return Answer(wire::encode(a), roomId);
 }
@@ -327,7 +338,7 @@ std::optional<HallReply> HallHandler::EnterRoom(const HallRequest& q, const Sess
   a.room.roomId = roomId;
   if (d.step == EntryStep::Admit) {
     sessions_.MarkAdmitted(s.userId, s.key, roomId);
-    a.room = RoomRecord(*room, RoomRecordView{config_.roomServerAddress, SeesRoomPassword(*room, s, e.userType)});
+    a.room = ServedRecord(*room, SeesRoomPassword(*room, s, e.userType));
   }
   return Answer(wire::encode(a), roomId);
 }

@@ -13,6 +13,7 @@
 #include "server/app/room_presence.h"
 #include "server/hall/session_table.h"
 #include "server/storage/storage.h"
+#include "wire/records/common.h"
 #include "wire/bytes.h"
 
 namespace orv::server {
@@ -41,7 +42,13 @@ struct HallConfig {
   int registrationsPerMinute = 30;
   // The current local time as a day count; empty: the system clock.
   std::function<double()> localTime;
+  // The port a room is served on when it is not the stored one (0: stored).
+  std::function<std::uint16_t(std::int32_t roomId)> servedRoomPort;
 };
+
+// Takes the records of the room economy that reach the hall and auxiliary
+// ports (the room service answers them at the user's room endpoint).
+using RoomEconomyForwarder = std::function<void(const HallRequest&)>;
 
 class HallHandler {
  public:
@@ -50,6 +57,9 @@ class HallHandler {
   // The hall and auxiliary ports the probe answer announces (known once the
   // sockets are bound).
   void SetAnnouncedPorts(std::uint16_t hallPort, std::uint16_t auxPort);
+
+  // Set before the service starts.
+  void SetRoomEconomy(RoomEconomyForwarder forwarder) { roomEconomy_ = std::move(forwarder); }
 
   // May throw on a failing database; the caller drops the request then.
   std::optional<HallReply> Handle(const HallRequest& request);
@@ -70,6 +80,7 @@ class HallHandler {
   bool RegistrationAllowed(std::uint32_t address);
   bool SeesRoomPassword(const Room& room, const Session& s, std::uint8_t userType);
   double Now() const;
+  wire::TRoomInfo ServedRecord(const Room& room, bool showPassword) const;
 
   Storage& storage_;
   SessionTable& sessions_;
@@ -77,6 +88,7 @@ class HallHandler {
   HallConfig config_;
   std::atomic<std::uint16_t> hallPort_{0};
   std::atomic<std::uint16_t> auxPort_{0};
+  RoomEconomyForwarder roomEconomy_;
 
   struct Window {
     std::int64_t minute = 0;

@@ -73,12 +73,14 @@ std::optional<Balance> Economy::Grant(std::int32_t userId, std::int64_t gold, st
   return after;
 }
 
-bool Economy::ApplyAll(const std::vector<BalanceChange>& changes) {
+bool Economy::ApplyAll(const std::vector<BalanceChange>& changes, std::vector<Balance>* after) {
   std::lock_guard lock(db_.Mutex());
   WriteTransaction t(db_);
-  for (const BalanceChange& c : changes)
-    if (!ApplyInTransaction(db_, c)) return false;  // the transaction rolls back
+  std::vector<Balance> balances(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i)
+    if (!ApplyInTransaction(db_, changes[i], &balances[i])) return false;  // the transaction rolls back
   t.Commit();
+  if (after) *after = std::move(balances);
   return true;
 }
 

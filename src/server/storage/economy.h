@@ -46,8 +46,9 @@ class Economy {
   // Grants (or, negative, withdraws) gold and points; nullopt, changing
   // nothing, when the user is unknown or a balance would leave its range.
   std::optional<Balance> Grant(std::int32_t userId, std::int64_t gold, std::int64_t score, const std::string& reason);
-  // Applies all changes or none; false when any one is refused.
-  bool ApplyAll(const std::vector<BalanceChange>& changes);
+  // Applies all changes or none; false when any one is refused. `after`
+  // receives each change's balance right after it, in order.
+  bool ApplyAll(const std::vector<BalanceChange>& changes, std::vector<Balance>* after = nullptr);
 
   // Charges the room's ticket once per user and room; the room owner gets
   // his share in the same transaction.

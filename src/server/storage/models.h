@@ -69,6 +69,12 @@ struct Room {
 
 enum class RoomRole { Manager, Blacklist, TicketFree };
 
+// One announcement of a room.
+struct RoomNotice {
+  std::int32_t authorId = 0;
+  std::string text;
+};
+
 struct Gift {
   std::int32_t giftId = 0;  // also its position in the client's gift table
   std::string name;

@@ -145,4 +145,60 @@ std::optional<std::int32_t> RoomStore::CreateRoom(Room room, std::uint16_t portB
   return room.roomId;
 }
 
+bool RoomStore::SaveSettings(const Room& r) {
+  if (r.ticket < 0 || r.ownerTicketShare < 0 || r.ownerTicketShare > 100 || r.ownerId < 0) return false;
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(
+      "UPDATE rooms SET name = ?, message = ?, password = ?, owner_id = ?, ticket = ?, owner_ticket_share = ?, "
+      "vip = ?, closed = ?, no_public_chat = ?, no_private_chat = ?, no_public_mic = ?, no_private_mic = ?, "
+      "video_quality = ?, video_frame_rate = ?, gift_bg_url = ?, public_bg_url = ?, private_bg_url = ?, "
+      "loudspeaker_bg_url = ?, gift2_bg_url = ?, logo_url = ? WHERE room_id = ?");
+  s.Bind(1, r.name).Bind(2, r.message).Bind(3, r.password).Bind(4, r.ownerId).Bind(5, r.ticket);
+  s.Bind(6, r.ownerTicketShare).Bind(7, r.vip ? 1 : 0).Bind(8, r.closed ? 1 : 0).Bind(9, r.noPublicChat ? 1 : 0);
+  s.Bind(10, r.noPrivateChat ? 1 : 0).Bind(11, r.noPublicMic ? 1 : 0).Bind(12, r.noPrivateMic ? 1 : 0);
+  s.Bind(13, static_cast<std::int64_t>(r.videoQuality)).Bind(14, static_cast<std::int64_t>(r.videoFrameRate));
+  s.Bind(15, r.giftBgUrl).Bind(16, r.publicBgUrl).Bind(17, r.privateBgUrl).Bind(18, r.loudspeakerBgUrl);
+  s.Bind(19, r.gift2BgUrl).Bind(20, r.logoUrl).Bind(21, r.roomId);
+  return s.Run() && db_.Changes() > 0;
+}
+
+void RoomStore::ReplaceMembers(std::int32_t roomId, RoomRole role, const std::vector<std::int32_t>& userIds) {
+  std::lock_guard lock(db_.Mutex());
+  WriteTransaction t(db_);
+  Statement clear = db_.Prepare("DELETE FROM room_members WHERE room_id = ? AND role = ?");
+  clear.Bind(1, roomId).Bind(2, rows::RoleName(role));
+  clear.Run();
+  for (std::int32_t id : userIds) {
+    Statement add = db_.Prepare("INSERT OR IGNORE INTO room_members (room_id, user_id, role) VALUES (?, ?, ?)");
+    add.Bind(1, roomId).Bind(2, id).Bind(3, rows::RoleName(role));
+    add.Run();
+  }
+  t.Commit();
+}
+
+std::vector<RoomNotice> RoomStore::Announcements(std::int32_t roomId) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s =
+      db_.Prepare("SELECT author_id, text FROM room_announcements WHERE room_id = ? ORDER BY position LIMIT 4");
+  s.Bind(1, roomId);
+  std::vector<RoomNotice> out;
+  while (s.Step()) out.push_back(RoomNotice{static_cast<std::int32_t>(s.Int(0)), s.Text(1)});
+  return out;
+}
+
+void RoomStore::ReplaceAnnouncements(std::int32_t roomId, const std::vector<RoomNotice>& notices) {
+  std::lock_guard lock(db_.Mutex());
+  WriteTransaction t(db_);
+  Statement clear = db_.Prepare("DELETE FROM room_announcements WHERE room_id = ?");
+  clear.Bind(1, roomId);
+  clear.Run();
+  for (std::size_t i = 0; i < notices.size() && i < 4; ++i) {
+    Statement add =
+        db_.Prepare("INSERT INTO room_announcements (room_id, position, author_id, text) VALUES (?, ?, ?, ?)");
+    add.Bind(1, roomId).Bind(2, static_cast<std::int64_t>(i)).Bind(3, notices[i].authorId).Bind(4, notices[i].text);
+    add.Run();
+  }
+  t.Commit();
+}
+
 }  // namespace orv::server

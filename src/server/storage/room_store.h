@@ -26,6 +26,17 @@ class RoomStore {
   bool AddMember(std::int32_t roomId, std::int32_t userId, RoomRole role);
   bool RemoveMember(std::int32_t roomId, std::int32_t userId, RoomRole role);
 
+  // The room settings a room's owner or managers change (name, message,
+  // password, switches, video, ticket, owner, pages); false when the room is
+  // unknown or a value is out of range.
+  bool SaveSettings(const Room& room);
+  // Replaces one of a room's lists as a whole.
+  void ReplaceMembers(std::int32_t roomId, RoomRole role, const std::vector<std::int32_t>& userIds);
+
+  // The room's announcements, in their order (at most four are kept).
+  std::vector<RoomNotice> Announcements(std::int32_t roomId);
+  void ReplaceAnnouncements(std::int32_t roomId, const std::vector<RoomNotice>& notices);
+
   bool CreateGroup(const RoomGroup& group);
   // Stores a new room. A room id of 0 takes the next free id; a port of 0
   // takes the next port after the highest in use, or `portBase` for the

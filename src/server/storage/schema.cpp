@@ -86,6 +86,14 @@ CREATE TABLE IF NOT EXISTS room_members (
   role    TEXT NOT NULL CHECK (role IN ('manager', 'blacklist', 'ticket_free')),
   PRIMARY KEY (room_id, role, user_id)
 );
+-- A room's announcements in their order.
+CREATE TABLE IF NOT EXISTS room_announcements (
+  room_id   INTEGER NOT NULL REFERENCES rooms(room_id),
+  position  INTEGER NOT NULL,
+  author_id INTEGER NOT NULL DEFAULT 0,
+  text      TEXT NOT NULL,
+  PRIMARY KEY (room_id, position)
+);
 -- One row per user and room: the ticket is paid once.
 CREATE TABLE IF NOT EXISTS ticket_paid (
   user_id INTEGER NOT NULL REFERENCES accounts(user_id),

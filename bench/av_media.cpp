@@ -1,0 +1,227 @@
+// The GStreamer engine on loopback through the media relay, at the room
+// picture size (176 × 144):
+//   latency: how long after the synthetic camera turns white (or black) the
+//            receiver (SetDelay 300) delivers the changed picture, and how
+//            long after the sender's own first changed picture;
+//   cpu:     processor time of one sender (with the relay, in one process)
+//            and of one receiver (in another process), as a share of one core.
+//
+//   build-*/bench/orv_bench_av [seconds]      (default 10 s of CPU measurement)
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "av/gst/gst_av_engine.h"
+#include "av/gst/media_sender.h"
+#include "server/media/media_relay.h"
+
+namespace {
+
+using namespace std::chrono;
+using orv::av::Frame;
+using orv::server::MediaPorts;
+
+constexpr std::int32_t kSender = 1, kReceiver = 2;
+
+// Both users in room 1 on loopback; the sender holds public microphone 1.
+class BenchGrants : public orv::server::MediaGrants {
+ public:
+  std::optional<std::int32_t> RoomOfUser(std::int32_t) const override { return 1; }
+  bool MayPublish(std::int32_t user, std::uint16_t) const override { return user == kSender; }
+  bool IsUserAt(std::int32_t, std::uint32_t) const override { return true; }
+};
+
+double Brightness(const Frame& f) {
+  const auto img = f.image();
+  if (img.empty()) return 0;
+  std::uint64_t sum = 0;
+  for (auto b : img) sum += b;
+  return double(sum) / double(img.size());
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::unique_ptr<orv::av::AvEngine> Engine() {
+  orv::av::GstEngineOptions o;
+  o.synthetic = true;
+  std::string error;
+  auto e = orv::av::CreateGstAvEngine(o, &error);
+  if (!e) {
+    std::fprintf(stderr, "GStreamer engine unavailable: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return e;
+}
+
+// Waits up to `limit` for `condition`.
+template <typename F>
+bool WaitFor(F condition, milliseconds limit) {
+  const auto end = steady_clock::now() + limit;
+  while (steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return false;
+}
+
+void Latency() {
+  BenchGrants grants;
+  orv::server::media::MediaRelayOptions options;
+  options.ephemeral = true;
+  orv::server::media::MediaRelay relay(grants, options);
+  if (!relay.Start()) std::exit(2);
+  const std::uint16_t port = relay.LocalPort(MediaPorts::kPublic[0]);
+  auto engine = Engine();
+  auto sender = engine->CreateOrvAvSender();
+  auto receiver = engine->CreateOrvAvReceiver();
+
+  std::atomic<int> wanted{0};  // 1 white, -1 black, 0 none
+  std::mutex m;
+  steady_clock::time_point localAt{}, receivedAt{};
+  sender->SetFrameHandler([&](const Frame& f) {
+    const int w = wanted.load();
+    if (w == 0) return;
+    if ((w > 0) == (Brightness(f) > 128)) {
+      std::lock_guard l(m);
+      if (localAt == steady_clock::time_point{}) localAt = steady_clock::now();
+    }
+  });
+  receiver->SetFrameHandler([&](const Frame& f) {
+    const int w = wanted.load();
+    if (w == 0) return;
+    if ((w > 0) == (Brightness(f) > 128)) {
+      std::lock_guard l(m);
+      if (receivedAt == steady_clock::time_point{}) receivedAt = steady_clock::now();
+    }
+  });
+  // As a room window does it: receiving with the default delay, then told 300.
+  receiver->Connect(kReceiver, htonl(INADDR_LOOPBACK), port);
+  sender->Connect(kSender, htonl(INADDR_LOOPBACK), port);
+  sender->Start();
+  std::this_thread::sleep_for(seconds(1));
+  receiver->SetDelay(300);
+  auto* core = orv::av::SenderCore(*sender);
+  core->SetTestPattern("black");
+  std::this_thread::sleep_for(seconds(3));  // the stream settles
+
+  std::vector<double> fromSwitch, fromCapture;
+  for (int i = 0; i < 20; ++i) {
+    const bool white = i % 2 == 0;
+    {
+      std::lock_guard l(m);
+      localAt = receivedAt = {};
+    }
+    const auto switched = steady_clock::now();
+    wanted = white ? 1 : -1;
+    core->SetTestPattern(white ? "white" : "black");
+    const bool ok = WaitFor(
+        [&] {
+          std::lock_guard l(m);
+          return receivedAt != steady_clock::time_point{};
+        },
+        seconds(5));
+    wanted = 0;
+    if (!ok) {
+      std::printf("toggle %d: no changed picture within 5 s\n", i);
+      continue;
+    }
+    std::lock_guard l(m);
+    fromSwitch.push_back(duration<double, std::milli>(receivedAt - switched).count());
+    if (localAt != steady_clock::time_point{}) {
+      fromCapture.push_back(duration<double, std::milli>(receivedAt - localAt).count());
+    }
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  auto report = [](const char* what, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("%-44s median %6.1f ms  min %6.1f  max %6.1f  (n=%zu)\n", what, v[v.size() / 2], v.front(), v.back(),
+                v.size());
+  };
+  report("latency, camera change -> received picture", fromSwitch);
+  report("latency, own picture -> received picture", fromCapture);
+}
+
+// The sender's side of the processor-time measure, in a process of its own
+// (started by Cpu through the program itself): the relay and one sender.
+void SenderProcess(int seconds, int portPipe) {
+  BenchGrants grants;
+  orv::server::media::MediaRelayOptions options;
+  options.ephemeral = true;
+  orv::server::media::MediaRelay relay(grants, options);
+  if (!relay.Start()) std::exit(2);
+  const std::uint16_t port = relay.LocalPort(MediaPorts::kPublic[0]);
+  auto engine = Engine();
+  auto sender = engine->CreateOrvAvSender();
+  sender->Connect(kSender, htonl(INADDR_LOOPBACK), port);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double cpu0 = CpuSeconds();
+  const auto t0 = steady_clock::now();
+  if (write(portPipe, &port, sizeof port) != sizeof port) std::exit(2);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds + 3));
+  const double share = (CpuSeconds() - cpu0) / duration<double>(steady_clock::now() - t0).count();
+  std::printf("cpu, one sender + relay (176x144, 15 fps)    %5.1f %% of one core\n", share * 100);
+}
+
+void Cpu(const char* self, int seconds) {
+  int toParent[2];
+  if (pipe(toParent) != 0) std::exit(2);
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {  // a fresh process: GStreamer's threads do not survive a fork
+    close(toParent[0]);
+    const std::string s = std::to_string(seconds), fd = std::to_string(toParent[1]);
+    execl(self, self, "--sender", s.c_str(), fd.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(2);
+  }
+  close(toParent[1]);
+  std::uint16_t port = 0;
+  if (read(toParent[0], &port, sizeof port) != sizeof port) std::exit(2);
+  auto engine = Engine();
+  auto receiver = engine->CreateOrvAvReceiver();
+  std::atomic<int> frames{0};
+  receiver->SetFrameHandler([&](const Frame&) { ++frames; });
+  receiver->SetDelay(300);
+  receiver->Connect(kReceiver, htonl(INADDR_LOOPBACK), port);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int frames0 = frames.load();
+  const double cpu0 = CpuSeconds();
+  const auto t0 = steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = duration<double>(steady_clock::now() - t0).count();
+  const double share = (CpuSeconds() - cpu0) / wall;
+  std::printf("cpu, one receiver (176x144, %4.1f fps)        %5.1f %% of one core\n", (frames - frames0) / wall,
+              share * 100);
+  std::fflush(stdout);
+  receiver.reset();
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--sender") {
+    SenderProcess(std::atoi(argv[2]), std::atoi(argv[3]));
+    return 0;
+  }
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  if (!std::getenv("ORV_BENCH_SKIP_CPU")) Cpu("/proc/self/exe", seconds);
+  Latency();
+  return 0;
+}

@@ -1,0 +1,99 @@
+#include "room/chat_templates.h"
+
+#include "foundation/bchat_cfg.h"
+#include "room/room_users.h"
+
+namespace orv::room {
+
+QString HtmlEscape(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case '&': out += QStringLiteral("&amp;"); break;
+      case '<': out += QStringLiteral("&lt;"); break;
+      case '>': out += QStringLiteral("&gt;"); break;
+      case '"': out += QStringLiteral("&quot;"); break;
+      case '\'': out += QStringLiteral("&#39;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString FormatTemplate(const QString& pattern, const QVariantList& args) {
+  QString out;
+  int next = 0;
+  const int n = static_cast<int>(pattern.size());
+  for (int i = 0; i < n; ++i) {
+    const QChar c = pattern[i];
+    if (c != QLatin1Char('%')) {
+      out += c;
+      continue;
+    }
+    if (i + 1 < n && pattern[i + 1] == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    while (j < n && (pattern[j] == QLatin1Char('-') || pattern[j] == QLatin1Char('+') || pattern[j] == QLatin1Char(' ') ||
+                     pattern[j] == QLatin1Char('0') || pattern[j].isDigit()))
+      ++j;
+    if (j >= n) {
+      out += pattern.mid(i);
+      break;
+    }
+    const QChar kind = pattern[j].toLower();
+    if (kind != QLatin1Char('d') && kind != QLatin1Char('u') && kind != QLatin1Char('i') && kind != QLatin1Char('s')) {
+      out += c;
+      continue;
+    }
+    if (next < args.size()) {
+      const QVariant& arg = args[next];
+      if (kind == QLatin1Char('s')) out += HtmlEscape(arg.toString());
+      else out += QString::number(arg.toLongLong());
+    }
+    ++next;
+    i = j;
+  }
+  return out;
+}
+
+namespace {
+
+QString Header(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
+               std::int32_t addresseeId, const QString& key) {
+  const auto* sender = users.FindUser(senderId);
+  const auto* addressee = users.FindUser(addresseeId);
+  if (!sender || (addresseeId != 0 && !addressee)) return {};
+  const auto me = session.CurrentUser.Info.userId;
+  QString addresseeName;
+  if (addresseeId == 0) addresseeName = QStringLiteral("大家");
+  else if (static_cast<std::uint32_t>(addresseeId) == me) addresseeName = QStringLiteral("您");
+  else addresseeName = QString::fromStdString(addressee->Info.nickName);
+  const QString senderName = static_cast<std::uint32_t>(senderId) == me ? QStringLiteral("您")
+                                                                        : QString::fromStdString(sender->Info.nickName);
+  return FormatTemplate(session.ReadChatTemplate(key),
+                        {senderId, senderName, senderId, addresseeId, addresseeName});
+}
+
+}  // namespace
+
+QString BuildChatHeader(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
+                        std::int32_t addresseeId, bool whisper) {
+  return Header(session, users, senderId, addresseeId, whisper ? templates::kChatPrivate : templates::kChatPublic);
+}
+
+QString BuildWhisperCopyHeader(const foundation::TBChatCFG& session, const RoomUsers& users,
+                               std::int32_t senderId, std::int32_t addresseeId) {
+  return Header(session, users, senderId, addresseeId, templates::kWhisperCopy);
+}
+
+QString SystemMessageLine(const foundation::TBChatCFG& session, const QString& text) {
+  const QString pattern = session.ReadChatTemplate(templates::kSystemMessage);
+  if (pattern.isEmpty()) return {};
+  return FormatTemplate(pattern, {text});
+}
+
+}  // namespace orv::room

@@ -1,0 +1,119 @@
+#pragma once
+// The room window's logic without its widgets: the room network manager and
+// its receive queue, the packet pump and the dispatcher, the user table and
+// lists, and the handlers of the room login, the user list, the chat and the
+// small notices. The window implements RoomWindowSink to show the results;
+// tests and benchmarks use their own sink.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/packet_pump.h"
+#include "protocol/room_net_mng.h"
+#include "room/chat_receive.h"
+#include "room/chat_send.h"
+#include "room/room_dispatcher.h"
+#include "room/room_rights.h"
+#include "room/room_user_lists.h"
+#include "transport/receive_queue.h"
+
+namespace orv::foundation {
+class TCFG;
+class TBChatCFG;
+}  // namespace orv::foundation
+
+namespace orv::room {
+
+// What the room window shows; every call runs on the user-interface thread.
+class RoomWindowSink {
+ public:
+  virtual ~RoomWindowSink() = default;
+  virtual void AppendPublic(const QString& html) = 0;
+  virtual void AppendPrivate(const QString& html) = 0;
+  virtual void ClearChatViews() = 0;
+  // After a successful room login (caption, labels, mics, background pictures, animation).
+  virtual void RoomEntered() {}
+  // After 1013/1014/1015: tab captions and rows.
+  virtual void UsersChanged() {}
+  // A login error or a ban: the window closes.
+  virtual void CloseRoom() {}
+  // Server maintenance: every control of the room becomes unusable.
+  virtual void SuspendRoom() {}
+  virtual bool IsRoomActive() const { return true; }
+  virtual void FlashRequested() {}
+  // A message to the current user that may be answered automatically.
+  virtual void AutoReplyTo(std::int32_t /*userId*/) {}
+};
+
+class RoomController final : public QObject {
+ public:
+  static constexpr std::int32_t kQueueCapacity = 25600;
+
+  // `cfg`, `session`, the right tables and `sink` must outlive the controller.
+  RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
+                 const TMngCmd& mngRights, RoomWindowSink& sink, protocol::RoomNetParts parts = {},
+                 QObject* parent = nullptr);
+  // Sends the leave request once more (always) and stops receiving.
+  ~RoomController() override;
+
+  // Sends the room login request.
+  void StartRoom();
+  // The ordered leave steps: the chat views are cleared and, while in the
+  // room, the leave request is sent.
+  void ExitRoom();
+
+  // `ShowSystemMessage` into the public or private view.
+  void ShowSystemMessage(ChatView view, const QString& text);
+
+  // Handles the oldest queued record; false when the queue is empty.
+  bool HandleOne();
+  DispatchResult DispatchRoomPacket(wire::ByteView record);
+
+  // The send action; `c` carries the widgets' part (box, font, whisper switch).
+  ChatSendOutcome SendChat(ChatSendContext& c);
+  // A context with everything but the input box and the whisper switch filled in.
+  ChatSendContext MakeSendContext();
+
+  protocol::TBigRoomNetMng& Net() { return *net_; }
+  transport::ReceiveQueue& Queue() { return queue_; }
+  RoomDispatcher& Dispatcher() { return dispatcher_; }
+  RoomUserLists& Lists() { return lists_; }
+  ChatDisplaySwitches& Switches() { return switches_; }
+  const TRoomCmd& RoomRights() const { return roomRights_; }
+  const TMngCmd& MngRights() const { return mngRights_; }
+  foundation::TBChatCFG& Session() { return session_; }
+  bool Suspended() const { return suspended_; }
+  // Room right `operation` of the current user.
+  bool CurrentUserRoomRight(std::uint8_t operation) const;
+
+ private:
+  void InstallHandlers();
+  void OnRoomLogin(wire::ByteView record);
+  void OnUserList(wire::ByteView record);
+  void OnUserLeft(wire::ByteView record);
+  void OnUserState(wire::ByteView record);
+  void OnChat(wire::ByteView record);
+  void OnMaintenance(wire::ByteView record);
+  void OnProfileAnswer(wire::ByteView record);
+
+  foundation::TCFG& cfg_;
+  foundation::TBChatCFG& session_;
+  const TRoomCmd& roomRights_;
+  const TMngCmd& mngRights_;
+  RoomWindowSink& sink_;
+  transport::ReceiveQueue queue_;
+  RoomUserLists lists_;
+  ChatDisplaySwitches switches_;
+  RoomDispatcher dispatcher_;
+  foundation::PacketPump pump_;
+  QTimer presenceTimer_;
+  std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
+  bool suspended_ = false;
+};
+
+// The text of a room login error code ("未知错误" for codes above the table).
+QString RoomLoginErrorText(int code);
+
+}  // namespace orv::room

@@ -1,0 +1,48 @@
+#pragma once
+// Draws one row of the room's user lists: white background, rank icon, face,
+// "nick(id)" (with "隐" for a hidden user) in the colour of the user's type,
+// bold for the current user, and the state icon at the right.
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace orv::foundation {
+struct TBChatUser;
+}
+
+namespace orv::room {
+
+class RoomUsers;
+
+// The pictures the lists draw with; an empty provider draws nothing.
+struct UserListArt {
+  std::function<QPixmap(std::uint8_t userType)> rankIcon;
+  std::function<QPixmap(std::uint8_t userType, int frame)> rankFrame;  // animation; null pixmap: none
+  std::function<QPixmap(int faceIndex)> face;
+  std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
+};
+
+// The state icon a user shows: 1 on video without a mic, 2 … 6 for mic states 1 … 5, 0 none.
+int StateIconOf(const foundation::TBChatUser& user);
+
+class UserItemDelegate final : public QStyledItemDelegate {
+ public:
+  UserItemDelegate(const RoomUsers& users, const std::uint32_t& currentUserId,
+                   const std::array<QColor, 41>& typeColors, UserListArt art, QObject* parent = nullptr);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The animation frame drawn over the rank icon (Timer_Ani).
+  void SetFrame(int frame) { frame_ = frame; }
+  bool Animated() const { return static_cast<bool>(art_.rankFrame); }
+
+ private:
+  const RoomUsers& users_;
+  const std::uint32_t& currentUserId_;
+  const std::array<QColor, 41>& typeColors_;
+  UserListArt art_;
+  int frame_ = -1;
+};
+
+}  // namespace orv::room

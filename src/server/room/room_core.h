@@ -1,0 +1,169 @@
+#pragma once
+// The room service's logic: one record in, the records it causes out (to be
+// sent from the socket of the room they belong to). Sockets, threads and
+// timers live in RoomService; this class is driven directly by unit tests.
+//
+// Every request is checked against the sender's room login (session key and
+// bound address); records that fail a check, have a wrong length or come to
+// the wrong room change nothing and are answered by nothing.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "server/app/media_grants.h"
+#include "server/app/room_presence.h"
+#include "server/hall/session_table.h"
+#include "server/room/room_state.h"
+#include "server/storage/storage.h"
+#include "wire/bytes.h"
+
+namespace orv::server::room {
+
+// One record to send: from the socket of `viaRoom` to `to`.
+struct Delivery {
+  std::int32_t viaRoom = 0;
+  Endpoint to;
+  std::shared_ptr<const wire::Bytes> record;
+  std::int32_t resendCount = 0;
+};
+using Outbox = std::vector<Delivery>;
+
+struct RoomConfig {
+  std::int32_t serverId = 1;
+  std::uint32_t mediaAddress = 0;  // network order: written into the mic tables
+  // Records that change what a user sees ask for acknowledgement.
+  std::int32_t resendCount = 60;
+  std::chrono::seconds presenceTimeout{30};
+  std::chrono::seconds kickRefusal{600};
+  // A user's chat: a burst of this many records, then this many per second.
+  double chatBurst = 10;
+  double chatPerSecond = 4;
+  // Gifts whose value reaches this many gold coins also go to the second runway.
+  std::int64_t bigGiftGold = 1000;
+  // Points per gold coin in the points exchange.
+  std::int32_t pointsPerGold = 10;
+  std::function<Clock::time_point()> clock;  // empty: the steady clock
+  std::function<double()> localTime;         // empty: the local time as a day count
+};
+
+enum class HallPort { Hall, Aux };
+
+class RoomCore final : public MediaGrants {
+ public:
+  RoomCore(Storage& storage, SessionTable& sessions, RoomPresence& presence, RoomConfig config);
+
+  // Serves this room (its stored record); the rooms' ports are the service's.
+  void AddRoom(const Room& room);
+
+  // A record that arrived at the port of room `portRoom`.
+  Outbox HandleRoomRecord(std::int32_t portRoom, Endpoint from, wire::ByteView data);
+  // A record of the room economy that arrived at the hall or auxiliary port
+  // (941, 951, 953, 5010, 6001, 6003 at the hall port; 5003 at the aux port).
+  Outbox HandleHallRecord(HallPort port, Endpoint from, wire::ByteView data);
+  // Whether the hall should hand this command to the room service.
+  static bool IsRoomEconomyCommand(HallPort port, std::int32_t cmd);
+
+  // Removes the users whose presence stopped; their rooms hear 1014.
+  Outbox Sweep();
+  // The maintenance notice 917 to every user in every room.
+  Outbox MaintenanceNotice();
+
+  // MediaGrants
+  std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const override;
+  bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const override;
+  bool IsUserAt(std::int32_t userId, std::uint32_t ipv4) const override;
+
+  // For tests and the server's summary.
+  std::int32_t Online(std::int32_t roomId) const;
+  std::optional<Member> MemberOf(std::int32_t roomId, std::int32_t userId) const;
+  std::vector<std::int32_t> QueueOf(std::int32_t roomId) const;
+
+ private:
+  friend struct CoreAccess;
+  using Lock = std::unique_lock<std::mutex>;
+
+  // Room login and presence (room_login.cpp).
+  void Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Leave(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Presence(std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Hide(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  // Chat, placard, private relay (room_chat.cpp).
+  void Chat(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Placard(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Relay(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  // Microphones and private video (room_mics.cpp), the broadcast mic (room_broadcast.cpp).
+  void MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void VideoRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void VideoAnswer(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void BroadcastRequest(Outbox& out, Endpoint from, wire::ByteView data);
+  void BroadcastRelease(Outbox& out, Endpoint from, wire::ByteView data);
+  // Management and settings (room_manage.cpp, room_settings.cpp).
+  void Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void SaveSettings(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Announcements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void SaveAnnouncements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void Lists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void SaveLists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  // The economy (room_economy.cpp).
+  void GiveGift(Outbox& out, Endpoint from, wire::ByteView data);
+  void Dice(Outbox& out, Endpoint from, wire::ByteView data);
+  void ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data);
+  void ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data);
+  void Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data);
+
+  // --- helpers, called with the lock held (room_core.cpp) ---
+  LiveRoom* RoomById(std::int32_t roomId);
+  // The member of `room` whose login this is: key and bound address match.
+  Member* Sender(LiveRoom& room, std::int32_t userId, std::int32_t key, std::uint32_t address);
+  // A user's room for a request of the hall or aux port: his session must
+  // check and he must be in a room with that session.
+  std::pair<LiveRoom*, Member*> Locate(std::int32_t userId, std::int32_t key, std::uint32_t address);
+  wire::Bytes Stamp(wire::Bytes record, std::int32_t roomId) const;
+  void Send(Outbox& out, std::int32_t roomId, const Member& to, std::shared_ptr<const wire::Bytes> record) const;
+  void Send(Outbox& out, std::int32_t roomId, const Member& to, wire::Bytes record) const;
+  // To every member of the room but `except` (0: nobody left out).
+  void ToRoom(Outbox& out, LiveRoom& room, wire::Bytes record, std::int32_t except = 0) const;
+  // To every member of every room; the header's RoomId is each receiver's room.
+  void ToEveryRoom(Outbox& out, const wire::Bytes& record);
+  // To every member of every room, the header as it stands.
+  void ToEveryRoomAsIs(Outbox& out, std::shared_ptr<const wire::Bytes> record);
+  // Sends to a user wherever he is now (nothing when he left every room).
+  void ToUser(Outbox& out, std::int32_t userId, wire::Bytes record);
+  void StateChanged(Outbox& out, LiveRoom& room, const Member& m) const;
+  void MicListChanged(Outbox& out, LiveRoom& room) const;
+  // Moves the head of the queue onto every free public mic.
+  void FillPublicMics(Outbox& out, LiveRoom& room);
+  // Takes the member off any mic and out of the queue; true when something changed.
+  bool ReleaseMic(LiveRoom& room, Member& m);
+  // Removes a member; the room hears 1014 (and the mic changes).
+  void RemoveMember(Outbox& out, LiveRoom& room, std::int32_t userId);
+  void ReleaseBroadcastOf(Outbox& out, std::int32_t userId);
+  bool HasRoomRight(const Member& m, std::uint8_t operation) const;
+  bool HasMngRight(const Member& actor, const Member& target, std::uint8_t operation) const;
+  Clock::time_point Now() const;
+  double LocalTime() const;
+
+  Storage& storage_;
+  SessionTable& sessions_;
+  RoomPresence& presence_;
+  RoomConfig config_;
+  std::vector<RoomRight> roomRights_;
+  std::vector<MngRight> mngRights_;
+  UserTypeOrder typeOrder_{};
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::int32_t, LiveRoom> rooms_;
+  std::unordered_map<std::int32_t, std::int32_t> roomOfUser_;
+  BroadcastHolder broadcast_;
+  std::uint64_t arrivals_ = 0;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+}  // namespace orv::server::room

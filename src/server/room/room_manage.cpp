@@ -1,0 +1,129 @@
+// Management actions 1051: kick (with a ten-minute refusal), temporary
+// managers, inviting to and taking off the mic, bans by account and by
+// address. The management right table decides, as in the client; the notice
+// goes to the whole room without the actor's session key.
+#include <optional>
+
+#include "server/room/room_core.h"
+#include "wire/record.h"
+#include "wire/records/room.h"
+
+namespace orv::server::room {
+namespace {
+
+// The management operation that guards each kind of action.
+std::optional<std::uint8_t> OperationOf(wire::ManageKind kind) {
+  switch (kind) {
+    case wire::ManageKind::Kick: return 1;
+    case wire::ManageKind::IpBanned: return 2;
+    case wire::ManageKind::AccountBanned: return 3;
+    case wire::ManageKind::InviteToMic:
+    case wire::ManageKind::CancelProgram: return 5;
+    case wire::ManageKind::AppointTempManager:
+    case wire::ManageKind::DismissTempManager: return 8;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  if (data.size() != wire::ManageUser::kSize) return;
+  wire::Reader r(data);
+  const auto kind = static_cast<wire::ManageKind>(r.u8(12));
+  const std::int32_t actorId = r.i32(13);
+  const std::int32_t targetId = r.i32(21);
+  const std::optional<std::uint8_t> operation = OperationOf(kind);
+  if (!operation) return;
+
+  std::optional<std::int32_t> lockAccount;
+  std::optional<std::uint32_t> banAddress;
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    if (!room) return;
+    Member* actor = Sender(*room, actorId, r.i32(17), from.address);
+    Member* target = room->Find(targetId);
+    if (!actor || !target || targetId == actorId) return;
+    // Nobody but the site administrator acts on him or on the room's owner,
+    // whatever a manager's flag would allow.
+    const bool actorIsAdmin = actor->UserType() == kSiteAdministratorType;
+    if (!actorIsAdmin && (target->UserType() == kSiteAdministratorType || targetId == room->stored.ownerId)) return;
+    if (!HasMngRight(*actor, *target, *operation)) return;
+
+    wire::ManageUser notice;
+    notice.kind = kind;
+    notice.userId = actorId;
+    notice.targetUserId = targetId;
+    auto announce = [&] { ToRoom(out, *room, wire::encode(notice)); };
+
+    switch (kind) {
+      case wire::ManageKind::Kick:
+        announce();
+        room->kickedUntil[targetId] = Now() + config_.kickRefusal;
+        RemoveMember(out, *room, targetId);
+        break;
+      case wire::ManageKind::AppointTempManager:
+        if (target->mngFlag != 0) return;
+        target->mngFlag = wire::TUserRoomState::kTemporaryManager;
+        announce();
+        StateChanged(out, *room, *target);
+        break;
+      case wire::ManageKind::DismissTempManager:
+        if (target->mngFlag != wire::TUserRoomState::kTemporaryManager) return;
+        target->mngFlag = 0;
+        announce();
+        StateChanged(out, *room, *target);
+        break;
+      case wire::ManageKind::InviteToMic: {
+        if (target->micState != wire::MicState::None && target->micState != wire::MicState::Queued) return;
+        std::size_t free = room->publicMics.size();
+        for (std::size_t i = 0; i < room->publicMics.size(); ++i)
+          if (room->publicMics[i] == 0) {
+            free = i;
+            break;
+          }
+        if (free == room->publicMics.size()) return;
+        ReleaseMic(*room, *target);  // out of the queue
+        room->publicMics[free] = targetId;
+        target->micState = wire::MicState::Public;
+        target->micIndex = static_cast<std::int16_t>(free);
+        announce();
+        wire::MicRequestAnswer invited;
+        invited.kind = wire::MicState::Public;
+        Send(out, roomId, *target, wire::encode(invited));
+        StateChanged(out, *room, *target);
+        MicListChanged(out, *room);
+        break;
+      }
+      case wire::ManageKind::CancelProgram: {
+        const wire::MicState was = target->micState;
+        if (!ReleaseMic(*room, *target)) return;
+        announce();
+        StateChanged(out, *room, *target);
+        if (was == wire::MicState::Public) FillPublicMics(out, *room);
+        if (was == wire::MicState::Public || was == wire::MicState::Queued) MicListChanged(out, *room);
+        break;
+      }
+      case wire::ManageKind::AccountBanned:
+        if (target->guest) return;  // a guest has no account to lock
+        announce();
+        lockAccount = targetId;
+        RemoveMember(out, *room, targetId);
+        break;
+      case wire::ManageKind::IpBanned:
+        // The address the server knows, not the one the request names.
+        notice.value = target->boundAddress;
+        announce();
+        banAddress = target->boundAddress;
+        RemoveMember(out, *room, targetId);
+        break;
+      default:
+        return;
+    }
+  }
+  if (lockAccount) storage_.Accounts().SetLocked(*lockAccount, true);
+  if (banAddress) storage_.Accounts().BanAddress(*banAddress, "banned in room " + std::to_string(roomId));
+}
+
+}  // namespace orv::server::room

@@ -1,0 +1,194 @@
+// Room settings 4031 (answer 4032, the new record 4033 to the room), the
+// announcements 4051 / 4053 (4052) and the room's lists 4063 / 4065 (4064).
+// The database is written outside the room state's lock.
+#include <algorithm>
+
+#include "server/hall/hall_records.h"
+#include "server/room/room_core.h"
+#include "wire/record.h"
+#include "wire/records/room.h"
+
+namespace orv::server::room {
+namespace {
+
+constexpr std::uint8_t kSettingsRight = 4;
+constexpr std::uint8_t kListsRight = 5;
+
+template <class T>
+T Clamp(T v, T lo, T hi) {
+  return std::min(hi, std::max(lo, v));
+}
+
+}  // namespace
+
+void RoomCore::SaveSettings(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  const auto req = wire::decodeExact<wire::SaveRoomInfoRequest>(data);
+  if (!req) return;
+  Room next;
+  bool admin = false;
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    if (!room) return;
+    Member* m = Sender(*room, req->sender.userId, req->sender.sessionKey, from.address);
+    if (!m) return;
+    admin = m->UserType() == kSiteAdministratorType;
+    if (!HasRoomRight(*m, kSettingsRight) && m->userId != room->stored.ownerId && !admin) {
+      wire::RoomSettingsAnswer refused;
+      refused.result = 1;
+      Send(out, roomId, *m, wire::encode(refused));
+      return;
+    }
+    next = room->stored;
+  }
+  const wire::TRoomInfo& in = req->room;
+  if (!in.roomName.empty()) next.name = in.roomName;
+  next.message = in.roomMessage;
+  next.password = in.roomPassword;
+  next.videoQuality = Clamp<std::uint8_t>(in.videoQuality, 2, 12);
+  next.videoFrameRate = Clamp<std::uint8_t>(in.videoFrameRate, 6, 13);
+  next.noPublicChat = in.noPublicChat != 0;
+  next.noPrivateChat = in.noPrivateChat != 0;
+  next.noPublicMic = in.noPublicMic != 0;
+  next.closed = in.roomClosed != 0;
+  next.vip = in.vipRoom != 0;
+  next.noPrivateMic = in.noPrivateMic != 0;
+  next.ticket = std::max(0, in.ticket);
+  next.giftBgUrl = in.giftBgUrl;
+  next.publicBgUrl = in.publicBgUrl;
+  next.privateBgUrl = in.privateBgUrl;
+  next.loudspeakerBgUrl = in.loudspeakerBgUrl;
+  next.gift2BgUrl = in.gift2BgUrl;
+  next.logoUrl = in.logoUrl;
+  // The owner and his ticket share are the site administrator's to change.
+  if (admin) {
+    if (in.ownerId > 0) next.ownerId = in.ownerId;
+    next.ownerTicketShare = Clamp(in.ownerTicketShare, 0, 100);
+  }
+  const bool saved = storage_.Rooms().SaveSettings(next);
+
+  std::lock_guard lock(mutex_);
+  LiveRoom* room = RoomById(roomId);
+  if (!room) return;
+  Member* m = room->Find(req->sender.userId);
+  if (m) {
+    wire::RoomSettingsAnswer a;
+    a.result = saved ? 0 : 1;
+    Send(out, roomId, *m, wire::encode(a));
+  }
+  if (!saved) return;
+  room->stored = next;
+  // Everybody gets the new record; only the owner's side sees the password.
+  wire::RoomInfoUpdate open, full;
+  open.room = RoomRecord(next, RoomRecordView{config_.mediaAddress, false});
+  full.room = RoomRecord(next, RoomRecordView{config_.mediaAddress, true});
+  auto openRecord = std::make_shared<const wire::Bytes>(Stamp(wire::encode(open), roomId));
+  auto fullRecord = std::make_shared<const wire::Bytes>(Stamp(wire::encode(full), roomId));
+  for (const auto& [id, member] : room->members)
+    Send(out, roomId, member, member.mngFlag != 0 || id == next.ownerId ? fullRecord : openRecord);
+}
+
+void RoomCore::Announcements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  if (data.size() != wire::RoomAnnouncementsRequest::kSize) return;
+  wire::Reader r(data);
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    if (!room || !Sender(*room, r.i32(12), r.i32(16), from.address)) return;
+  }
+  wire::RoomAnnouncementsAnswer a;
+  const std::vector<RoomNotice> notices = storage_.Rooms().Announcements(roomId);
+  for (std::size_t i = 0; i < notices.size() && i < a.announcements.entries.size(); ++i)
+    a.announcements.entries[i] = wire::TRoomAnnouncement{1, roomId, notices[i].authorId, notices[i].text};
+  std::lock_guard lock(mutex_);
+  LiveRoom* room = RoomById(roomId);
+  if (const Member* m = room ? room->Find(r.i32(12)) : nullptr) Send(out, roomId, *m, wire::encode(a));
+}
+
+void RoomCore::SaveAnnouncements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  const auto req = wire::decodeExact<wire::SaveRoomAnnouncementsRequest>(data);
+  if (!req) return;
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    Member* m = room ? Sender(*room, req->sender.userId, req->sender.sessionKey, from.address) : nullptr;
+    if (!m || !(HasRoomRight(*m, kSettingsRight) || m->userId == room->stored.ownerId)) return;
+  }
+  std::vector<RoomNotice> notices;
+  for (const wire::TRoomAnnouncement& e : req->announcements.entries) {
+    if (e.used != 1) break;
+    if (!e.text.empty()) notices.push_back(RoomNotice{e.authorId, e.text});
+  }
+  storage_.Rooms().ReplaceAnnouncements(roomId, notices);
+  wire::RoomAnnouncementsAnswer a;
+  for (std::size_t i = 0; i < notices.size() && i < a.announcements.entries.size(); ++i)
+    a.announcements.entries[i] = wire::TRoomAnnouncement{1, roomId, notices[i].authorId, notices[i].text};
+  std::lock_guard lock(mutex_);
+  if (LiveRoom* room = RoomById(roomId)) ToRoom(out, *room, wire::encode(a));
+}
+
+void RoomCore::Lists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  if (data.size() != wire::RoomListsRequest::kSize) return;
+  wire::Reader r(data);
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    Member* m = room ? Sender(*room, r.i32(12), r.i32(16), from.address) : nullptr;
+    if (!m || !(HasRoomRight(*m, kListsRight) || m->userId == room->stored.ownerId)) return;
+  }
+  wire::RoomListsAnswer a;
+  a.lists.roomId = roomId;
+  a.lists.managers = wire::TRoomLists::listOf(storage_.Rooms().Members(roomId, RoomRole::Manager));
+  a.lists.blacklist = wire::TRoomLists::listOf(storage_.Rooms().Members(roomId, RoomRole::Blacklist));
+  a.lists.ticketFree = wire::TRoomLists::listOf(storage_.Rooms().Members(roomId, RoomRole::TicketFree));
+  std::lock_guard lock(mutex_);
+  LiveRoom* room = RoomById(roomId);
+  if (const Member* m = room ? room->Find(r.i32(12)) : nullptr) Send(out, roomId, *m, wire::encode(a));
+}
+
+void RoomCore::SaveLists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  const auto req = wire::decodeExact<wire::SaveRoomListsRequest>(data);
+  if (!req) return;
+  std::int32_t ownerId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    Member* m = room ? Sender(*room, req->sender.userId, req->sender.sessionKey, from.address) : nullptr;
+    if (!m || !(HasRoomRight(*m, kListsRight) || m->userId == room->stored.ownerId)) return;
+    ownerId = room->stored.ownerId;
+  }
+  auto valid = [](std::vector<std::int32_t> ids) {
+    std::erase_if(ids, [](std::int32_t id) { return id <= 0 || IsGuestId(id); });
+    return ids;
+  };
+  std::vector<std::int32_t> managers = valid(wire::TRoomLists::idsOf(req->lists.managers));
+  std::vector<std::int32_t> blacklist = valid(wire::TRoomLists::idsOf(req->lists.blacklist));
+  // Neither the site administrator nor the owner can be blacklisted.
+  std::erase_if(blacklist, [&](std::int32_t id) { return id == kSiteAdministratorId || id == ownerId; });
+  const std::vector<std::int32_t> ticketFree = valid(wire::TRoomLists::idsOf(req->lists.ticketFree));
+  storage_.Rooms().ReplaceMembers(roomId, RoomRole::Manager, managers);
+  storage_.Rooms().ReplaceMembers(roomId, RoomRole::Blacklist, blacklist);
+  storage_.Rooms().ReplaceMembers(roomId, RoomRole::TicketFree, ticketFree);
+
+  wire::RoomListsAnswer a;
+  a.lists.roomId = roomId;
+  a.lists.managers = wire::TRoomLists::listOf(managers);
+  a.lists.blacklist = wire::TRoomLists::listOf(blacklist);
+  a.lists.ticketFree = wire::TRoomLists::listOf(ticketFree);
+  std::lock_guard lock(mutex_);
+  LiveRoom* room = RoomById(roomId);
+  if (!room) return;
+  if (const Member* m = room->Find(req->sender.userId)) Send(out, roomId, *m, wire::encode(a));
+  // Managers present gain or lose their flag at once.
+  for (auto& [id, member] : room->members) {
+    if (member.mngFlag == wire::TUserRoomState::kTemporaryManager) continue;
+    const bool privileged = id == ownerId || member.UserType() == kSiteAdministratorType ||
+                            std::find(managers.begin(), managers.end(), id) != managers.end();
+    const std::uint8_t flag = privileged ? 1 : 0;
+    if (member.mngFlag == flag) continue;
+    member.mngFlag = flag;
+    StateChanged(out, *room, member);
+  }
+}
+
+}  // namespace orv::server::room

@@ -1,0 +1,140 @@
+#pragma once
+// What the room tests share: an application on the offscreen platform, a
+// session and configuration in a temporary folder with the message templates
+// and the filter file, the room logic with a packet client that only records,
+// users built from wire entries, and a sink that keeps what the views got.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/bchat_cfg.h"
+#include "foundation/cfg.h"
+#include "foundation/message_boxes.h"
+#include "protocol/manager_test_env.h"
+#include "room/room_controller.h"
+#include "wire/gbk.h"
+#include "wire/records/room_users.h"
+
+namespace orv::room::testing {
+
+inline QApplication& ensureGuiApp() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "orv_room_tests";
+  static char* argv[] = {name, nullptr};
+  return *new QApplication(argc, argv);
+}
+
+inline void writeGbk(const QString& path, const std::string& utf8) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write test file");
+  const std::string gbk = wire::utf8ToGbk(utf8);
+  f.write(gbk.data(), static_cast<qint64>(gbk.size()));
+}
+
+// Templates whose output names their arguments plainly.
+inline const char* kTestTemplates =
+    "[message]\r\n"
+    "system_Message=SYS[%s]\r\n"
+    "chat_message_pub=PUB[%d|%s|%d|%d|%s]\r\n"
+    "chat_message_private=PRV[%d|%s|%d|%d|%s]\r\n"
+    "chat_message_header_view_private=WATCH[%d|%s|%d|%d|%s]\r\n"
+    "room_message=NOTICE[%s|%s|%d]\r\n"
+    "login_Usertype_5=ENTER5[%s]\r\n"
+    "login_Usertype_2=ENTER2[%s]\r\n";
+
+inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type,
+                                  std::uint8_t hidden = 0, std::uint8_t mng = 0) {
+  wire::TRoomUserEntry e;
+  e.user.userId = id;
+  e.user.nickName = nick;
+  e.user.userType = type;
+  e.state.hidden = hidden;
+  e.state.mngFlag = mng;
+  e.state.micIndex = -1;
+  return e;
+}
+
+inline wire::RoomUserList UserList(std::vector<wire::TRoomUserEntry> entries) {
+  wire::RoomUserList l;
+  l.entries = std::move(entries);
+  return l;
+}
+
+// The boxes the user would have seen.
+struct RecordingBoxes : foundation::MessageBoxes {
+  struct Box {
+    QString caption, text;
+    foundation::BoxIcon icon;
+  };
+  void show(const QString& caption, const QString& text, foundation::BoxIcon icon) override {
+    boxes.push_back({caption, text, icon});
+  }
+  std::vector<Box> boxes;
+};
+
+struct RecordingSink : RoomWindowSink {
+  void AppendPublic(const QString& html) override { publicView.push_back(html); }
+  void AppendPrivate(const QString& html) override { privateView.push_back(html); }
+  void ClearChatViews() override { ++clears; }
+  void RoomEntered() override { ++entered; }
+  void UsersChanged() override { ++usersChanged; }
+  void CloseRoom() override { ++closed; }
+  void SuspendRoom() override { ++suspended; }
+  bool IsRoomActive() const override { return active; }
+  void FlashRequested() override { ++flashes; }
+  void AutoReplyTo(std::int32_t id) override { autoReplies.push_back(id); }
+  std::vector<QString> publicView, privateView;
+  std::vector<std::int32_t> autoReplies;
+  int clears = 0, entered = 0, usersChanged = 0, closed = 0, suspended = 0, flashes = 0;
+  bool active = true;
+};
+
+// Session (user 10001 "小明" in room 305) with the test templates, and the
+// room logic over a recording packet client.
+struct RoomFixture {
+  RoomFixture() {
+    ensureGuiApp();
+    writeGbk(s.session->ConfigDir + "chatFormTemplete.txt", kTestTemplates);
+    previousBoxes = foundation::setMessageBoxes(&boxes);
+    client = std::make_shared<protocol::testing::RecordingClient>();
+    protocol::RoomNetParts parts;
+    parts.client = client;
+    parts.pause = [](int) {};
+    s.session->RoomInfo.roomPort = 7001;
+    room = std::make_unique<RoomController>(*s.cfg, *s.session, roomRights, mngRights, sink, std::move(parts));
+  }
+  ~RoomFixture() {
+    room.reset();
+    foundation::setMessageBoxes(previousBoxes);
+  }
+  foundation::TBChatCFG& session() { return *s.session; }
+  RoomUserLists& lists() { return room->Lists(); }
+  // Records the room's network manager sent with that command.
+  std::vector<std::string> Sent(std::int32_t cmd) const {
+    std::vector<std::string> out;
+    for (const auto& c : client->Calls()) {
+      std::int32_t id = 0;
+      if (c.record.size() >= 4) std::memcpy(&id, c.record.data(), 4);
+      if (id == cmd) out.push_back(c.record);
+    }
+    return out;
+  }
+
+  protocol::testing::Session s;
+  TRoomCmd roomRights;
+  TMngCmd mngRights;
+  RecordingSink sink;
+  RecordingBoxes boxes;
+  foundation::MessageBoxes* previousBoxes = nullptr;
+  std::shared_ptr<protocol::testing::RecordingClient> client;
+  std::unique_ptr<RoomController> room;
+};
+
+}  // namespace orv::room::testing

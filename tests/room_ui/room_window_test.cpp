@@ -1,0 +1,262 @@
+// Two room windows (offscreen) in one room: what one sends reaches the other
+// through a relay that does what the room server does with a 1042 (the
+// sender's session key zeroed, the record passed to the room), and shows in
+// the right view with the right header line. Also the send checks on the
+// real widgets, and the input box.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include "foundation/message_boxes.h"
+#include "protocol/manager_test_env.h"
+#include "room/ui/frmb_main_form.h"
+#include "ui_test_env.h"
+#include "wire/records/room_chat.h"
+#include "wire/records/room_session.h"
+#include "wire/records/room_users.h"
+
+namespace orv::room {
+namespace {
+
+using testing::runUntil;
+
+// Copies the deployed templates, style sheet, filter file and pictures into a session's program folder.
+void Deploy(const QString& appDir) {
+  const QString from = QStringLiteral(ORV_SOURCE_DIR "/deploy/");
+  for (const char* sub : {"Config", "Emotion", "pic"}) {
+    QDir().mkpath(appDir + sub);
+    for (const QString& f : QDir(from + sub).entryList(QDir::Files))
+      QFile::copy(from + sub + "/" + f, appDir + sub + "/" + f);
+  }
+}
+
+struct Member {
+  Member(std::int32_t id, const char* nick) {
+    testing::ensureUiApp();
+    appDir = s.dir.path() + "/";
+    Deploy(appDir);
+    s.session = foundation::TBChatCFG::Create({}, appDir, appDir);
+    s.session->SetUserId(id);
+    s.session->RoomInfo.roomId = 305;
+    s.session->RoomInfo.roomPort = 7001;
+    client = std::make_shared<protocol::testing::RecordingClient>();
+    protocol::RoomNetParts parts;
+    parts.client = client;
+    parts.pause = [](int) {};
+    window = std::make_unique<TfrmbMainForm>(*s.cfg, *s.session, roomRights, mngRights, std::move(parts));
+    window->resize(900, 600);
+    window->show();
+    wire::RoomLoginAnswer login;
+    login.user.userId = static_cast<std::uint32_t>(id);
+    login.user.nickName = nick;
+    login.user.userType = 3;
+    login.room.roomId = 305;
+    login.room.roomPort = 7001;
+    Deliver(wire::encode(login));
+  }
+  void Deliver(const wire::Bytes& record) {
+    ASSERT_TRUE(client->Deliver(s.cfg->ServerIp, 7001, std::string(record.begin(), record.end())));
+  }
+  QString Body(TEwebView& view) {
+    QString body;
+    bool done = false;
+    view.ReadBody([&](const QString& b) {
+      body = b;
+      done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+    return body;
+  }
+  // Waits until the view shows `text`.
+  bool Shows(TEwebView& view, const QString& text) {
+    return runUntil([&] { return Body(view).contains(text); });
+  }
+  void Type(const QString& text) {
+    window->InputBox().setFocus();
+    window->InputBox().setPlainText(text);
+    window->InputBox().moveCursor(QTextCursor::End);
+  }
+  void PressEnter() { QTest::keyClick(&window->InputBox(), Qt::Key_Return); }
+  std::vector<std::string> Sent(std::int32_t cmd) const {
+    std::vector<std::string> out;
+    for (const auto& c : client->Calls()) {
+      std::int32_t got = 0;
+      if (c.record.size() >= 4) std::memcpy(&got, c.record.data(), 4);
+      if (got == cmd) out.push_back(c.record);
+    }
+    return out;
+  }
+
+  protocol::testing::Session s;
+  QString appDir;
+  TRoomCmd roomRights;
+  TMngCmd mngRights;
+  std::shared_ptr<protocol::testing::RecordingClient> client;
+  std::unique_ptr<TfrmbMainForm> window;
+};
+
+struct TwoWindows : ::testing::Test {
+  TwoWindows() {
+    wire::RoomUserList both;
+    for (auto [id, nick] : {std::pair{10001u, "小明"}, std::pair{10002u, "小红"}}) {
+      wire::TRoomUserEntry e;
+      e.user.userId = id;
+      e.user.nickName = nick;
+      e.user.userType = 3;
+      e.state.micIndex = -1;
+      both.entries.push_back(e);
+    }
+    a.Deliver(wire::encode(both));
+    b.Deliver(wire::encode(both));
+    EXPECT_TRUE(runUntil([&] { return a.window->Room().Lists().ListUser.rowCount() == 2 &&
+                                      b.window->Room().Lists().ListUser.rowCount() == 2; }));
+  }
+  // The room server's part: every new 1042 of `from` goes to the room, session key zeroed.
+  void Relay(Member& from, Member& to) {
+    const auto sent = from.Sent(1042);
+    for (std::size_t i = relayed_; i < sent.size(); ++i) {
+      std::string record = sent[i];
+      std::memset(record.data() + 16, 0, 4);
+      ASSERT_TRUE(to.client->Deliver(to.s.cfg->ServerIp, 7001, record));
+    }
+    relayed_ = sent.size();
+  }
+
+  Member a{10001, "小明"};
+  Member b{10002, "小红"};
+  std::size_t relayed_ = 0;
+};
+
+TEST_F(TwoWindows, ChatReachesTheOtherWindowInTheRightView) {
+  // Public chat with an emotion code (the speed limit counts from the window's creation).
+  a.window->Room().Session().LastChatTick -= 1000;
+  a.Type(QStringLiteral("大家好[3]"));
+  a.PressEnter();
+  ASSERT_EQ(a.Sent(1042).size(), 1u);
+  EXPECT_TRUE(a.window->InputBox().toPlainText().isEmpty());
+  EXPECT_TRUE(a.Shows(a.window->PrivateView(), QStringLiteral("对 <a class=\"nm\" href=\"userid:0\">大家</a> 说：")));
+  Relay(a, b);
+  ASSERT_TRUE(b.Shows(b.window->PublicView(), QStringLiteral("大家好")));
+  const QString pub = b.Body(b.window->PublicView());
+  EXPECT_TRUE(pub.contains(QStringLiteral("<a class=\"nm\" href=\"userid:10001\">小明</a>"))) << pub.toStdString();
+  EXPECT_TRUE(pub.contains(QStringLiteral("src=\"file://%1Emotion/3.gif\"").arg(b.appDir))) << pub.toStdString();
+
+  // A whisper to 小红 lands in her private view.
+  a.window->Room().Lists().ChatTargets.AddTarget(10002, QStringLiteral("小红"));
+  EXPECT_EQ(a.window->ChatTargetBox().currentText(), QStringLiteral("小红"));
+  a.window->WhisperBox().setChecked(true);
+  a.Type(QStringLiteral("悄悄告诉你"));
+  QTest::qWait(0);
+  a.window->Room().Session().LastChatTick -= 1000;  // the speed limit is not what this test is about
+  a.PressEnter();
+  Relay(a, b);
+  ASSERT_TRUE(b.Shows(b.window->PrivateView(), QStringLiteral("悄悄告诉你")));
+  EXPECT_TRUE(b.Body(b.window->PrivateView()).contains(QStringLiteral("悄悄地对 <a class=\"nm\" href=\"userid:10002\">您</a> 说：")));
+  EXPECT_FALSE(b.Body(b.window->PublicView()).contains(QStringLiteral("悄悄告诉你")));
+
+  // A filtered word arrives as "**".
+  a.window->WhisperBox().setChecked(false);
+  a.window->Room().Lists().ChatTargets.SetSelectedIndex(0);
+  a.Type(QStringLiteral("你这个笨蛋"));
+  a.window->Room().Session().LastChatTick -= 1000;
+  a.PressEnter();
+  Relay(a, b);
+  ASSERT_TRUE(b.Shows(b.window->PublicView(), QStringLiteral("你这个**")));
+
+  // 小明 leaves: 小红 sees it in her public view.
+  wire::UserLeftNotice left;
+  left.userId = 10001;
+  b.Deliver(wire::encode(left));
+  ASSERT_TRUE(b.Shows(b.window->PublicView(), QStringLiteral("小明 退出房间")));
+  EXPECT_EQ(b.window->Room().Lists().ListUser.rowCount(), 1);
+}
+
+TEST_F(TwoWindows, SendChecksOnTheWidgets) {
+  // A whisper to "大家": refused before the box is read, the text stays, Enter adds no line.
+  struct Boxes : foundation::MessageBoxes {
+    void show(const QString&, const QString& text, foundation::BoxIcon) override { texts << text; }
+    QStringList texts;
+  } boxes;
+  auto* previous = foundation::setMessageBoxes(&boxes);
+  a.window->WhisperBox().setChecked(true);
+  a.Type(QStringLiteral("keep me"));
+  a.PressEnter();
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("你不能对所有人说悄悄话")});
+  EXPECT_EQ(a.window->InputBox().toPlainText(), QStringLiteral("keep me"));
+  EXPECT_TRUE(a.Sent(1042).empty());
+  // Two sends in quick succession: the second is refused in the private view.
+  a.window->WhisperBox().setChecked(false);
+  a.window->Room().Session().LastChatTick -= 1000;
+  a.PressEnter();
+  a.Type(QStringLiteral("again"));
+  a.PressEnter();
+  EXPECT_EQ(a.Sent(1042).size(), 1u);
+  EXPECT_TRUE(a.Shows(a.window->PrivateView(), QStringLiteral("您的发言速度太快，请稍候再试")));
+  foundation::setMessageBoxes(previous);
+}
+
+TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
+  auto& w = *a.window;
+  auto& targets = w.Room().Lists().ChatTargets;
+  auto& session = w.Room().Session();
+  QAction* viewIp = w.findChild<QAction*>("A_View_IP");
+  QAction* viewMoney = w.findChild<QAction*>("A_View_Money");
+  QAction* selByChat = w.findChild<QAction*>("A_SelByChat");
+  QAction* drop = w.findChild<QAction*>("A_Mng_Drop");
+  ASSERT_TRUE(viewIp && viewMoney && selByChat && drop);
+  // A link to another user makes him the chat target; userid:0 selects "大家"; one's own id does nothing.
+  w.OnUserLink(QStringLiteral("userid:10002"), {});
+  w.UserMenu().hide();
+  EXPECT_EQ(targets.NickAt(targets.SelectedIndex()), QStringLiteral("小红"));
+  w.OnUserLink(QStringLiteral("userid:0"), {});
+  EXPECT_EQ(targets.SelectedIndex(), 0);
+  EXPECT_EQ(session.SelectedUserId, 0);
+  w.OnUserLink(QStringLiteral("userid:10001"), {});
+  EXPECT_EQ(session.SelectedUserId, 0);
+  // One's own entry: no management, target or friend items.
+  session.SelectedUserId = 10001;
+  w.UpdateUserMenu();
+  EXPECT_FALSE(selByChat->isEnabled());
+  EXPECT_FALSE(drop->isEnabled());
+  // Viewing an address and gold: offered only with the rights, then the values are shown.
+  session.SelectedUserId = 10002;
+  w.UpdateUserMenu();
+  EXPECT_FALSE(viewIp->isEnabled());
+  EXPECT_FALSE(viewMoney->isEnabled());
+  EXPECT_TRUE(selByChat->isEnabled());
+  a.roomRights.LoadRoomRights({{3, 17, 1}, {3, 18, 1}});
+  w.UpdateUserMenu();
+  w.Room().Lists().Users.FindUser(10002)->RoomPart.userIp = 0x0100007F;
+  w.Room().Lists().Users.FindUser(10002)->Info.gold = 42;
+  viewIp->trigger();
+  viewMoney->trigger();
+  ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查IP 用户ID：10002 IP:127.0.0.1")));
+  ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查金币 用户ID：10002 金币:42 积分:0")));
+}
+
+TEST(InputBox, EmotionsAndTheirHtml) {
+  testing::ensureUiApp();
+  QTemporaryDir dir;
+  const QString appDir = dir.path() + "/";
+  Deploy(appDir);
+  TQvRichEdit box;
+  box.SetModuleDir(appDir);
+  box.SetChatFont(QFont(QStringLiteral("宋体"), 12), QColor(0, 0x80, 0xFF));
+  box.setPlainText(QStringLiteral("a<b "));
+  box.moveCursor(QTextCursor::End);
+  ASSERT_TRUE(box.InsertEmotion(appDir + "Emotion/5.gif"));
+  EXPECT_FALSE(box.InsertEmotion(appDir + "Config/chatForm.css"));  // no picture
+  box.insertPlainText(QStringLiteral("c"));
+  EXPECT_EQ(box.GetPlainText(), QStringLiteral("a&ltb <1001>c"));
+  EXPECT_EQ(box.GetHtml(), QStringLiteral("<tt style=\"FONT-SIZE: 12pt; COLOR: #0080FF; FONT-FAMILY: 宋体\">"
+                                          "a&ltb&nbsp;<img src=\"[[[APPPATH]]]Emotion/5.gif\">c</tt>"));
+  box.ClearAll();
+  EXPECT_TRUE(box.GetHtml().isEmpty());
+  EXPECT_EQ(box.FindPicture(1001), appDir + "Emotion/5.gif");  // records outlive the text
+  ASSERT_TRUE(box.InsertEmotion(appDir + "Emotion/6.gif"));
+  EXPECT_EQ(box.ObjectCounter(), 1002);  // keys are never reused
+}
+
+}  // namespace
+}  // namespace orv::room

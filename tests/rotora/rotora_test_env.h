@@ -1,0 +1,64 @@
+#pragma once
+// What the Rotora window tests share: sounds that are only written down,
+// message boxes that are only written down, and a window on a recording
+// packet client and an animation clock the test advances.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "foundation/message_boxes.h"
+#include "rotora/wheel_wave.h"
+
+namespace orv::rotora::testing {
+
+// "play back", "stop Wheel", … in the order they happened.
+class SoundLog {
+ public:
+  void Add(const QString& event) { events_ << event; }
+  const QStringList& Events() const { return events_; }
+  void Clear() { events_.clear(); }
+
+ private:
+  QStringList events_;
+};
+
+class LoggingBackend final : public WaveBackend {
+ public:
+  explicit LoggingBackend(std::shared_ptr<SoundLog> log) : log_(std::move(log)) {}
+  std::unique_ptr<WaveChannel> Open(const QString& name, const QString&, bool) override {
+    return std::make_unique<Channel>(log_, name);
+  }
+
+ private:
+  struct Channel final : WaveChannel {
+    Channel(std::shared_ptr<SoundLog> l, QString n) : log(std::move(l)), name(std::move(n)) {}
+    void Play() override { log->Add(QStringLiteral("play ") + name); }
+    void Stop() override { log->Add(QStringLiteral("stop ") + name); }
+    std::shared_ptr<SoundLog> log;
+    QString name;
+  };
+  std::shared_ptr<SoundLog> log_;
+};
+
+struct ShownBox {
+  QString caption, text;
+  foundation::BoxIcon icon;
+};
+
+class RecordedBoxes final : public foundation::MessageBoxes {
+ public:
+  RecordedBoxes() { previous_ = foundation::setMessageBoxes(this); }
+  ~RecordedBoxes() override { foundation::setMessageBoxes(previous_); }
+  void show(const QString& caption, const QString& text, foundation::BoxIcon icon) override {
+    shown.push_back({caption, text, icon});
+  }
+  std::vector<ShownBox> shown;
+
+ private:
+  foundation::MessageBoxes* previous_ = nullptr;
+};
+
+}  // namespace orv::rotora::testing

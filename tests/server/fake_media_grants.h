@@ -1,0 +1,60 @@
+#pragma once
+// A room service stand-in for the media relay: who is in which room, at which
+// address, holding which microphone. Thread-safe like the real one.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "server/app/media_grants.h"
+
+namespace orv::server {
+
+class FakeMediaGrants : public MediaGrants {
+ public:
+  static constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1, host order
+
+  void Enter(std::int32_t user, std::int32_t room, std::uint32_t ip = kLoopback) {
+    std::lock_guard lock(mutex_);
+    rooms_[user] = room;
+    ips_[user] = ip;
+  }
+  void Leave(std::int32_t user) {
+    std::lock_guard lock(mutex_);
+    rooms_.erase(user);
+  }
+  void Grant(std::int32_t user, std::uint16_t port) {
+    std::lock_guard lock(mutex_);
+    holders_.insert({user, port});
+  }
+  void Revoke(std::int32_t user, std::uint16_t port) {
+    std::lock_guard lock(mutex_);
+    holders_.erase({user, port});
+  }
+
+  std::optional<std::int32_t> RoomOfUser(std::int32_t user) const override {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(user);
+    if (it == rooms_.end()) return std::nullopt;
+    return it->second;
+  }
+  bool MayPublish(std::int32_t user, std::uint16_t port) const override {
+    std::lock_guard lock(mutex_);
+    return holders_.count({user, port}) > 0;
+  }
+  bool IsUserAt(std::int32_t user, std::uint32_t ip) const override {
+    std::lock_guard lock(mutex_);
+    auto it = ips_.find(user);
+    return it != ips_.end() && it->second == ip;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::int32_t, std::int32_t> rooms_;
+  std::map<std::int32_t, std::uint32_t> ips_;
+  std::set<std::pair<std::int32_t, std::uint16_t>> holders_;
+};
+
+}  // namespace orv::server

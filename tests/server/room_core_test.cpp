@@ -1,0 +1,384 @@
+// The room service's logic without sockets: records in, deliveries out, on
+// an injected clock. Liveness, the private video handshake, the session
+// checks of relayed records and the user lists.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "server/room/room_core.h"
+#include "server_test_env.h"
+#include "wire/record.h"
+#include "wire/records/room.h"
+#include "wire/records/room_chat.h"
+
+namespace orv::server::room {
+namespace {
+
+using testing::Address;
+using testing::Request;
+
+struct User {
+  std::int32_t id = 0;
+  std::int32_t key = 0;
+  Endpoint at;
+};
+
+class RoomCoreTest : public ::testing::Test {
+ protected:
+  RoomCoreTest() {
+    for (std::int32_t roomId : {301, 305}) core_.AddRoom(*storage_.Rooms().Find(roomId));
+  }
+
+  static StorageOptions Options(const testing::TempDir& dir) {
+    StorageOptions o;
+    o.path = dir.File("room.db");
+    o.hashCost = HashCost::Minimal;
+    return o;
+  }
+  RoomConfig Config() {
+    RoomConfig c;
+    c.clock = [this] { return now_; };
+    c.mediaAddress = Address("127.0.0.1");
+    return c;
+  }
+
+  // A user admitted by the hall and logged in to the room.
+  User Enter(std::int32_t id, std::int32_t roomId, std::uint16_t port) {
+    const std::uint32_t address = Address("127.0.0.1");
+    const auto s = sessions_.OpenAccount(id, address);
+    EXPECT_TRUE(s);
+    sessions_.MarkAdmitted(id, s->key, roomId);
+    User u{id, s->key, Endpoint{address, port}};
+    last_ = core_.HandleRoomRecord(roomId, u.at, wire::view(Request(20, 1001, id, s->key, roomId).get()));
+    EXPECT_TRUE(Find(last_, u.at, 1002)) << id;
+    return u;
+  }
+  Outbox Handle(const User& from, std::int32_t roomId, const wire::Bytes& record) {
+    return last_ = core_.HandleRoomRecord(roomId, from.at, wire::view(record));
+  }
+  // The records of a command delivered to one endpoint.
+  static std::vector<wire::Bytes> To(const Outbox& out, const Endpoint& at, std::int32_t cmd) {
+    std::vector<wire::Bytes> found;
+    for (const Delivery& d : out)
+      if (d.to == at && wire::peekCmd(wire::view(*d.record)) == cmd) found.push_back(*d.record);
+    return found;
+  }
+  static std::optional<wire::Bytes> Find(const Outbox& out, const Endpoint& at, std::int32_t cmd) {
+    auto all = To(out, at, cmd);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+  }
+
+  testing::TempDir dir_;
+  Storage storage_{Options(dir_)};
+  SessionTable sessions_;
+  RoomPresence presence_;
+  Clock::time_point now_ = Clock::now();
+  RoomCore core_{storage_, sessions_, presence_, Config()};
+  Outbox last_;
+};
+
+TEST_F(RoomCoreTest, AUserWhosePresenceStopsForThirtySecondsIsRemoved) {
+  const User a = Enter(10001, 301, 5001);
+  const User b = Enter(10002, 301, 5002);
+  now_ += std::chrono::seconds(20);
+  Handle(a, 301, Request(20, 1004, a.id, a.key, 301));
+  // A presence with another key keeps nobody alive.
+  Handle(b, 301, Request(20, 1004, b.id, b.key + 1, 301));
+  now_ += std::chrono::seconds(15);
+  Outbox out = core_.Sweep();
+  const auto left = Find(out, a.at, 1014);
+  ASSERT_TRUE(left) << "b was silent for 35 s";
+  EXPECT_EQ(testing::I32(*left, 12), b.id);
+  EXPECT_EQ(core_.Online(301), 1);
+  EXPECT_EQ(presence_.Online(301), 1);
+  now_ += std::chrono::seconds(29);
+  EXPECT_TRUE(core_.Sweep().empty()) << "a spoke 29 s ago";
+  now_ += std::chrono::seconds(1);
+  core_.Sweep();
+  EXPECT_EQ(core_.Online(301), 0);
+  EXPECT_EQ(presence_.Online(301), 0);
+  EXPECT_FALSE(core_.RoomOfUser(a.id));
+
+  // After a hall logout the presence keeps nobody in the room.
+  const User c = Enter(10004, 301, 5004);
+  ASSERT_TRUE(sessions_.Close(c.id, c.key, c.at.address));
+  now_ += std::chrono::seconds(20);
+  Handle(c, 301, Request(20, 1004, c.id, c.key, 301));
+  now_ += std::chrono::seconds(10);
+  core_.Sweep();
+  EXPECT_FALSE(core_.MemberOf(301, c.id));
+}
+
+TEST_F(RoomCoreTest, UserListsCarryAtLeastTwoUsersAndOneUserAnnouncesAnArrival) {
+  const User a = Enter(10001, 301, 5001);
+  auto lists = To(last_, a.at, 1013);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(testing::U16(lists[0], 12), 2) << "a lone newcomer still gets two entries";
+  const User b = Enter(10004, 301, 5004);
+  lists = To(last_, a.at, 1013);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(testing::U16(lists[0], 12), 1);
+  EXPECT_EQ(testing::I32(lists[0], 14), b.id);
+  lists = To(last_, b.at, 1013);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(testing::U16(lists[0], 12), 2);
+  // Entering another room leaves this one.
+  const auto s = sessions_.Find(b.id);
+  sessions_.MarkAdmitted(b.id, s->key, 305);
+  Outbox out = core_.HandleRoomRecord(305, b.at, wire::view(Request(20, 1001, b.id, b.key, 305).get()));
+  EXPECT_TRUE(Find(out, a.at, 1014));
+  EXPECT_EQ(core_.RoomOfUser(b.id), 305);
+}
+
+TEST_F(RoomCoreTest, PrivateVideoHandshakeByMicKind) {
+  const User owner = Enter(10002, 301, 5002);
+  const User member = Enter(10001, 301, 5001);  // type 1
+  const User vip = Enter(10004, 301, 5004);     // type 10
+  auto ask = [&](const User& who, std::int32_t key) {
+    return Request(28, 2133, who.id, who.key, 301).i32(20, owner.id).i32(24, key);
+  };
+  auto result = [&](const User& who) {
+    const auto a = Find(last_, who.at, 2134);
+    EXPECT_TRUE(a);
+    return a ? static_cast<int>(testing::U8(*a, 20)) : -1;
+  };
+  auto takeMic = [&](int kind, std::int32_t key) {
+    Handle(owner, 301, Request(25, 2131, owner.id, owner.key, 301).u8(20, static_cast<std::uint8_t>(kind)).i32(21, key));
+    const auto a = Find(last_, owner.at, 2132);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(testing::U8(*a, 12), 0);
+    EXPECT_EQ(testing::U16(*a, 18), 20000);
+  };
+
+  takeMic(3, 0);
+  Handle(member, 301, ask(member, 0));
+  EXPECT_EQ(result(member), 0);
+  takeMic(4, 0);
+  Handle(member, 301, ask(member, 0));
+  EXPECT_EQ(result(member), 1) << "not a VIP";
+  Handle(vip, 301, ask(vip, 0));
+  EXPECT_EQ(result(vip), 0);
+
+  takeMic(5, 4321);
+  Handle(member, 301, ask(member, 0));
+  EXPECT_EQ(result(member), 2);
+  const auto relayed = Find(last_, owner.at, 2133);
+  ASSERT_TRUE(relayed);
+  EXPECT_EQ(testing::I32(*relayed, 12), member.id);
+  EXPECT_EQ(testing::I32(*relayed, 16), 0) << "the requester's key is not passed on";
+
+  // An answer from anywhere but the owner's endpoint is nobody's.
+  User forger = member;
+  auto answer = Request(25, 2134, 0, 0, 301).i32(12, member.id).i32(16, owner.id).u8(20, 0);
+  EXPECT_TRUE(Handle(forger, 301, answer).empty());
+  Handle(owner, 301, answer);
+  const auto passed = Find(last_, member.at, 2134);
+  ASSERT_TRUE(passed);
+  EXPECT_EQ(testing::U8(*passed, 20), 0);
+  EXPECT_EQ(testing::I32(*passed, 21), 0) << "the owner's private mic";
+  const auto grant = Find(last_, member.at, 4041);
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(testing::I32(*grant, 12), owner.id);
+  EXPECT_EQ(testing::I32(*grant, 20), 4321);
+  EXPECT_TRUE(Handle(owner, 301, answer).empty()) << "answered once";
+  // With the key, the next request is accepted at once.
+  Handle(member, 301, ask(member, 4321));
+  EXPECT_EQ(result(member), 0);
+}
+
+TEST_F(RoomCoreTest, RecordsWithWrongKeysLengthsOrRoomsChangeNothing) {
+  const User a = Enter(10001, 301, 5001);
+  const User b = Enter(10004, 301, 5004);
+  auto chat = [&](std::int32_t key, std::uint16_t declared, std::size_t textBytes, std::int32_t roomId = 301) {
+    auto r = Request(31 + textBytes, 1042, a.id, key, roomId).i32(20, 0).u8(24, 1).u16(28, declared);
+    return r.get();
+  };
+  struct Case {
+    const char* what;
+    wire::Bytes record;
+    std::int32_t portRoom;
+  };
+  const std::vector<Case> cases = {
+      {"forged key", chat(a.key + 1, 2, 2), 301},
+      {"key zero", chat(0, 2, 2), 301},
+      {"length says more than sent", chat(a.key, 5, 2), 301},
+      {"length says less than sent", chat(a.key, 1, 2), 301},
+      {"text over 800 bytes", chat(a.key, 801, 801), 301},
+      {"another room's port", chat(a.key, 2, 2, 305), 305},
+      {"header names another room", chat(a.key, 2, 2, 305), 301},
+      {"short", wire::Bytes(11, 0xFF), 301},
+      {"leave with a forged key", Request(20, 1003, a.id, a.key ^ 0x55, 301), 301},
+      {"mic with a forged key", Request(25, 2131, a.id, a.key + 7, 301).u8(20, 2), 301},
+      {"kick with a forged key", Request(33, 1051, 0, 0, 301).u8(12, 0).i32(13, a.id).i32(17, 1).i32(21, b.id), 301},
+      {"relay of something else", Request(62 + 8, 1041, a.id, a.key, 301).i32(20, b.id).u16(60, 8).i32(62, 1042), 301},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(core_.HandleRoomRecord(c.portRoom, a.at, wire::view(c.record)).empty()) << c.what;
+  }
+  EXPECT_TRUE(core_.MemberOf(301, a.id));
+  EXPECT_EQ(core_.MemberOf(301, a.id)->micState, wire::MicState::None);
+  EXPECT_TRUE(core_.MemberOf(301, b.id));
+  // From another address the right key is no key.
+  User elsewhere = a;
+  elsewhere.at.address = Address("127.0.0.9");
+  EXPECT_TRUE(Handle(elsewhere, 301, chat(a.key, 2, 2)).empty());
+  // The genuine record goes through, without the key.
+  Outbox out = Handle(a, 301, chat(a.key, 2, 2));
+  const auto relayed = Find(out, b.at, 1042);
+  ASSERT_TRUE(relayed);
+  EXPECT_EQ(testing::I32(*relayed, 16), 0);
+  EXPECT_FALSE(Find(out, a.at, 1042));
+  // The video connection message names its real sender.
+  out = Handle(a, 301, Request(62 + 21, 1041, a.id, a.key, 301).i32(20, b.id).u16(60, 21).i32(62, 13001).i32(62 + 12, 4242));
+  const auto conn = Find(out, b.at, 13001);
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(conn->size(), 21u);
+  EXPECT_EQ(testing::I32(*conn, 12), a.id);
+}
+
+TEST_F(RoomCoreTest, AKickRefusesTheUserForTenMinutesOnly) {
+  const User admin = Enter(10000, 301, 5000);
+  const User kicked = Enter(10001, 301, 5001);
+  Handle(admin, 301, Request(33, 1051, 0, 0, 301).u8(12, 0).i32(13, admin.id).i32(17, admin.key).i32(21, kicked.id));
+  ASSERT_TRUE(Find(last_, kicked.at, 1051));
+  ASSERT_FALSE(core_.MemberOf(301, kicked.id));
+  auto login = [&] {
+    Handle(kicked, 301, Request(20, 1001, kicked.id, kicked.key, 301));
+    const auto a = Find(last_, kicked.at, 1002);
+    return a ? static_cast<int>(testing::U8(*a, 1359)) : -1;
+  };
+  now_ += std::chrono::seconds(599);
+  EXPECT_EQ(login(), 7);
+  now_ += std::chrono::seconds(1);
+  EXPECT_EQ(login(), 0);
+}
+
+TEST_F(RoomCoreTest, AnAddressBanCarriesTheKnownAddressAndRefusesTheNextLogin) {
+  const User admin = Enter(10000, 301, 5000);
+  User banned = Enter(10001, 301, 5001);
+  // The request names some other address; the ban takes the one the server knows.
+  Handle(admin, 301,
+         Request(33, 1051, 0, 0, 301).u8(12, 9).i32(13, admin.id).i32(17, admin.key).i32(21, banned.id).i32(25, 0x01020304));
+  const auto notice = Find(last_, banned.at, 1051);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*notice, 25)), banned.at.address);
+  EXPECT_EQ(testing::I32(*notice, 17), 0);
+  EXPECT_FALSE(core_.MemberOf(301, banned.id));
+  EXPECT_TRUE(storage_.Accounts().IsAddressBanned(banned.at.address));
+  Handle(banned, 301, Request(20, 1001, banned.id, banned.key, 301));
+  const auto refused = Find(last_, banned.at, 1002);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(testing::U8(*refused, 1359), 11);
+}
+
+TEST_F(RoomCoreTest, SettingsAnnouncementsAndListsAreStoredAndReachTheRoom) {
+  const User owner = Enter(10002, 301, 5002);
+  const User member = Enter(10001, 301, 5001);
+
+  wire::SaveRoomInfoRequest settings;
+  settings.roomId = 301;
+  settings.sender = {owner.id, owner.key};
+  settings.room = wire::TRoomInfo{};
+  settings.room.roomName = "新名字";
+  settings.room.roomPassword = "pw";
+  settings.room.noPublicChat = 1;
+  settings.room.videoQuality = 1;
+  settings.room.videoFrameRate = 10;
+  settings.room.ownerId = 10001;  // only the site administrator changes the owner
+  // A member without the right is refused and changes nothing.
+  settings.sender = {member.id, member.key};
+  Handle(member, 301, wire::encode(settings));
+  EXPECT_EQ(testing::U8(*Find(last_, member.at, 4032), 12), 1);
+  EXPECT_EQ(storage_.Rooms().Find(301)->name, "欢乐大厅");
+
+  settings.sender = {owner.id, owner.key};
+  Handle(owner, 301, wire::encode(settings));
+  EXPECT_EQ(testing::U8(*Find(last_, owner.at, 4032), 12), 0);
+  const auto toOwner = wire::decode<wire::RoomInfoUpdate>(wire::view(*Find(last_, owner.at, 4033)));
+  const auto toMember = wire::decode<wire::RoomInfoUpdate>(wire::view(*Find(last_, member.at, 4033)));
+  ASSERT_TRUE(toOwner && toMember);
+  EXPECT_EQ(toMember->rec.room.roomName, "新名字");
+  EXPECT_EQ(toOwner->rec.room.roomPassword, "pw");
+  EXPECT_EQ(toMember->rec.room.roomPassword, "") << "the password is for the owner's side only";
+  EXPECT_EQ(toMember->rec.room.videoQuality, 2);
+  const Room stored = *storage_.Rooms().Find(301);
+  EXPECT_EQ(stored.name, "新名字");
+  EXPECT_TRUE(stored.noPublicChat);
+  EXPECT_EQ(stored.ownerId, 10002);
+  // The room's ban on public chat holds on the server too.
+  auto chat = Request(33, 1042, member.id, member.key, 301).u8(24, 1).u16(28, 2);
+  EXPECT_TRUE(Handle(member, 301, chat).empty());
+
+  wire::SaveRoomAnnouncementsRequest notices;
+  notices.roomId = 301;
+  notices.sender = {owner.id, owner.key};
+  notices.announcements.entries[0] = {1, 301, owner.id, "第一条"};
+  notices.announcements.entries[1] = {1, 301, owner.id, "第二条"};
+  Handle(owner, 301, wire::encode(notices));
+  const auto heard = wire::decodeExact<wire::RoomAnnouncementsAnswer>(wire::view(*Find(last_, member.at, 4052)));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->announcements.entries[1].text, "第二条");
+  EXPECT_EQ(heard->announcements.entries[2].used, 0);
+  Handle(member, 301, Request(20, 4051, member.id, member.key, 301));
+  EXPECT_TRUE(Find(last_, member.at, 4052));
+
+  wire::SaveRoomListsRequest lists;
+  lists.roomId = 301;
+  lists.sender = {owner.id, owner.key};
+  lists.lists.managers = wire::TRoomLists::listOf({10001});
+  lists.lists.blacklist = wire::TRoomLists::listOf({10000, 10002, 10003});
+  Handle(owner, 301, wire::encode(lists));
+  const auto answer = wire::decodeExact<wire::RoomListsAnswer>(wire::view(*Find(last_, owner.at, 4064)));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(wire::TRoomLists::idsOf(answer->lists.blacklist), std::vector<std::int32_t>{10003})
+      << "neither the site administrator nor the owner";
+  EXPECT_EQ(core_.MemberOf(301, member.id)->mngFlag, 1) << "a new manager gets his flag at once";
+  EXPECT_TRUE(Find(last_, member.at, 1015));
+  Handle(member, 301, Request(20, 4063, member.id, member.key, 301));
+  EXPECT_TRUE(Find(last_, member.at, 4064)) << "a manager may read the lists";
+}
+
+TEST_F(RoomCoreTest, RightsDecideHidingPlacardsAndTheBroadcastMic) {
+  const User member = Enter(10001, 301, 5001);  // type 1
+  const User vip = Enter(10004, 301, 5004);     // type 10
+  const User agent = Enter(10007, 305, 5007);   // type 35, in another room
+  auto placard = [](const User& u) {
+    return Request(24 + 4, 1047, u.id, u.key, 301).i32(20, 4).i32(24, 0x41414141).get();
+  };
+  EXPECT_TRUE(Handle(member, 301, Request(21, 1048, member.id, member.key, 301).u8(20, 1)).empty());
+  Handle(vip, 301, Request(21, 1048, vip.id, vip.key, 301).u8(20, 1));
+  const auto hidden = Find(last_, member.at, 1015);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(testing::U8(*hidden, 20), 1);
+  EXPECT_TRUE(Handle(member, 301, placard(member)).empty());
+  Handle(vip, 301, placard(vip));
+  const auto shown = Find(last_, member.at, 1047);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(testing::I32(*shown, 16), 0);
+
+  // The broadcast mic: one holder at a time, every room hears who.
+  auto ask = [](const User& u) { return Request(41, 6001, u.id, u.key).text(20, "x").i32(37, 0).get(); };
+  Outbox out = core_.HandleHallRecord(HallPort::Hall, vip.at, wire::view(ask(vip)));
+  EXPECT_EQ(testing::U8(*Find(out, vip.at, 6002), 16), 1) << "type 10 has no broadcast right";
+  out = core_.HandleHallRecord(HallPort::Hall, agent.at, wire::view(ask(agent)));
+  EXPECT_EQ(testing::U8(*Find(out, agent.at, 6002), 16), 0);
+  const auto state = Find(out, member.at, 6005);
+  ASSERT_TRUE(state) << "another room hears it";
+  EXPECT_EQ(testing::I32(*state, 12), agent.id);
+  EXPECT_TRUE(core_.MayPublish(agent.id, MediaPorts::kBroadcast));
+  // Leaving the room gives it up.
+  out = Handle(agent, 305, Request(20, 1003, agent.id, agent.key, 305));
+  EXPECT_EQ(testing::I32(*Find(out, member.at, 6005), 12), 0);
+  EXPECT_FALSE(core_.MayPublish(agent.id, MediaPorts::kBroadcast));
+
+  // The maintenance notice reaches everybody in every room.
+  out = core_.MaintenanceNotice();
+  EXPECT_TRUE(Find(out, member.at, 917));
+  EXPECT_TRUE(Find(out, vip.at, 917));
+}
+
+}  // namespace
+}  // namespace orv::server::room

@@ -1,0 +1,124 @@
+#pragma once
+// One user of the end-to-end room tests: the client's own hall and room
+// managers with their configuration and session, and an inbox per manager.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "e2e_support.h"
+#include "foundation/bchat_cfg.h"
+#include "foundation/cfg.h"
+#include "protocol/hall_net_mng.h"
+#include "protocol/room_net_mng.h"
+#include "server/app/server_app.h"
+#include "wire/records/hall.h"
+#include "wire/records/room.h"
+
+namespace orv::server {
+
+class RoomClient {
+ public:
+  RoomClient(ServerApp& server, DottedResolver& resolver) {
+    QDir(dir_.path()).mkpath(QStringLiteral("Config"));
+    QFile ini(dir_.filePath(QStringLiteral("Config/Global.ini")));
+    if (ini.open(QIODevice::WriteOnly)) {
+      ini.write(QStringLiteral("[app]\nAppName=OrvellaRoomTest\n[server1]\nHost=127.0.0.1\ntcpShakPort=%1\n")
+                    .arg(server.PresencePort())
+                    .toLatin1());
+      ini.close();
+    }
+    foundation::TCFGPlaces places;
+    places.configDir = dir_.filePath(QStringLiteral("Config"));
+    places.skinDir = dir_.filePath(QStringLiteral("skin/"));
+    places.settingsDir = dir_.filePath(QStringLiteral("settings"));
+    places.resolver = &resolver;
+    cfg_ = std::make_unique<foundation::TCFG>(places);
+    session_ = foundation::TBChatCFG::Create({}, dir_.path(), dir_.path());
+    hall_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_,
+                                                    std::make_shared<ProbePortMapping>(server.ProbePort()));
+    hall_->SetReceiver(hallInbox_.Receiver());
+  }
+  ~RoomClient() {
+    room_.reset();
+    hall_.reset();
+  }
+
+  // Probe and hall login; the login answer's result.
+  int LogIn(std::int32_t userId, const QString& password) {
+    hall_->ProbeServer(cfg_->Servers[0].Ip);
+    const auto probe = Exactly<wire::ProbeAnswer>(hallInbox_.Take(902));
+    session_->ServerId = probe.serverId;
+    session_->HallPort = probe.hallPort;
+    session_->AuxPort = probe.auxPort;
+    cfg_->ServerIp = cfg_->Servers[0].Ip;
+    hall_->Login(userId, password, 1);
+    const auto a = Exactly<wire::LoginAnswer>(hallInbox_.Take(904));
+    if (a.result == 0) {
+      session_->SessionKey = a.sessionKey;
+      session_->CurrentUser.Info = a.user;
+    }
+    return a.result;
+  }
+
+  // The hall's two entry steps; the 912 result (-1 without one).
+  int Admit(std::int32_t roomId) {
+    hall_->RequestRoom(roomId);
+    const auto lookup = Exactly<wire::RoomLookupAnswer>(hallInbox_.Take(906));
+    session_->RoomInfo = lookup.room;
+    hall_->EnterRoom(roomId, QString(), 1);
+    const auto entry = hallInbox_.Take(912);
+    if (!entry) return -1;
+    const auto a = Exactly<wire::RoomEntryAnswer>(entry);
+    if (a.result == 0) session_->RoomInfo = a.room;
+    return a.result;
+  }
+
+  // The room window's login: a new room manager sends 1001; the 1002 result.
+  int EnterRoom() {
+    room_ = std::make_unique<protocol::TBigRoomNetMng>(*cfg_, *session_);
+    room_->SetReceiver(roomInbox_.Receiver());
+    room_->EnterRoom();
+    const auto a = Exactly<wire::RoomLoginAnswer>(roomInbox_.Take(1002));
+    last1002_ = a;
+    if (a.result == wire::LoginResult::Ok) {
+      session_->CurrentUser.Info = a.user;
+      session_->PresenceOn = 1;
+      // The users present come right after the answer.
+      const auto list = roomInbox_.Take(1013);
+      const auto d = list ? wire::decode<wire::RoomUserList>(wire::view(list->second)) : std::nullopt;
+      EXPECT_TRUE(d && d->exact) << "no user list after the room login";
+      initialList_ = d ? d->rec : wire::RoomUserList{};
+    }
+    return static_cast<int>(a.result);
+  }
+
+  // Hall entry and room login together; the 1002 result.
+  int Enter(std::int32_t roomId) {
+    const int admitted = Admit(roomId);
+    if (admitted != 0) return 100 + admitted;
+    return EnterRoom();
+  }
+
+  std::int32_t Id() const { return session_->GetUserId(); }
+  protocol::THallNetMng& Hall() { return *hall_; }
+  protocol::TBigRoomNetMng& Room() { return *room_; }
+  foundation::TBChatCFG& Session() { return *session_; }
+  Inbox& RoomInbox() { return roomInbox_; }
+  Inbox& HallInbox() { return hallInbox_; }
+  const wire::RoomLoginAnswer& Last1002() const { return last1002_; }
+  const wire::RoomUserList& InitialList() const { return initialList_; }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<foundation::TCFG> cfg_;
+  std::unique_ptr<foundation::TBChatCFG> session_;
+  std::unique_ptr<protocol::THallNetMng> hall_;
+  std::unique_ptr<protocol::TBigRoomNetMng> room_;
+  Inbox hallInbox_, roomInbox_;
+  wire::RoomLoginAnswer last1002_;
+  wire::RoomUserList initialList_;
+};
+
+}  // namespace orv::server
