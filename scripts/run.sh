@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: builds the reference server and the client, starts the server
+# The main job: builds the reference server, the client and the wheel game, starts the server
 # on 127.0.0.1 (hall, web pages and their database under run/) and then the
 # client OrvellaClient against it on the user's display. Closing the client
 # (tray menu "关闭(&C)" or "退出" in the hall) stops the server too. Without a
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCH=OFF >/dev/null
-cmake --build build-run --target orvella-server OrvellaClient -j "$(nproc)"
+cmake --build build-run --target orvella-server OrvellaClient Rotora -j "$(nproc)"
 
 mkdir -p run
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/room_window_factory.h"
 #include "shell/shell_env.h"
 #include "shell/start_up.h"
 #include "shell/tdm.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   orv::shell::Tdm::InstallFontSubstitutions();
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
+  orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });
   // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
   // on the screen.
   QTimer report;

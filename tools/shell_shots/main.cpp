@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
   options.auxPort = 0;
   options.webPort = 0;
   options.roomPortBase = 7101;
+  options.gamePort = 0;
+  options.media = false;
   options.hashCost = orv::server::HashCost::Minimal;
   orv::server::ServerApp server(options);
   std::string error;

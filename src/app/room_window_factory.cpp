@@ -1,0 +1,72 @@
+#include "app/room_window_factory.h"
+
+#include <QMovie>
+#include <QPixmap>
+#include <map>
+#include <memory>
+
+#include "room/ui/frmb_main_form.h"
+#include "shell/tdm.h"
+#include "shell/ufrm_hall_form.h"
+
+namespace orv::app {
+namespace {
+
+// The user-type icons and their animation frames, the faces and the state
+// icons, as the data module loaded them.
+room::UserListArt DataModuleArt() {
+  room::UserListArt art;
+  art.rankIcon = [](std::uint8_t type) {
+    QPixmap p;
+    if (shell::Tdm* d = shell::dm()) d->GetUserTypeIcon(type, p);
+    return p;
+  };
+  // One movie per animated user type, opened on first use; frames wrap.
+  auto movies = std::make_shared<std::map<int, std::unique_ptr<QMovie>>>();
+  art.rankFrame = [movies](std::uint8_t type, int frame) {
+    shell::Tdm* d = shell::dm();
+    if (!d) return QPixmap();
+    auto it = movies->find(type);
+    if (it == movies->end()) {
+      const QString file = d->GetUserTypeAnimation(type);
+      std::unique_ptr<QMovie> movie;
+      if (!file.isEmpty()) {
+        movie = std::make_unique<QMovie>(file);
+        if (!movie->isValid() || movie->frameCount() <= 0) movie.reset();
+      }
+      it = movies->emplace(type, std::move(movie)).first;
+    }
+    if (!it->second) return QPixmap();
+    it->second->jumpToFrame(frame % it->second->frameCount());
+    return it->second->currentPixmap();
+  };
+  art.face = [](int face) {
+    shell::Tdm* d = shell::dm();
+    return d ? d->FaceImage(face) : QPixmap();
+  };
+  art.stateIcon = [](int number) {
+    QPixmap p;
+    if (shell::Tdm* d = shell::dm()) d->GetStateIcon(number, p);
+    return p;
+  };
+  return art;
+}
+
+}  // namespace
+
+std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::TfrmHallForm*()> hall) {
+  return [hall = std::move(hall)](QWidget* parent) -> QWidget* {
+    shell::TfrmHallForm* h = hall ? hall() : nullptr;
+    if (!h) return nullptr;
+    auto* room = new room::TfrmbMainForm(h->Config(), h->Session(), h->RoomCmd(), h->MngCmd(), {}, DataModuleArt(),
+                                         parent);
+    // Queued: the room asks from inside its own handler, which must finish
+    // before the hall deletes the window.
+    QObject::connect(room, &room::TfrmbMainForm::closeRequested, h, [h] { h->LeaveRoomFromHall(); },
+                     Qt::QueuedConnection);
+    room->StartRoom();
+    return room;
+  };
+}
+
+}  // namespace orv::app

@@ -1,0 +1,58 @@
+// The hall puts the real room window into its fifth tab: after the room entry
+// answer of the reference server the room logs in, lists its users, and a
+// room that ends itself is freed by the hall.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/room_window_factory.h"
+#include "foundation/bchat_cfg.h"
+#include "reference_server.h"
+#include "room/ui/frmb_main_form.h"
+#include "shell/ufrm_hall_form.h"
+#include "shell/ufrm_login_form.h"
+#include "shell_test_env.h"
+
+namespace orv::shell {
+namespace {
+
+using testing::RunUntil;
+
+TEST(RoomEmbedding, TheHallsRoomTabHoldsTheRoomWindowLoggedInToTheRoom) {
+  testing::ClientFolder folder;
+  testing::RecordingBoxes boxes;
+  testing::ScriptedDialogs dialogs;
+  testing::ReferenceServer server;
+  ASSERT_TRUE(server.Started());
+  shellEnv().hallClient = [&server] { return server.Client(); };
+  shellEnv().imClient = [] { return std::make_shared<testing::ScriptedPeer>(); };
+  TfrmHallForm hall;
+  shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
+  hall.ShowFirst();
+  ASSERT_TRUE(RunUntil([&] {
+    return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
+  }));
+  hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
+  hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
+  QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
+  ASSERT_TRUE(RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }));
+
+  hall.StartRoomEntry(301, QString(), 0);
+  ASSERT_TRUE(RunUntil([&] { return hall.RoomWindow() != nullptr; }));
+  auto* room = qobject_cast<room::TfrmbMainForm*>(hall.RoomWindow());
+  ASSERT_NE(room, nullptr) << "the room tab holds the room window, not a placeholder";
+  EXPECT_EQ(room->parentWidget()->objectName(), QStringLiteral("pnlHall"));
+  ASSERT_TRUE(RunUntil([&] { return hall.Session().InRoom == 1; }, 10000)) << "the room login was answered";
+  ASSERT_TRUE(RunUntil([&] { return server.App().Presence().Online(301) == 1; }));
+
+  // A room that asks to be closed is freed by the hall, and leaving reaches
+  // the server.
+  room->CloseRoom();
+  ASSERT_TRUE(RunUntil([&] { return hall.RoomWindow() == nullptr; }));
+  EXPECT_TRUE(RunUntil([&] { return server.App().Presence().Online(301) == 0; }, 10000));
+  shellEnv().createRoomWindow = nullptr;
+}
+
+}  // namespace
+}  // namespace orv::shell
