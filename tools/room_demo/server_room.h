@@ -1,0 +1,14 @@
+#pragma once
+// The room window in a room of an in-process reference server: five users
+// enter (four through their own managers, one with the real window), chat,
+// one leaves; a picture of the window is saved, and with idle seconds the
+// processor time spent idle in the room afterwards is printed.
+#include <QString>
+
+class QApplication;
+
+namespace orv::room_demo {
+
+int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds);
+
+}  // namespace orv::room_demo
