@@ -11,12 +11,12 @@
 namespace orv::server {
 namespace {
 
-using room::testing::runUntil;
+using ::orv::room::testing::runUntil;
 
 class RoomWindowE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    room::testing::ensureUiApp();
+    ::orv::room::testing::ensureUiApp();
     ASSERT_TRUE(server_.Start());
   }
   void TearDown() override {

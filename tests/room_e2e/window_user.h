@@ -22,7 +22,7 @@ namespace orv::server {
 class WindowUser {
  public:
   WindowUser(ServerApp& server, DottedResolver& resolver) {
-    room::testing::ensureUiApp();
+    ::orv::room::testing::ensureUiApp();
     appDir_ = dir_.path() + "/";
     Deploy(server.PresencePort());
     foundation::TCFGPlaces places;
@@ -72,8 +72,8 @@ class WindowUser {
   }
 
   // The room window as the hall makes it: created, shown, then the room login.
-  room::TfrmbMainForm& OpenWindow() {
-    window_ = std::make_unique<room::TfrmbMainForm>(*cfg_, *session_, roomRights_, mngRights_);
+  ::orv::room::TfrmbMainForm& OpenWindow() {
+    window_ = std::make_unique<::orv::room::TfrmbMainForm>(*cfg_, *session_, roomRights_, mngRights_);
     window_->resize(900, 600);
     window_->show();
     window_->StartRoom();
@@ -83,28 +83,28 @@ class WindowUser {
   bool Enter(std::int32_t userId, std::int32_t roomId, const QString& password = QStringLiteral("123456")) {
     if (LogIn(userId, password) != 0 || Admit(roomId) != 0) return false;
     OpenWindow();
-    return room::testing::runUntil([&] { return session_->InRoom == 1; });
+    return ::orv::room::testing::runUntil([&] { return session_->InRoom == 1; });
   }
 
-  room::TfrmbMainForm& Window() { return *window_; }
+  ::orv::room::TfrmbMainForm& Window() { return *window_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }
   const QString& AppDir() const { return appDir_; }
 
   // The view's document body, read through the page.
-  static QString Body(room::TEwebView& view) {
+  static QString Body(::orv::room::TEwebView& view) {
     QString body;
     bool done = false;
     view.ReadBody([&](const QString& b) {
       body = b;
       done = true;
     });
-    EXPECT_TRUE(room::testing::runUntil([&] { return done; }));
+    EXPECT_TRUE(::orv::room::testing::runUntil([&] { return done; }));
     return body;
   }
   // Waits until the view shows `text`.
-  static bool Shows(room::TEwebView& view, const QString& text) {
-    return room::testing::runUntil([&] { return Body(view).contains(text); }, 60000);
+  static bool Shows(::orv::room::TEwebView& view, const QString& text) {
+    return ::orv::room::testing::runUntil([&] { return Body(view).contains(text); }, 60000);
   }
 
  private:
@@ -132,9 +132,9 @@ class WindowUser {
   std::unique_ptr<foundation::TCFG> cfg_;
   std::unique_ptr<foundation::TBChatCFG> session_;
   std::unique_ptr<protocol::THallNetMng> hall_;
-  room::TRoomCmd roomRights_;
-  room::TMngCmd mngRights_;
-  std::unique_ptr<room::TfrmbMainForm> window_;
+  ::orv::room::TRoomCmd roomRights_;
+  ::orv::room::TMngCmd mngRights_;
+  std::unique_ptr<::orv::room::TfrmbMainForm> window_;
   Inbox hallInbox_;
 };
 
