@@ -232,9 +232,8 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   // The script: two more arrive, then chat from everybody, then one leaves.
   int step = 0;
   QTimer script;
-  const auto say = [&](std::size_t who, std::int32_t target, const QString& html, std::uint8_t whisper = 0,
-                       std::uint8_t kind = 0) {
-    users[who]->room->SendChat(target, Tt(html), whisper ? 0 : 1, kind, whisper, 0);
+  const auto say = [&](std::size_t who, std::int32_t target, const QString& html, std::uint8_t whisper = 0) {
+    users[who]->room->SendChat(target, Tt(html), whisper ? 0 : 1, 0, whisper, 0);
   };
   QObject::connect(&script, &QTimer::timeout, [&] {
     if (me.session->InRoom == 0) return;
@@ -249,7 +248,7 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
         say(1, 0, QStringLiteral("<script>alert('x')</script><img src=\"http://example.com/x.gif\" onerror=\"alert(1)\">"
                                  "脚本和远程图片不会出现"));
         break;
-      case 7: say(0, 0, QStringLiteral("请大家遵守房间规则"), 0, 1); break;
+      case 7: say(2, 0, QStringLiteral("请大家遵守房间规则")); break;
       case 8: {
         window.InputBox().setPlainText(QStringLiteral("好的，马上来[3]"));
         window.Room().Session().LastChatTick -= 2000;
