@@ -134,5 +134,30 @@ TEST_F(RoomWindowE2E, APatrolSeesACopyOfAWhisperAndClosingAWindowLeavesTheRoom) 
   EXPECT_TRUE(runUntil([&] { return server_.Presence().Online(301) == 2; }));
 }
 
+TEST_F(RoomWindowE2E, HidingAndShowingOneselfChangesTheOthersList) {
+  WindowUser& a = Enter(10001, 301);
+  WindowUser& b = Enter(10002, 301);  // type 20: may hide
+  auto& aw = a.Window();
+  auto& bw = b.Window();
+  ASSERT_TRUE(runUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return bw.Room().Lists().ListUser.rowCount() == 2; }));
+  QAction* hide = bw.findChild<QAction*>(QStringLiteral("N27"));
+  QAction* show = bw.findChild<QAction*>(QStringLiteral("N28"));
+  ASSERT_TRUE(hide && show);
+
+  hide->trigger();
+  ASSERT_TRUE(runUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 1; }));
+  EXPECT_TRUE(aw.Room().Lists().Users.FindUser(10002)) << "still in the room, only not listed";
+  EXPECT_TRUE(runUntil([&] { return b.Session().CurrentUser.RoomPart.hidden == 1; }));
+  EXPECT_EQ(bw.Room().Lists().ListUser.rowCount(), 2) << "she still sees herself";
+  // A hidden user's chat still reaches the room.
+  Say(b, QStringLiteral("我在这里"));
+  ASSERT_TRUE(WindowUser::Shows(aw.PublicView(), QStringLiteral("我在这里")));
+
+  show->trigger();
+  ASSERT_TRUE(runUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 2; }));
+  EXPECT_EQ(aw.Room().Lists().Users.FindUser(10002)->RoomPart.hidden, 0);
+}
+
 }  // namespace
 }  // namespace orv::server
