@@ -4,7 +4,10 @@
 // What one sends shows in the right view of the other, with its header line.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include "foundation/message_boxes.h"
 
 #include "window_user.h"
 
@@ -157,6 +160,28 @@ TEST_F(RoomWindowE2E, HidingAndShowingOneselfChangesTheOthersList) {
   show->trigger();
   ASSERT_TRUE(runUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 2; }));
   EXPECT_EQ(aw.Room().Lists().Users.FindUser(10002)->RoomPart.hidden, 0);
+}
+
+TEST_F(RoomWindowE2E, ARoomLoginWithoutTheHallsAdmissionIsRefusedAndTheWindowAsksToClose) {
+  struct Boxes : foundation::MessageBoxes {
+    void show(const QString& caption, const QString& text, foundation::BoxIcon) override {
+      texts << caption + QStringLiteral(": ") + text;
+    }
+    QStringList texts;
+  } boxes;
+  auto* previous = foundation::setMessageBoxes(&boxes);
+  users_.push_back(std::make_unique<WindowUser>(server_, resolver_));
+  WindowUser& u = *users_.back();
+  ASSERT_EQ(u.LogIn(10001), 0);
+  u.Session().RoomInfo.roomId = 301;
+  u.Session().RoomInfo.roomPort = server_.RoomPort(301);
+  u.OpenWindow();
+  QSignalSpy closing(&u.Window(), &::orv::room::TfrmbMainForm::closeRequested);
+  ASSERT_TRUE(runUntil([&] { return closing.count() == 1; }));
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("失败: 未知错误")});
+  EXPECT_EQ(u.Session().InRoom, 0);
+  EXPECT_EQ(server_.RoomLogic().Online(301), 0);
+  foundation::setMessageBoxes(previous);
 }
 
 }  // namespace
