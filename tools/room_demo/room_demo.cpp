@@ -1,7 +1,7 @@
 // Shows the room window on its own, fed with a room login answer, a user list
 // and some chat as if a room server had sent them, and saves a picture of it.
 //   orv_room_demo <deploy folder> [picture.png [idle seconds]]
-//   orv_room_demo <deploy folder> --server picture.png [idle seconds]
+//   orv_room_demo <deploy folder> --server picture.png [idle seconds [WIDTHxHEIGHT]]
 // The second form enters a room of an in-process reference server instead.
 // Without a picture name the window stays open. With idle seconds, the
 // processor time the program uses while it sits idle in the room afterwards
@@ -76,8 +76,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString deploy = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-  if (argc >= 4 && QByteArray(argv[2]) == "--server")
-    return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0);
+  if (argc >= 4 && QByteArray(argv[2]) == "--server") {
+    QSize size(1100, 720);
+    if (argc > 5) {
+      const QList<QByteArray> wh = QByteArray(argv[5]).split('x');
+      if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0,
+                                         size);
+  }
   QTemporaryDir data;
   NoResolver resolver;
   orv::foundation::TCFGPlaces places;

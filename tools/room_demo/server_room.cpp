@@ -167,7 +167,7 @@ double CpuMs(int who = RUSAGE_SELF) {
 
 }  // namespace
 
-int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds) {
+int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds, QSize size) {
   QTemporaryDir data;
   server::ServerOptions o;
   o.dbPath = data.filePath("server.db").toStdString();
@@ -218,7 +218,7 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   room::TRoomCmd roomRights;
   room::TMngCmd mngRights;
   room::TfrmbMainForm window(*me.cfg, *me.session, roomRights, mngRights, {}, MakeArt(appDir));
-  window.resize(1100, 720);
+  window.resize(size);
   window.show();
   window.StartRoom();
 

@@ -3,12 +3,14 @@
 // enter (four through their own managers, one with the real window), chat,
 // one leaves; a picture of the window is saved, and with idle seconds the
 // processor time spent idle in the room afterwards is printed.
+#include <QSize>
 #include <QString>
 
 class QApplication;
 
 namespace orv::room_demo {
 
-int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds);
+int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds,
+                  QSize size = {1100, 720});
 
 }  // namespace orv::room_demo
