@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <map>
+#include <mutex>
 
 #include "av/null_av_engine.h"
 #include "foundation/deploy_path.h"
@@ -172,9 +174,41 @@ QString TBChatCFG::ReadGiveAllRoomNotify2() const {
 
 QString TBChatCFG::ReadRoomMessage() const { return readWholeFile(ConfigDir + QStringLiteral("RoomMessage.txt")); }
 
+namespace {
+
+// The template file is consulted for every line a view shows. A parsed copy
+// serves while the file keeps its modification time and size; an edited file
+// is read again on the next call.
+class TemplateFileCache {
+ public:
+  QString Read(const QString& path, const QString& key) {
+    const QFileInfo info(path);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const qint64 modified = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(path);
+    if (it == files_.end() || it->second.size != size || it->second.modified != modified) {
+      if (files_.size() > 16) files_.clear();  // a handful of program folders at most
+      it = files_.insert_or_assign(path, Entry{size, modified, std::make_shared<IniFile>(path)}).first;
+    }
+    return it->second.file->readString(QStringLiteral("message"), key);
+  }
+
+ private:
+  struct Entry {
+    qint64 size;
+    qint64 modified;
+    std::shared_ptr<const IniFile> file;
+  };
+  std::mutex mutex_;
+  std::map<QString, Entry> files_;
+};
+
+}  // namespace
+
 QString TBChatCFG::ReadChatTemplate(const QString& key) const {
-  return IniFile(findPathIgnoringCase(ConfigDir + QStringLiteral("chatFormTemplete.txt")))
-      .readString(QStringLiteral("message"), key);
+  static TemplateFileCache cache;
+  return cache.Read(findPathIgnoringCase(ConfigDir + QStringLiteral("chatFormTemplete.txt")), key);
 }
 
 void TBChatCFG::ShowError(const QString& text) {

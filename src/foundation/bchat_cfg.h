@@ -67,6 +67,8 @@ class TBChatCFG {
   QString ReadGiveAllRoomNotify2() const;
   QString ReadRoomMessage() const;
   // Value of `key` in section "message" of "chatFormTemplete.txt"; empty when missing.
+  // The parsed file is kept while its modification time and size stay the same,
+  // so an edited file is read again on the next call.
   QString ReadChatTemplate(const QString& key) const;
 
   // Application message boxes: caption "错误" / "提示" / "错误".

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -254,6 +256,18 @@ TEST_F(Session, ChatTemplatesAreReadOnEveryUse) {
   EXPECT_EQ(cfg->ReadChatTemplate("missing"), "");
   writeFile(path, gbk("[message]\nroom_message=新的\n"));
   EXPECT_EQ(cfg->ReadChatTemplate("room_message"), "新的");
+  // An edit of the same size is read once the file's time has moved on.
+  const QDateTime before = QFileInfo(path).lastModified();
+  writeFile(path, gbk("[message]\nroom_message=旧的\n"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+  }
+  EXPECT_EQ(cfg->ReadChatTemplate("room_message"), "旧的");
+  // A removed file reads as empty again.
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(cfg->ReadChatTemplate("room_message"), "");
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Shows the room window on its own, fed with a room login answer, a user list
 // and some chat as if a room server had sent them, and saves a picture of it.
 //   orv_room_demo <deploy folder> [picture.png [idle seconds]]
+//   orv_room_demo <deploy folder> --server picture.png [idle seconds [WIDTHxHEIGHT]]
+// The second form enters a room of an in-process reference server instead.
 // Without a picture name the window stays open. With idle seconds, the
 // processor time the program uses while it sits idle in the room afterwards
 // is measured and printed. Run under Xvfb for the
 // views to be painted (the offscreen platform paints no web content).
 #include <QApplication>
 #include <QDir>
-#include <QMovie>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/resource.h>
@@ -19,7 +19,9 @@
 #include "foundation/bchat_cfg.h"
 #include "foundation/cfg.h"
 #include "foundation/host_resolver.h"
+#include "demo_art.h"
 #include "room/ui/frmb_main_form.h"
+#include "server_room.h"
 #include "transport/packet_client.h"
 #include "wire/records/room_chat.h"
 #include "wire/records/room_session.h"
@@ -44,24 +46,6 @@ class NoResolver : public orv::foundation::HostResolver {
  public:
   std::uint32_t resolve(const QString&) override { return 0x0100007F; }
 };
-
-QPixmap Square(const QColor& c, int size, const QString& text = {}) {
-  QPixmap p(size, size);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setBrush(c);
-  g.setPen(c.darker(150));
-  g.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 3, 3);
-  if (!text.isEmpty()) {
-    g.setPen(Qt::white);
-    QFont f = g.font();
-    f.setPixelSize(size - 8);
-    g.setFont(f);
-    g.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
-  }
-  return p;
-}
 
 template <class R>
 void Feed(orv::room::TfrmbMainForm& w, const R& record) {
@@ -88,10 +72,19 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: orv_room_demo <deploy folder> [picture.png]\n");
+    std::fprintf(stderr, "usage: orv_room_demo <deploy folder> [picture.png [idle seconds]] | <deploy folder> --server picture.png [idle seconds]\n");
     return 2;
   }
   const QString deploy = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+  if (argc >= 4 && QByteArray(argv[2]) == "--server") {
+    QSize size(1100, 720);
+    if (argc > 5) {
+      const QList<QByteArray> wh = QByteArray(argv[5]).split('x');
+      if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0,
+                                         size);
+  }
   QTemporaryDir data;
   NoResolver resolver;
   orv::foundation::TCFGPlaces places;
@@ -112,14 +105,7 @@ int main(int argc, char** argv) {
   roomRights.LoadRoomRights({{3, 17, 1}, {3, 18, 1}, {3, 16, 1}});
   orv::room::TMngCmd mngRights;
 
-  orv::room::UserListArt art;
-  art.rankIcon = [](std::uint8_t type) { return Square(QColor::fromHsv((type * 37) % 360, 160, 200), 18, QString::number(type % 10)); };
-  art.face = [deploy](int face) {
-    QMovie m(deploy + QStringLiteral("Emotion/%1.gif").arg(face % 40));
-    m.jumpToFrame(0);
-    return m.currentPixmap().scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  };
-  art.stateIcon = [](int state) { return Square(state == 1 ? QColor(0x2E, 0x8B, 0x57) : QColor(0xD2, 0x69, 0x1E), 16, QString::number(state)); };
+  const orv::room::UserListArt art = orv::room_demo::MakeArt(deploy);
   orv::protocol::RoomNetParts parts;
   parts.client = std::make_shared<NullClient>();
   parts.pause = [](int) {};

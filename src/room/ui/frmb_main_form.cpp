@@ -173,6 +173,8 @@ void TfrmbMainForm::BuildWidgets() {
   btnFont = Button(pnl_Msg_back, "btnFont", QStringLiteral("字"), QStringLiteral("字体"));
   btnClear = Button(pnl_Msg_back, "btnClear", QStringLiteral("清屏"));
   btnTools = Button(pnl_Msg_back, "btnTools", QStringLiteral("工具"), QStringLiteral("工具"));
+  // Short captions: narrow buttons leave the room's width to the views and lists.
+  for (QPushButton* b : {btnFont, btnClear, btnTools}) b->setFixedWidth(56);
   toolRow->addWidget(btnFont);
   toolRow->addWidget(btnClear);
   toolRow->addWidget(btnTools);
@@ -218,6 +220,8 @@ void TfrmbMainForm::BuildWidgets() {
     l->addWidget(lists[i]);
     pg->addTab(tab, captions[i]);
   }
+  // Wide enough for the three tab captions and a name with its id.
+  pg->setMinimumWidth(200);
   List_user = lists[0];
   List_Mng = lists[1];
   List_Mic = lists[2];

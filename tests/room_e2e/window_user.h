@@ -1,0 +1,141 @@
+#pragma once
+// One user of the room window's end-to-end tests: a program folder with the
+// deployed templates and pictures, the client's own hall manager for the hall
+// login and the room admission, and then a real room window (offscreen) that
+// logs into the room with its own room manager.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "../room_ui/ui_test_env.h"
+#include "../server_e2e/e2e_support.h"
+#include "foundation/bchat_cfg.h"
+#include "foundation/cfg.h"
+#include "room/ui/frmb_main_form.h"
+#include "server/app/server_app.h"
+#include "wire/records/hall.h"
+
+namespace orv::server {
+
+class WindowUser {
+ public:
+  WindowUser(ServerApp& server, DottedResolver& resolver) {
+    ::orv::room::testing::ensureUiApp();
+    appDir_ = dir_.path() + "/";
+    Deploy(server.PresencePort());
+    foundation::TCFGPlaces places;
+    places.configDir = appDir_ + "Config";
+    places.skinDir = appDir_ + "skin/";
+    places.settingsDir = appDir_ + "settings";
+    places.resolver = &resolver;
+    cfg_ = std::make_unique<foundation::TCFG>(places);
+    session_ = foundation::TBChatCFG::Create({}, appDir_, appDir_);
+    hall_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_,
+                                                    std::make_shared<ProbePortMapping>(server.ProbePort()));
+    hall_->SetReceiver(hallInbox_.Receiver());
+  }
+  ~WindowUser() {
+    window_.reset();
+    hall_.reset();
+  }
+
+  // Probe and hall login; the login answer's result.
+  int LogIn(std::int32_t userId, const QString& password = QStringLiteral("123456")) {
+    hall_->ProbeServer(cfg_->Servers[0].Ip);
+    const auto probe = Exactly<wire::ProbeAnswer>(hallInbox_.Take(902));
+    session_->ServerId = probe.serverId;
+    session_->HallPort = probe.hallPort;
+    session_->AuxPort = probe.auxPort;
+    cfg_->ServerIp = cfg_->Servers[0].Ip;
+    hall_->Login(userId, password, 1);
+    const auto a = Exactly<wire::LoginAnswer>(hallInbox_.Take(904));
+    if (a.result == 0) {
+      session_->SessionKey = a.sessionKey;
+      session_->CurrentUser.Info = a.user;
+    }
+    return a.result;
+  }
+
+  // The hall's room lookup and its entry (912); the entry's result.
+  int Admit(std::int32_t roomId) {
+    hall_->RequestRoom(roomId);
+    const auto lookup = Exactly<wire::RoomLookupAnswer>(hallInbox_.Take(906));
+    session_->RoomInfo = lookup.room;
+    hall_->EnterRoom(roomId, QString(), 1);
+    const auto entry = hallInbox_.Take(912);
+    if (!entry) return -1;
+    const auto a = Exactly<wire::RoomEntryAnswer>(entry);
+    if (a.result == 0) session_->RoomInfo = a.room;
+    return a.result;
+  }
+
+  // The room window as the hall makes it: created, shown, then the room login.
+  ::orv::room::TfrmbMainForm& OpenWindow() {
+    window_ = std::make_unique<::orv::room::TfrmbMainForm>(*cfg_, *session_, roomRights_, mngRights_);
+    window_->resize(900, 600);
+    window_->show();
+    window_->StartRoom();
+    return *window_;
+  }
+  // Hall login, admission and the window's room login, up to the login answer.
+  bool Enter(std::int32_t userId, std::int32_t roomId, const QString& password = QStringLiteral("123456")) {
+    if (LogIn(userId, password) != 0 || Admit(roomId) != 0) return false;
+    OpenWindow();
+    return ::orv::room::testing::runUntil([&] { return session_->InRoom == 1; });
+  }
+
+  ::orv::room::TfrmbMainForm& Window() { return *window_; }
+  void CloseWindow() { window_.reset(); }
+  foundation::TBChatCFG& Session() { return *session_; }
+  const QString& AppDir() const { return appDir_; }
+
+  // The view's document body, read through the page.
+  static QString Body(::orv::room::TEwebView& view) {
+    QString body;
+    bool done = false;
+    view.ReadBody([&](const QString& b) {
+      body = b;
+      done = true;
+    });
+    EXPECT_TRUE(::orv::room::testing::runUntil([&] { return done; }));
+    return body;
+  }
+  // Waits until the view shows `text`.
+  static bool Shows(::orv::room::TEwebView& view, const QString& text) {
+    return ::orv::room::testing::runUntil([&] { return Body(view).contains(text); }, 60000);
+  }
+
+ private:
+  // The deployed templates, style sheet, filter file and pictures; the
+  // configuration names the in-process server's presence port.
+  void Deploy(std::uint16_t presencePort) {
+    const QString from = QStringLiteral(ORV_SOURCE_DIR "/deploy/");
+    for (const char* sub : {"Config", "Emotion", "pic"}) {
+      QDir().mkpath(appDir_ + sub);
+      for (const QString& f : QDir(from + sub).entryList(QDir::Files))
+        QFile::copy(from + sub + "/" + f, appDir_ + sub + "/" + f);
+    }
+    QFile ini(appDir_ + "Config/Global.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray bytes = ini.readAll();
+    ini.close();
+    bytes.replace("tcpShakPort=6202", "tcpShakPort=" + QByteArray::number(presencePort));
+    ini.setPermissions(ini.permissions() | QFileDevice::WriteOwner);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(bytes);
+  }
+
+  QTemporaryDir dir_;
+  QString appDir_;
+  std::unique_ptr<foundation::TCFG> cfg_;
+  std::unique_ptr<foundation::TBChatCFG> session_;
+  std::unique_ptr<protocol::THallNetMng> hall_;
+  ::orv::room::TRoomCmd roomRights_;
+  ::orv::room::TMngCmd mngRights_;
+  std::unique_ptr<::orv::room::TfrmbMainForm> window_;
+  Inbox hallInbox_;
+};
+
+}  // namespace orv::server

@@ -1,0 +1,16 @@
+#pragma once
+// The room window in a room of an in-process reference server: five users
+// enter (four through their own managers, one with the real window), chat,
+// one leaves; a picture of the window is saved, and with idle seconds the
+// processor time spent idle in the room afterwards is printed.
+#include <QSize>
+#include <QString>
+
+class QApplication;
+
+namespace orv::room_demo {
+
+int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds,
+                  QSize size = {1100, 720});
+
+}  // namespace orv::room_demo
