@@ -31,14 +31,6 @@ struct RoomLinkCommand {
 };
 std::optional<RoomLinkCommand> ParseRoomLink(const QString& address);
 
-// The parameter text of a game start: "%u|%s|%u" (user id, password, game
-// server address as an unsigned number), twice with one blank between.
-QString GameParameterText(std::uint32_t userId, const QString& password, std::uint32_t gameServerIp);
-
-// Splits a command line the way the Windows C run-time does: blanks and tabs
-// separate arguments; double quotes group; backslashes escape only quotes.
-QStringList SplitCommandLine(const QString& commandLine);
-
 // The program a game link may start: `name` must be a plain file name (no
 // folder, no "..", no control characters, not hidden) and the file must lie
 // in `appDir` and be executable. The full path, or empty when refused.

@@ -23,6 +23,7 @@
 #include "protocol/hall_net_mng.h"
 #include "room/room_rights.h"
 #include "shell/hall_links.h"
+#include "wheel/rotora_parameters.h"
 #include "shell/login_logic.h"
 #include "shell/record_inbox.h"
 #include "shell/room_save_mng.h"
@@ -568,8 +569,8 @@ void TfrmHallForm::StartGame(const QString& program) {
   // Only a program of the program folder, named by a plain file name.
   const QString path = GameProgramPath(AppDir(), program);
   if (path.isEmpty()) return;
-  const QString parameters = GameParameterText(session_->CurrentUser.Info.userId, session_->Password, cfg_->GameServerIp);
-  StartProgram(path, SplitCommandLine(parameters), AppDir());
+  const QString parameters = wheel::RotoraParameterText(session_->CurrentUser.Info.userId, session_->Password, cfg_->GameServerIp);
+  StartProgram(path, wheel::SplitCommandLine(parameters), AppDir());
 }
 
 void TfrmHallForm::FreeRoomWindow() {

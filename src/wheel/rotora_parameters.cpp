@@ -9,19 +9,57 @@ QString RotoraParameterText(std::uint32_t userId, const QString& password, std::
   return token + QLatin1Char(' ') + token;
 }
 
-QStringList RotoraArguments(const QString& text) {
-  QStringList out;
+QStringList SplitCommandLine(const QString& commandLine) {
+  QStringList args;
   QString current;
-  for (const QChar c : text) {
-    if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-      if (!current.isEmpty()) out << current;
-      current.clear();
-    } else {
-      current += c;
+  bool inQuotes = false;
+  bool haveArg = false;
+  const qsizetype n = commandLine.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = commandLine[i];
+    if (c == QLatin1Char('\\')) {
+      qsizetype slashes = 0;
+      while (i < n && commandLine[i] == QLatin1Char('\\')) {
+        ++slashes;
+        ++i;
+      }
+      if (i < n && commandLine[i] == QLatin1Char('"')) {
+        current += QString(slashes / 2, QLatin1Char('\\'));
+        if (slashes % 2 == 1) {
+          current += QLatin1Char('"');
+        } else {
+          inQuotes = !inQuotes;
+        }
+        haveArg = true;
+      } else {
+        current += QString(slashes, QLatin1Char('\\'));
+        haveArg = true;
+        --i;
+      }
+      continue;
     }
+    if (c == QLatin1Char('"')) {
+      // "" inside quotes is a literal quote.
+      if (inQuotes && i + 1 < n && commandLine[i + 1] == QLatin1Char('"')) {
+        current += QLatin1Char('"');
+        ++i;
+      } else {
+        inQuotes = !inQuotes;
+      }
+      haveArg = true;
+      continue;
+    }
+    if (!inQuotes && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+      if (haveArg) args << current;
+      current.clear();
+      haveArg = false;
+      continue;
+    }
+    current += c;
+    haveArg = true;
   }
-  if (!current.isEmpty()) out << current;
-  return out;
+  if (haveArg) args << current;
+  return args;
 }
 
 RotoraParameters ParseRotoraArgument(const QString& firstArgument) {

@@ -19,9 +19,11 @@ struct RotoraParameters {
 
 // The token "%u|%s|%u" twice with one blank between, also for an empty password.
 QString RotoraParameterText(std::uint32_t userId, const QString& password, std::uint32_t gameServerIp);
-// The arguments a program started with `text` receives: the text cut at
-// every run of blanks, as the system splits a command line without quotes.
-QStringList RotoraArguments(const QString& text);
+// The arguments a program started with `commandLine` receives, split the way
+// the Windows C run-time does: blanks and tabs separate arguments; double
+// quotes group; backslashes escape only quotes. The hall starts the game with
+// the parameter text split this way.
+QStringList SplitCommandLine(const QString& commandLine);
 // Reads the first argument: fields split at "|"; a missing field is empty, a
 // user id that is not a number is 0, the address is read as a 64-bit number
 // (0 when not a number) and used as 32 bits.

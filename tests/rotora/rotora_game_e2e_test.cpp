@@ -92,7 +92,7 @@ class RotoraGameE2eTest : public ::testing::Test {
     RotoraSetup s;
     s.programFolder = folder_.path();
     const QString token = QStringLiteral("%1|%2|%3").arg(userId).arg(password).arg(inet_addr("127.0.0.1"));
-    s.arguments = wheel::RotoraArguments(token + QLatin1Char(' ') + token);
+    s.arguments = wheel::SplitCommandLine(token + QLatin1Char(' ') + token);
     s.gamePort = server_.GamePort();
     s.clock = &clock_;
     s.sounds = [] { return std::make_unique<testing::LoggingBackend>(std::make_shared<testing::SoundLog>()); };

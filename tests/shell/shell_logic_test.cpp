@@ -15,6 +15,7 @@
 #include "shell/ufrm_reg_form.h"
 #include "shell/ufrm_set_form.h"
 #include "shell_test_env.h"
+#include "wheel/rotora_parameters.h"
 
 namespace orv::shell {
 namespace {
@@ -121,14 +122,14 @@ TEST(HallLinks, RoomLinksNameTheRoomBetweenTheUnderscores) {
 }
 
 TEST(GameStart, TheParameterTextReachesTheProgramAsTwoArguments) {
-  const QString text = GameParameterText(10001, QStringLiteral("123456"), 16777343u);
+  const QString text = wheel::RotoraParameterText(10001, QStringLiteral("123456"), 16777343u);
   EXPECT_EQ(text, QStringLiteral("10001|123456|16777343 10001|123456|16777343"));
-  EXPECT_EQ(SplitCommandLine(text), (QStringList{"10001|123456|16777343", "10001|123456|16777343"}));
+  EXPECT_EQ(wheel::SplitCommandLine(text), (QStringList{"10001|123456|16777343", "10001|123456|16777343"}));
   // The same token twice even with an empty password.
-  EXPECT_EQ(SplitCommandLine(GameParameterText(5, QString(), 0)), (QStringList{"5||0", "5||0"}));
+  EXPECT_EQ(wheel::SplitCommandLine(wheel::RotoraParameterText(5, QString(), 0)), (QStringList{"5||0", "5||0"}));
   // The Windows rules: blanks split, quotes group, backslashes escape only quotes.
-  EXPECT_EQ(SplitCommandLine(QStringLiteral("a  \"b c\" d\\\"e f\\\\g")), (QStringList{"a", "b c", "d\"e", "f\\\\g"}));
-  EXPECT_EQ(SplitCommandLine(QStringLiteral("\"\" x")), (QStringList{"", "x"}));
+  EXPECT_EQ(wheel::SplitCommandLine(QStringLiteral("a  \"b c\" d\\\"e f\\\\g")), (QStringList{"a", "b c", "d\"e", "f\\\\g"}));
+  EXPECT_EQ(wheel::SplitCommandLine(QStringLiteral("\"\" x")), (QStringList{"", "x"}));
 }
 
 TEST(GameStart, OnlyAPlainProgramNameOfTheProgramFolderIsStarted) {

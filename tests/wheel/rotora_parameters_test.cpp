@@ -50,7 +50,7 @@ TEST(RotoraParametersTest, TheGameReadsTheFirstArgument) {
 // The system splits the parameter text at blanks; the game reads the first
 // argument only, so a blank in the password cuts it and loses the address.
 TEST(RotoraParametersTest, ABlankInThePasswordCutsTheFirstArgument) {
-  const QStringList args = RotoraArguments(RotoraParameterText(5, QStringLiteral("my pw"), 16777343u));
+  const QStringList args = SplitCommandLine(RotoraParameterText(5, QStringLiteral("my pw"), 16777343u));
   ASSERT_EQ(args.size(), 4);
   EXPECT_EQ(args[0], QStringLiteral("5|my"));
   const RotoraParameters p = ParseRotoraArgument(args[0]);
@@ -58,7 +58,7 @@ TEST(RotoraParametersTest, ABlankInThePasswordCutsTheFirstArgument) {
   EXPECT_EQ(p.password, QStringLiteral("my"));
   EXPECT_EQ(p.serverAddress, 0u);
 
-  const QStringList plain = RotoraArguments(RotoraParameterText(5, QStringLiteral("pw"), 1));
+  const QStringList plain = SplitCommandLine(RotoraParameterText(5, QStringLiteral("pw"), 1));
   EXPECT_EQ(plain, (QStringList{QStringLiteral("5|pw|1"), QStringLiteral("5|pw|1")}));
 }
 
