@@ -23,7 +23,6 @@
 #include "protocol/hall_net_mng.h"
 #include "room/room_rights.h"
 #include "shell/hall_links.h"
-#include "wheel/rotora_parameters.h"
 #include "shell/login_logic.h"
 #include "shell/record_inbox.h"
 #include "shell/room_save_mng.h"
@@ -38,6 +37,7 @@
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
+#include "wheel/rotora_parameters.h"
 
 namespace orv::shell {
 namespace {
