@@ -27,6 +27,7 @@
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
+#include "protocol/probe_port_mapping.h"
 
 namespace orv::room_demo {
 namespace {
@@ -38,27 +39,7 @@ class DottedResolver : public foundation::HostResolver {
   std::uint32_t resolve(const QString& host) override { return inet_addr(host.toLatin1().constData()); }
 };
 
-// The hall manager's packet client with the fixed probe port carried to the in-process server's.
-class ProbePortMapping final : public transport::IPacketClient {
- public:
-  explicit ProbePortMapping(std::uint16_t probePort) : probePort_(probePort) {}
-  void SetActive(int flag) override { inner_->SetActive(flag); }
-  bool IsActive() const override { return inner_->IsActive(); }
-  void SetReceiveHandler(ReceiveHandler handler) override { inner_->SetReceiveHandler(std::move(handler)); }
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
-                    std::int32_t length) override {
-    if (port == protocol::THallNetMng::kProbePort) port = probePort_;
-    return inner_->Send(address, port, resendCount, data, length);
-  }
-
- private:
-  std::uint16_t probePort_;
-  std::shared_ptr<transport::PackUdpClient> inner_ = std::make_shared<transport::PackUdpClient>([] {
-    transport::PacketClientOptions o;
-    o.bindAddress = "127.0.0.1";
-    return o;
-  }());
-};
+using protocol::ProbePortMapping;
 
 // The hall's answers, taken by command on the user-interface thread.
 class HallInbox {
