@@ -53,7 +53,9 @@ TEST_F(VideoWindows, ThreeIdlePublicMicsStackedWithTheirPictureArea) {
     EXPECT_EQ(mic.PictureArea().geometry(), QRect(1, 21, 176, 144));
     EXPECT_FALSE(mic.PictureArea().IdlePicture().isNull());
     EXPECT_NE(mic.Receiver(), nullptr);
-    if (n > 1) EXPECT_EQ(mic.y(), window->PublicMic(n - 1).geometry().bottom() + 1 + 2);
+    if (n > 1) {
+      EXPECT_EQ(mic.y(), window->PublicMic(n - 1).geometry().bottom() + 1 + 2);
+    }
   }
   // The idle picture is what an idle window shows.
   const QImage shown = window->PublicMic(2).PictureArea().grab().toImage();
