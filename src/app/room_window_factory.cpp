@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/cfg.h"
 #include "room/ui/frmb_main_form.h"
 #include "shell/tdm.h"
 #include "shell/ufrm_hall_form.h"
