@@ -2,12 +2,15 @@
 
 #include <QMovie>
 #include <QPixmap>
+#include <QPointer>
 #include <map>
 #include <memory>
 
+#include "foundation/cfg.h"
 #include "room/ui/frmb_main_form.h"
 #include "shell/tdm.h"
 #include "shell/ufrm_hall_form.h"
+#include "shell/web_windows.h"
 
 namespace orv::app {
 namespace {
@@ -49,6 +52,7 @@ room::UserListArt DataModuleArt() {
     if (shell::Tdm* d = shell::dm()) d->GetStateIcon(number, p);
     return p;
   };
+  if (shell::Tdm* d = shell::dm()) art.videoIdle = d->VideoLogo();
   return art;
 }
 
@@ -64,6 +68,13 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     // before the hall deletes the window.
     QObject::connect(room, &room::TfrmbMainForm::closeRequested, h, [h] { h->LeaveRoomFromHall(); },
                      Qt::QueuedConnection);
+    // The user information window: made at the first request, then reused, shown modally.
+    QPointer<shell::TfrmUserMsg> userMsg;
+    QObject::connect(room, &room::TfrmbMainForm::userInfoRequested, room, [h, room, userMsg](int userId) mutable {
+      if (!userMsg) userMsg = new shell::TfrmUserMsg(h->Config().LookUserMsgUrl, room);
+      userMsg->SetUserId(static_cast<std::uint32_t>(userId));
+      userMsg->exec();
+    });
     room->StartRoom();
     return room;
   };

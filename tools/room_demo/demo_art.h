@@ -40,6 +40,16 @@ inline room::UserListArt MakeArt(const QString& deploy) {
   art.stateIcon = [](int state) {
     return Square(state == 1 ? QColor(0x2E, 0x8B, 0x57) : QColor(0xD2, 0x69, 0x1E), 16, QString::number(state));
   };
+  // The video windows' idle picture: a dark panel with a lens.
+  art.videoIdle = QPixmap(176, 144);
+  art.videoIdle.fill(QColor(0x1E, 0x2A, 0x38));
+  {
+    QPainter p(&art.videoIdle);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x5A, 0x7A, 0x9A), 4));
+    p.drawEllipse(QPoint(88, 72), 26, 26);
+    p.drawEllipse(QPoint(88, 72), 10, 10);
+  }
   return art;
 }
 

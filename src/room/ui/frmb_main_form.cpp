@@ -37,6 +37,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   // The views collect what is appended until their browsers are attached at the first showing.
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
+  BuildVideoWindows(art.videoIdle);
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -124,19 +125,14 @@ void TfrmbMainForm::BuildWidgets() {
   auto* columns = new QSplitter(Qt::Horizontal, pnl_Room);
   roomLayout->addWidget(columns, 1);
 
-  // Left: the public mic windows (placeholders until the microphone work).
+  // Left: the public mic windows.
   pnl_Video = new QWidget(columns);
   pnl_Video->setObjectName(QStringLiteral("pnl_Video"));
   auto* videoLayout = new QVBoxLayout(pnl_Video);
   videoLayout->setContentsMargins(0, 0, 0, 0);
-  for (int i = 1; i <= 3; ++i) {
-    auto* mic = new QLabel(QStringLiteral("%1号麦").arg(i), pnl_Video);
-    mic->setObjectName(QStringLiteral("pnl_Mic%1").arg(i));
-    mic->setAlignment(Qt::AlignCenter);
-    mic->setMinimumSize(176, 144);
-    mic->setStyleSheet(QStringLiteral("background:#202830;color:#c8d0d8;"));
-    videoLayout->addWidget(mic);
-  }
+  videoLayout->setSpacing(2);
+  // The three public mic windows are made in BuildVideoWindows; the stretch keeps them at the top.
+  videoLayout->addStretch(1);
 
   // Middle: the views, the chat tools and the input box.
   auto* middle = new QSplitter(Qt::Vertical, columns);
@@ -247,6 +243,24 @@ void TfrmbMainForm::BuildWidgets() {
   });
 }
 
+void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle) {
+  // The local video window first: it holds the camera list the others rely on.
+  bChatSenderForm = new TbChatSenderForm(session_.Engine, cfg_.VideoDriveName, this);
+  auto* videoLayout = static_cast<QVBoxLayout*>(pnl_Video->layout());
+  for (int i = 0; i < 3; ++i) {
+    auto* mic = new TbChatReceiverForm(i + 1, session_.Engine, idle, pnl_Video);
+    mic->CreateReceiver();
+    videoLayout->insertWidget(i, mic, 0, Qt::AlignLeft);
+    mics_[static_cast<std::size_t>(i)] = mic;
+  }
+  pnl_Video->setMinimumWidth(mics_[0]->width());
+  frmgMicRcvForm = new TfrmgMicRcvForm(session_.Engine, idle, this);
+  frmgMicRcvForm->CreateReceiver();
+  // The broadcast is heard: its sound is on from the start.
+  session_.SetAudioEnabled(1);
+  frmgMicRcvForm->hide();
+}
+
 void TfrmbMainForm::BuildMenus() {
   pop_User = new QMenu(this);
   pop_User->setObjectName(QStringLiteral("pop_User"));
@@ -291,6 +305,17 @@ void TfrmbMainForm::BuildMenus() {
     if (lists.IsCurrentUser(session_.SelectedUserId)) return;
     if (const auto* u = lists.Users.FindUser(session_.SelectedUserId))
       lists.GiftTargets.AddTarget(session_.SelectedUserId, QString::fromStdString(u->Info.nickName));
+  });
+  connect(N_LookUserMsg, &QAction::triggered, this, [this] {
+    if (session_.SelectedUserId != 0) emit userInfoRequested(session_.SelectedUserId);
+  });
+  // In the window's action list only: no menu item or button triggers it.
+  A_CopyNickName = new QAction(QStringLiteral("复制昵称"), this);
+  A_CopyNickName->setObjectName(QStringLiteral("A_CopyNickName"));
+  addAction(A_CopyNickName);
+  connect(A_CopyNickName, &QAction::triggered, this, [this, &lists] {
+    if (const auto* u = lists.Users.FindUser(session_.SelectedUserId))
+      QApplication::clipboard()->setText(QString::fromStdString(u->Info.nickName));
   });
   connect(A_View_IP, &QAction::triggered, this, &TfrmbMainForm::ViewIp);
   connect(A_View_Money, &QAction::triggered, this, &TfrmbMainForm::ViewMoney);

@@ -3,8 +3,8 @@
 // constructor (configuration, session, right tables, the network parts) so
 // that the hall can embed it in its room tab; it owns the room logic
 // (RoomController), the five HTML views, the chat input box, the user lists
-// and the target lists, the menus and the window's timers. The microphone
-// windows are placeholders until the microphone work lands.
+// and the target lists, the menus and the window's timers, and the video
+// windows (three public mics, the hidden local video window, the broadcast).
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +19,9 @@
 #include <memory>
 
 #include "room/room_controller.h"
+#include "room/ui/b_chat_receiver_form.h"
+#include "room/ui/b_chat_sender_form.h"
+#include "room/ui/frmg_mic_rcv_form.h"
 #include "room/ui/e_web_view.h"
 #include "room/ui/qv_rich_edit.h"
 #include "room/ui/user_item_delegate.h"
@@ -44,6 +47,10 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   QComboBox& ChatTargetBox() { return *E_Targert; }
   QCheckBox& WhisperBox() { return *E_Silent; }
   QMenu& UserMenu() { return *pop_User; }
+  // Public mic window 1 … 3.
+  TbChatReceiverForm& PublicMic(int number) { return *mics_.at(static_cast<std::size_t>(number - 1)); }
+  TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
+  TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -65,6 +72,8 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
  signals:
   // The window wants to be closed and freed (login error, ban).
   void closeRequested();
+  // "查看用户详细资料" for a selected user (never 0): the hall opens its user information window.
+  void userInfoRequested(int userId);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -74,6 +83,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   void BuildWidgets();
   void BuildMenus();
   void BuildViews();
+  void BuildVideoWindows(const QPixmap& idle);
   void SelectUser(QListView* list, const QModelIndex& index, bool rightButton, const QPoint& globalPos);
   void ViewIp();
   void ViewMoney();
@@ -124,6 +134,10 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   QAction* N_LookUserMsg = nullptr;
   QAction* N27 = nullptr;
   QAction* N28 = nullptr;
+  QAction* A_CopyNickName = nullptr;
+  std::array<TbChatReceiverForm*, 3> mics_{};
+  TbChatSenderForm* bChatSenderForm = nullptr;
+  TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;

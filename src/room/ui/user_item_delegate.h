@@ -22,6 +22,7 @@ struct UserListArt {
   std::function<QPixmap(std::uint8_t userType, int frame)> rankFrame;  // animation; null pixmap: none
   std::function<QPixmap(int faceIndex)> face;
   std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
+  QPixmap videoIdle;  // the video windows' picture while they show nobody
 };
 
 // The state icon a user shows: 1 on video without a mic, 2 … 6 for mic states 1 … 5, 0 none.

@@ -1,0 +1,151 @@
+// The room window's video windows (three public mics, the hidden local video
+// window, the hidden broadcast window) on the null engine, and the two user
+// actions that reach outside the room: the user information request and the
+// nick copied to the clipboard.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QSignalSpy>
+
+#include "av/null_av_engine.h"
+#include "protocol/manager_test_env.h"
+#include "room/ui/frmb_main_form.h"
+#include "ui_test_env.h"
+
+namespace orv::room {
+namespace {
+
+struct VideoWindows : ::testing::Test {
+  VideoWindows() {
+    testing::ensureUiApp();
+    engine = std::make_shared<av::NullAvEngine>(av::NullDevices{{"USB Camera", "Virtual Camera"}, {}});
+    s.session = foundation::TBChatCFG::Create(engine, s.dir.path() + "/", s.dir.path() + "/");
+    s.session->SetUserId(10001);
+    s.cfg->VideoDriveName.clear();
+    UserListArt art;
+    art.videoIdle = QPixmap(176, 144);
+    art.videoIdle.fill(Qt::darkCyan);
+    window = std::make_unique<TfrmbMainForm>(*s.cfg, *s.session, roomRights, mngRights, protocol::RoomNetParts{},
+                                             std::move(art));
+    window->resize(900, 600);
+    window->show();
+  }
+  QAction* Action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  protocol::testing::Session s;
+  std::shared_ptr<av::NullAvEngine> engine;
+  TRoomCmd roomRights;
+  TMngCmd mngRights;
+  std::unique_ptr<TfrmbMainForm> window;
+};
+
+TEST_F(VideoWindows, ThreeIdlePublicMicsStackedWithTheirPictureArea) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    TbChatReceiverForm& mic = window->PublicMic(n);
+    EXPECT_EQ(mic.objectName(), QStringLiteral("bChatReceiverForm%1").arg(n));
+    EXPECT_EQ(mic.windowTitle(), QStringLiteral("%1号麦").arg(n));
+    EXPECT_EQ(mic.Caption(), QStringLiteral("空闲"));
+    EXPECT_EQ(mic.UserId(), 0);
+    EXPECT_TRUE(mic.isVisible());
+    EXPECT_EQ(mic.x(), 0);
+    EXPECT_EQ(mic.size(), QSize(178, 186));
+    EXPECT_EQ(mic.PictureArea().geometry(), QRect(1, 21, 176, 144));
+    EXPECT_FALSE(mic.PictureArea().IdlePicture().isNull());
+    EXPECT_NE(mic.Receiver(), nullptr);
+    if (n > 1) {
+      EXPECT_EQ(mic.y(), window->PublicMic(n - 1).geometry().bottom() + 1 + 2);
+    }
+  }
+  // The idle picture is what an idle window shows.
+  const QImage shown = window->PublicMic(2).PictureArea().grab().toImage();
+  EXPECT_EQ(shown.pixelColor(88, 72), QColor(Qt::darkCyan));
+}
+
+TEST_F(VideoWindows, ZoomSizesOfPublicAndBroadcastWindows) {
+  TbChatReceiverForm& mic = window->PublicMic(1);
+  TfrmgMicRcvForm& broadcast = window->BroadcastWindow();
+  const struct {
+    int zoom;
+    QSize micClient, broadcastClient, picture, broadcastPicture;
+  } cases[] = {{0, {178, 186}, {202, 207}, {176, 144}, {200, 165}},
+               {1, {354, 330}, {354, 330}, {352, 288}, {352, 288}},
+               {2, {530, 474}, {530, 474}, {528, 432}, {528, 432}},
+               {3, {530, 474}, {530, 474}, {528, 432}, {528, 432}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    mic.SetZoom(c.zoom);
+    broadcast.SetZoom(c.zoom);
+    EXPECT_EQ(mic.size(), c.micClient);
+    EXPECT_EQ(mic.PictureArea().size(), c.picture);
+    EXPECT_EQ(broadcast.size(), c.broadcastClient);
+    EXPECT_EQ(broadcast.PictureArea().size(), c.broadcastPicture);
+  }
+}
+
+TEST_F(VideoWindows, LocalVideoWindowIsHiddenWithTheEnginesCameras) {
+  TbChatSenderForm& local = window->LocalVideo();
+  EXPECT_FALSE(local.isVisible());
+  EXPECT_EQ(local.windowTitle(), QStringLiteral("我的视频"));
+  ASSERT_EQ(local.CameraList().count(), 2);
+  EXPECT_EQ(local.CameraList().itemText(0), QStringLiteral("USB Camera"));
+  EXPECT_EQ(local.CameraList().itemText(1), QStringLiteral("Virtual Camera"));
+  // No saved camera: the first one is taken and kept in the configuration.
+  EXPECT_EQ(local.CameraList().currentIndex(), 0);
+  window.reset();
+  EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("USB Camera"));
+}
+
+
+TEST_F(VideoWindows, SavedCameraIsSelectedAndAChangeIsWrittenBack) {
+  window.reset();
+  s.cfg->VideoDriveName = QStringLiteral("Virtual Camera");
+  window = std::make_unique<TfrmbMainForm>(*s.cfg, *s.session, roomRights, mngRights);
+  EXPECT_EQ(window->LocalVideo().CameraList().currentIndex(), 1);
+  window->LocalVideo().CameraList().setCurrentIndex(0);
+  window.reset();
+  EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("USB Camera"));
+}
+
+TEST_F(VideoWindows, BroadcastWindowIsHiddenIdleAndItsSoundIsOn) {
+  TfrmgMicRcvForm& broadcast = window->BroadcastWindow();
+  EXPECT_EQ(broadcast.parentWidget(), window.get());
+  EXPECT_FALSE(broadcast.isVisible());
+  EXPECT_EQ(broadcast.Caption(), QStringLiteral("空闲"));
+  EXPECT_NE(broadcast.Receiver(), nullptr);
+  EXPECT_EQ(s.session->AudioEnabled, 1);
+  // Three public receivers and the broadcast receiver, all from the room's engine.
+  EXPECT_EQ(engine->roomReceivers().size(), 4u);
+}
+
+TEST_F(VideoWindows, LookUserMsgAsksForTheSelectedUserOnly) {
+  QSignalSpy spy(window.get(), &TfrmbMainForm::userInfoRequested);
+  QAction* look = Action("N_LookUserMsg");
+  ASSERT_NE(look, nullptr);
+  s.session->SelectedUserId = 0;
+  look->trigger();
+  EXPECT_EQ(spy.count(), 0);
+  s.session->SelectedUserId = 10002;
+  look->trigger();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 10002);
+}
+
+TEST_F(VideoWindows, CopyNickNamePutsTheSelectedUsersNickOnTheClipboard) {
+  QAction* copy = Action("A_CopyNickName");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(window->actions().contains(copy));
+  EXPECT_FALSE(window->UserMenu().actions().contains(copy));
+  window->Room().Lists().Users.FindOrAdd(10002).Info.nickName = "小红";
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  s.session->SelectedUserId = 10002;
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("小红"));
+  // An unknown user leaves the clipboard alone.
+  s.session->SelectedUserId = 42;
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("小红"));
+}
+
+}  // namespace
+}  // namespace orv::room
