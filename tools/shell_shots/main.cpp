@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/room_window_factory.h"
 #include "foundation/bchat_cfg.h"
 #include "server/app/server_app.h"
 #include "shell/shell_env.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
 
   orv::shell::TfrmMainForm mainForm;
   orv::shell::TfrmHallForm* hall = mainForm.Hall();
+  env.createRoomWindow = orv::app::RoomWindowFactory([hall] { return hall; });
   auto* login = hall->LoginForm();
   if (!login || !RunUntil([&] { return login->windowHandle() && login->windowHandle()->isExposed(); }, 20000)) {
     std::fprintf(stderr, "the login window did not appear\n");
@@ -188,8 +190,8 @@ int main(int argc, char** argv) {
   hall->RoomListView()->View()->page()->runJavaScript(QStringLiteral(
       "(function(){var a=[].slice.call(document.querySelectorAll('a')).filter(function(x){"
       "return decodeURIComponent(x.href).indexOf('[[[GO_')>=0;});if(a.length)a[0].click();})()"));
-  const bool entered = RunUntil([&] { return hall->RoomWindow() != nullptr; }, 20000);
-  Settle(500);
+  const bool entered = RunUntil([&] { return hall->RoomWindow() != nullptr && hall->Session().InRoom == 1; }, 20000);
+  Settle(1500);
   std::printf("room link: %s, caption \"%s\"\n", entered ? "room entered" : "NOT entered",
               qPrintable(hall->windowTitle()));
   Save(hall, out + QStringLiteral("/hall_room.png"));
