@@ -13,12 +13,15 @@
 #include <mutex>
 
 #include "../server/server_test_env.h"
+#include "foundation/bchat_cfg.h"
+#include "foundation/cfg.h"
 #include "foundation/host_resolver.h"
 #include "protocol/hall_net_mng.h"
 #include "protocol/probe_port_mapping.h"
 #include "protocol/receive_forwarder.h"
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
+#include "wire/records/hall.h"
 
 namespace orv::server {
 
@@ -101,6 +104,39 @@ T Exactly(const std::optional<std::pair<std::uint32_t, wire::Bytes>>& received) 
   const auto decoded = wire::decode<T>(wire::view(received->second));
   EXPECT_TRUE(decoded && decoded->exact) << "answer " << T::kCmd << " of " << received->second.size() << " bytes";
   return decoded ? decoded->rec : T{};
+}
+
+// Probe and hall login through the client's hall manager, keeping what the
+// answers hand out in the session; the login answer's result.
+inline int HallLogIn(protocol::THallNetMng& hall, foundation::TCFG& cfg, foundation::TBChatCFG& session, Inbox& inbox,
+                     std::int32_t userId, const QString& password) {
+  hall.ProbeServer(cfg.Servers[0].Ip);
+  const auto probe = Exactly<wire::ProbeAnswer>(inbox.Take(902));
+  session.ServerId = probe.serverId;
+  session.HallPort = probe.hallPort;
+  session.AuxPort = probe.auxPort;
+  cfg.ServerIp = cfg.Servers[0].Ip;
+  hall.Login(userId, password, 1);
+  const auto a = Exactly<wire::LoginAnswer>(inbox.Take(904));
+  if (a.result == 0) {
+    session.SessionKey = a.sessionKey;
+    session.CurrentUser.Info = a.user;
+  }
+  return a.result;
+}
+
+// The hall's two room entry steps (lookup, then 912); the 912 result, -1
+// without one.
+inline int HallAdmit(protocol::THallNetMng& hall, foundation::TBChatCFG& session, Inbox& inbox, std::int32_t roomId) {
+  hall.RequestRoom(roomId);
+  const auto lookup = Exactly<wire::RoomLookupAnswer>(inbox.Take(906));
+  session.RoomInfo = lookup.room;
+  hall.EnterRoom(roomId, QString(), 1);
+  const auto entry = inbox.Take(912);
+  if (!entry) return -1;
+  const auto a = Exactly<wire::RoomEntryAnswer>(entry);
+  if (a.result == 0) session.RoomInfo = a.room;
+  return a.result;
 }
 
 }  // namespace orv::server

@@ -47,32 +47,12 @@ class RoomClient {
 
   // Probe and hall login; the login answer's result.
   int LogIn(std::int32_t userId, const QString& password) {
-    hall_->ProbeServer(cfg_->Servers[0].Ip);
-    const auto probe = Exactly<wire::ProbeAnswer>(hallInbox_.Take(902));
-    session_->ServerId = probe.serverId;
-    session_->HallPort = probe.hallPort;
-    session_->AuxPort = probe.auxPort;
-    cfg_->ServerIp = cfg_->Servers[0].Ip;
-    hall_->Login(userId, password, 1);
-    const auto a = Exactly<wire::LoginAnswer>(hallInbox_.Take(904));
-    if (a.result == 0) {
-      session_->SessionKey = a.sessionKey;
-      session_->CurrentUser.Info = a.user;
-    }
-    return a.result;
+    return HallLogIn(*hall_, *cfg_, *session_, hallInbox_, userId, password);
   }
 
   // The hall's two entry steps; the 912 result (-1 without one).
   int Admit(std::int32_t roomId) {
-    hall_->RequestRoom(roomId);
-    const auto lookup = Exactly<wire::RoomLookupAnswer>(hallInbox_.Take(906));
-    session_->RoomInfo = lookup.room;
-    hall_->EnterRoom(roomId, QString(), 1);
-    const auto entry = hallInbox_.Take(912);
-    if (!entry) return -1;
-    const auto a = Exactly<wire::RoomEntryAnswer>(entry);
-    if (a.result == 0) session_->RoomInfo = a.room;
-    return a.result;
+    return HallAdmit(*hall_, *session_, hallInbox_, roomId);
   }
 
   // The room window's login: a new room manager sends 1001; the 1002 result.
