@@ -18,25 +18,12 @@
 #include "foundation/cfg.h"
 #include "foundation/host_resolver.h"
 #include "room/room_controller.h"
-#include "transport/packet_client.h"
+#include "transport/dropping_packet_client.h"
 #include "wire/gbk.h"
 #include "wire/records/room_chat.h"
 #include "wire/records/room_users.h"
 
 namespace {
-
-class NullClient final : public orv::transport::IPacketClient {
- public:
-  void SetActive(int flag) override { active_ = flag != 0; }
-  bool IsActive() const override { return active_; }
-  void SetReceiveHandler(ReceiveHandler) override {}
-  std::int32_t Send(std::uint32_t, std::uint16_t, std::int32_t, const void*, std::int32_t length) override {
-    return length;
-  }
-
- private:
-  bool active_ = false;
-};
 
 class NoResolver : public orv::foundation::HostResolver {
  public:
@@ -72,7 +59,7 @@ int main(int argc, char** argv) {
   orv::room::TMngCmd mngRights;
   CountingSink sink;
   orv::protocol::RoomNetParts parts;
-  parts.client = std::make_shared<NullClient>();
+  parts.client = std::make_shared<orv::transport::DroppingPacketClient>();
   parts.pause = [](int) {};
   orv::room::RoomController room(cfg, *session, roomRights, mngRights, sink, std::move(parts));
   for (int t = 0; t < 41; ++t) session->UserTypeOrder[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(40 - t);

@@ -15,23 +15,11 @@
 #include "shell/shell_env.h"
 #include "shell/tdm.h"
 #include "shell/ufrm_login_form.h"
+#include "transport/dropping_packet_client.h"
 
 namespace {
 
 const QString kDeploy = QStringLiteral(ORV_DEPLOY_DIR "/");
-
-class DroppingClient final : public orv::transport::IPacketClient {
- public:
-  void SetActive(int flag) override { active_ = flag != 0; }
-  bool IsActive() const override { return active_; }
-  void SetReceiveHandler(ReceiveHandler) override {}
-  std::int32_t Send(std::uint32_t, std::uint16_t, std::int32_t, const void*, std::int32_t length) override {
-    return length;
-  }
-
- private:
-  bool active_ = false;
-};
 
 void BM_DataModule(benchmark::State& state) {
   for (auto _ : state) {
@@ -50,7 +38,7 @@ void BM_LoginWindow(benchmark::State& state) {
   for (auto _ : state) {
     auto session = orv::foundation::TBChatCFG::Create({}, kDeploy, settings.path());
     orv::foundation::TCFG cfg(places);
-    orv::protocol::THallNetMng mng(cfg, *session, std::make_shared<DroppingClient>());
+    orv::protocol::THallNetMng mng(cfg, *session, std::make_shared<orv::transport::DroppingPacketClient>());
     orv::shell::TfrmLoginForm login(cfg, *session, mng);
     login.show();
     QCoreApplication::processEvents();

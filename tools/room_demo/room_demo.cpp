@@ -22,25 +22,12 @@
 #include "demo_art.h"
 #include "room/ui/frmb_main_form.h"
 #include "server_room.h"
-#include "transport/packet_client.h"
+#include "transport/dropping_packet_client.h"
 #include "wire/records/room_chat.h"
 #include "wire/records/room_session.h"
 #include "wire/records/room_users.h"
 
 namespace {
-
-class NullClient final : public orv::transport::IPacketClient {
- public:
-  void SetActive(int flag) override { active_ = flag != 0; }
-  bool IsActive() const override { return active_; }
-  void SetReceiveHandler(ReceiveHandler) override {}
-  std::int32_t Send(std::uint32_t, std::uint16_t, std::int32_t, const void*, std::int32_t length) override {
-    return length;
-  }
-
- private:
-  bool active_ = false;
-};
 
 class NoResolver : public orv::foundation::HostResolver {
  public:
@@ -107,7 +94,7 @@ int main(int argc, char** argv) {
 
   const orv::room::UserListArt art = orv::room_demo::MakeArt(deploy);
   orv::protocol::RoomNetParts parts;
-  parts.client = std::make_shared<NullClient>();
+  parts.client = std::make_shared<orv::transport::DroppingPacketClient>();
   parts.pause = [](int) {};
   orv::room::TfrmbMainForm window(cfg, *session, roomRights, mngRights, std::move(parts), art);
   window.resize(1100, 720);
