@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "server/app/media_grants.h"
+#include "server/common/media_grants.h"
 
 namespace orv::server {
 

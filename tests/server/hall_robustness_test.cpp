@@ -5,9 +5,9 @@
 #include <map>
 #include <random>
 
-#include "server/app/room_presence.h"
+#include "server/common/room_presence.h"
 #include "server/hall/hall_handler.h"
-#include "server/hall/session_table.h"
+#include "server/common/session_table.h"
 #include "server/storage/storage.h"
 #include "server_test_env.h"
 

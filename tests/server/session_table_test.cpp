@@ -1,4 +1,4 @@
-#include "server/hall/session_table.h"
+#include "server/common/session_table.h"
 
 #include <gtest/gtest.h>
 

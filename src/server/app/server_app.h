@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "server/app/media_grants.h"
-#include "server/app/room_presence.h"
+#include "server/common/media_grants.h"
+#include "server/common/room_presence.h"
 #include "server/app/server_options.h"
 #include "server/game/game_handler.h"
 #include "server/game/game_service.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
-#include "server/hall/session_table.h"
+#include "server/common/session_table.h"
 #include "server/room/room_core.h"
 #include "server/room/room_service.h"
-#include "server/storage/sqlite_directory.h"
+#include "server/web/sqlite_directory.h"
 #include "server/storage/storage.h"
 
 namespace orv::server {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "server/game/game_handler.h"
-#include "server/hall/worker_pool.h"
+#include "server/common/worker_pool.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::server {

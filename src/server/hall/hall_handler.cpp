@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "server/hall/hall_records.h"
+#include "server/common/hall_records.h"
 #include "server/hall/room_entry.h"
 #include "wire/datetime.h"
 #include "wire/record.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "server/app/room_presence.h"
-#include "server/hall/session_table.h"
+#include "server/common/room_presence.h"
+#include "server/common/session_table.h"
 #include "server/storage/storage.h"
 #include "wire/records/common.h"
 #include "wire/bytes.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/app/media_grants.h"
+#include "server/common/media_grants.h"
 #include "server/media/relay_port.h"
 
 namespace orv::server::media {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "av/relay_protocol.h"
-#include "server/app/media_grants.h"
+#include "server/common/media_grants.h"
 
 namespace orv::server::media {
 

@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/app/media_grants.h"
-#include "server/app/room_presence.h"
-#include "server/hall/session_table.h"
+#include "server/common/media_grants.h"
+#include "server/common/room_presence.h"
+#include "server/common/session_table.h"
 #include "server/room/room_state.h"
 #include "server/storage/storage.h"
 #include "wire/bytes.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <unordered_map>
 
-#include "server/hall/worker_pool.h"
+#include "server/common/worker_pool.h"
 #include "server/room/presence_listener.h"
 #include "server/room/room_core.h"
 #include "server/room/source_quota.h"

@@ -1,4 +1,4 @@
-#include "server/hall/hall_records.h"
+#include "server/common/hall_records.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "server/hall/worker_pool.h"
+#include "server/common/worker_pool.h"
 
 #include <algorithm>
 

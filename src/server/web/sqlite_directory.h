@@ -1,7 +1,7 @@
 #pragma once
 // The web pages' read interface over the server's database and the rooms'
 // presence counts.
-#include "server/app/room_presence.h"
+#include "server/common/room_presence.h"
 #include "server/storage/storage.h"
 #include "server/web/directory.h"
 

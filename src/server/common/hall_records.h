@@ -2,7 +2,7 @@
 // Stored values as the hall's records carry them.
 #include <cstdint>
 
-#include "server/hall/session_table.h"
+#include "server/common/session_table.h"
 #include "server/storage/models.h"
 #include "wire/records/common.h"
 

@@ -1,4 +1,4 @@
-#include "server/storage/sqlite_directory.h"
+#include "server/web/sqlite_directory.h"
 
 #include <algorithm>
 #include <functional>
