@@ -4,15 +4,10 @@
 #include <fstream>
 #include <limits>
 
+#include "server/common/text.h"
+
 namespace orv::server {
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out, T minimum, T maximum) {
@@ -108,7 +103,7 @@ bool ApplyConfigFile(ServerOptions& o, const std::string& path, std::string& err
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::string text = Trim(line);
+    const std::string text = Trimmed(line);
     if (text.empty() || text[0] == '#' || text[0] == ';') continue;
     const auto eq = text.find('=');
     if (eq == std::string::npos) {
@@ -116,7 +111,7 @@ bool ApplyConfigFile(ServerOptions& o, const std::string& path, std::string& err
       return false;
     }
     std::string reason;
-    if (!ApplySetting(o, Trim(text.substr(0, eq)), Trim(text.substr(eq + 1)), reason)) {
+    if (!ApplySetting(o, Trimmed(text.substr(0, eq)), Trimmed(text.substr(eq + 1)), reason)) {
       error = path + ":" + std::to_string(number) + ": " + reason;
       return false;
     }

@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
-#include "server/storage/models.h"
-#include "server/storage/password_hash.h"
+#include "server/common/sodium_init.h"
+#include "server/common/user_ids.h"
 
 namespace orv::server {
 

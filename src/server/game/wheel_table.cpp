@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/common/text.h"
+
 namespace orv::server {
 namespace {
 
@@ -21,12 +23,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 WheelTable DefaultWheelTable() {
@@ -38,10 +34,10 @@ bool ParseWheelTable(const std::string& text, WheelTable& table, std::string& er
   std::set<std::int32_t> seen;
   std::uint64_t total = 0;
   for (const std::string& entry : Split(text, ',')) {
-    const std::vector<std::string> f = Split(Trim(entry), ':');
+    const std::vector<std::string> f = Split(Trimmed(entry), ':');
     WheelSector s;
-    if (f.size() != 3 || !ParseInt(Trim(f[0]), s.sector) || !ParseInt(Trim(f[1]), s.prize) ||
-        !ParseInt(Trim(f[2]), s.weight)) {
+    if (f.size() != 3 || !ParseInt(Trimmed(f[0]), s.sector) || !ParseInt(Trimmed(f[1]), s.prize) ||
+        !ParseInt(Trimmed(f[2]), s.weight)) {
       error = "expected sector:prize:weight, got '" + entry + "'";
       return false;
     }

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "server/common/hall_records.h"
+#include "server/common/text.h"
+#include "server/storage/hall_records.h"
 #include "server/hall/room_entry.h"
 #include "wire/datetime.h"
 #include "wire/record.h"
@@ -25,19 +26,6 @@ std::string GbkField(wire::ByteView data, std::size_t offset, std::size_t maxByt
   return r.shortTextGbk(offset, maxBytes);
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
-bool HasControlCharacters(const std::string& utf8) {
-  return std::any_of(utf8.begin(), utf8.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
-}
 
 // A plausible e-mail address: something@something.something, no blanks.
 bool PlausibleEmail(const std::string& email) {

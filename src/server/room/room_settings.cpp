@@ -3,7 +3,7 @@
 // The database is written outside the room state's lock.
 #include <algorithm>
 
-#include "server/common/hall_records.h"
+#include "server/storage/hall_records.h"
 #include "server/room/room_core.h"
 #include "wire/record.h"
 #include "wire/records/room.h"

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "server/common/text.h"
 #include "server/storage/rows.h"
 
 namespace orv::server {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
 // Ordinary accounts are numbered from here on (10000 is the site administrator).
 constexpr std::int64_t kFirstRegisteredId = 10001;

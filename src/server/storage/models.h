@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "server/common/user_ids.h"
+
 namespace orv::server {
 
-// Ordinary accounts have ids below this; guests get ids above it.
-inline constexpr std::int32_t kFirstGuestId = 800000001;
-inline constexpr std::int32_t kLastGuestId = 899999999;
-inline constexpr std::int32_t kSiteAdministratorId = 10000;
 inline constexpr std::uint8_t kGuestUserType = 0;
 inline constexpr std::uint8_t kMemberUserType = 1;
 inline constexpr std::uint8_t kSiteAdministratorType = 40;
 inline constexpr int kUserTypeCount = 41;
-
-inline bool IsGuestId(std::int64_t userId) { return userId >= kFirstGuestId && userId <= kLastGuestId; }
 
 struct Account {
   std::int32_t userId = 0;

@@ -13,13 +13,6 @@ std::string_view ComparedPassword(std::string_view gbk) {
   return gbk.substr(0, wire::gbkCutLength(gbk, kComparedPasswordBytes));
 }
 
-void EnsureSodium() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = sodium_init() >= 0; });
-  if (!ok) throw std::runtime_error("libsodium cannot be initialised");
-}
-
 std::string HashPassword(std::string_view gbk, HashCost cost) {
   EnsureSodium();
   const std::string_view compared = ComparedPassword(gbk);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/common/sodium_init.h"
+
 namespace orv::server {
 
 enum class HashCost { Minimal, Interactive };
@@ -19,9 +21,6 @@ enum class HashCost { Minimal, Interactive };
 // a double-byte character is never split.
 inline constexpr std::size_t kComparedPasswordBytes = 16;
 std::string_view ComparedPassword(std::string_view gbk);
-
-// Initialises libsodium (once per process); throws when it cannot.
-void EnsureSodium();
 
 // The storable hash of ComparedPassword(gbk). Throws std::runtime_error when
 // libsodium runs out of memory.

@@ -12,14 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "server/common/user_ids.h"
+
 namespace orv::server::web {
 namespace {
 
 constexpr std::string_view kSiteName = "Orvella";
-// Guests get ids from this range at login; they have no stored account.
-constexpr std::uint32_t kFirstGuestId = 800000000;
-constexpr std::uint32_t kLastGuestId = 900000000;
-
 constexpr std::size_t kRankingSize = 20;
 constexpr std::size_t kPopularRooms = 10;
 constexpr std::size_t kListedUsers = 100;
@@ -538,7 +536,7 @@ Page renderUserInfo(const Directory& directory, Param userIdText) {
   const auto user = userId ? directory.FindUser(*userId) : std::nullopt;
   if (!user) {
     std::string text = "没有找到这个用户。";
-    if (userId && *userId >= kFirstGuestId && *userId <= kLastGuestId) {
+    if (userId && IsGuestId(*userId)) {
       text = "号码 " + std::to_string(*userId) + " 是游客，游客没有公开资料。";
     }
     return document("用户不存在", "<h1>用户不存在</h1>\n<p>" + text + "</p>\n" + form,

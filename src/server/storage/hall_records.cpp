@@ -1,4 +1,4 @@
-#include "server/common/hall_records.h"
+#include "server/storage/hall_records.h"
 
 #include <algorithm>
 #include <limits>
