@@ -9,6 +9,8 @@
 #include "server/app/server_options.h"
 #include "server/room/room_service.h"
 #include "server/storage/storage.h"
+#include "transport/net_functions.h"
+#include "wire/datetime.h"
 
 namespace orv::server {
 namespace {
@@ -201,6 +203,66 @@ int NotifyMaintenance(Storage& s, const std::vector<std::string>& a, std::ostrea
   return 0;
 }
 
+// The site's and the rooms' bans still in force.
+int ListBans(Storage& s, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  if (a.size() != 1) {
+    err << "usage: bans\n";
+    return 2;
+  }
+  for (const auto& [address, note] : s.Accounts().AddressBans())
+    out << "site address " << transport::AddressToText(address) << (note.empty() ? "" : " (" + note + ")") << "\n";
+  for (const std::int32_t user : s.Accounts().LockedAccounts()) out << "site account " << user << "\n";
+  const double now = wire::nowLocalDayCount();
+  for (const RoomBan& b : s.Rooms().Bans(now)) {
+    out << "room " << b.roomId << " "
+        << (b.userId ? "account " + std::to_string(b.userId) : "address " + transport::AddressToText(b.address))
+        << ", " << static_cast<long long>((b.until - now) * 24 * 60 + 1) << " min left"
+        << (b.note.empty() ? "" : " (" + b.note + ")") << "\n";
+  }
+  return 0;
+}
+
+// An account id or a dotted IPv4 address.
+struct BanTarget {
+  std::int32_t userId = 0;
+  std::uint32_t address = 0;
+};
+std::optional<BanTarget> ParseBanTarget(const std::string& text) {
+  if (text.find('.') != std::string::npos) {
+    const std::uint32_t address = transport::TextToAddress(text);
+    if (address == 0) return std::nullopt;
+    return BanTarget{0, address};
+  }
+  const auto user = Number<std::int32_t>(text);
+  if (!user || *user <= 0) return std::nullopt;
+  return BanTarget{*user, 0};
+}
+
+// unban ACCOUNT|ADDRESS lifts a site ban; unban --room R ACCOUNT|ADDRESS a room's.
+int LiftBan(Storage& s, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  const bool room = a.size() == 4 && a[1] == "--room";
+  const std::optional<std::int32_t> roomId = room ? Number<std::int32_t>(a[2]) : std::nullopt;
+  const std::optional<BanTarget> target = a.size() == 2 ? ParseBanTarget(a[1]) : room ? ParseBanTarget(a[3]) : std::nullopt;
+  if (!target || (room && !roomId)) {
+    err << "usage: unban [--room ROOM] USER|ADDRESS\n";
+    return 2;
+  }
+  bool lifted = false;
+  if (room)
+    lifted = s.Rooms().LiftBan(*roomId, target->userId, target->address);
+  else if (target->userId)
+    lifted = s.Accounts().Find(target->userId) && s.Accounts().Find(target->userId)->locked &&
+             s.Accounts().SetLocked(target->userId, false);
+  else
+    lifted = s.Accounts().LiftAddressBan(target->address);
+  if (!lifted) {
+    err << "unban: no such ban\n";
+    return 1;
+  }
+  out << "ban lifted\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -212,7 +274,7 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   const std::string& command = c.rest[0];
   if (command != "grant-gold" && command != "create-room" && command != "balance" &&
-      command != "maintenance-notice") {
+      command != "maintenance-notice" && command != "bans" && command != "unban") {
     err << "admin: unknown command '" << command << "'\n\n" << UsageText();
     return 2;
   }
@@ -222,6 +284,8 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (command == "grant-gold") return GrantGold(storage, c.rest, out, err);
     if (command == "create-room") return CreateRoom(storage, c.rest, out, err);
     if (command == "maintenance-notice") return NotifyMaintenance(storage, c.rest, out, err);
+    if (command == "bans") return ListBans(storage, c.rest, out, err);
+    if (command == "unban") return LiftBan(storage, c.rest, out, err);
     return ShowBalance(storage, c.rest, out, err);
   } catch (const std::exception& e) {
     err << "admin: " << e.what() << "\n";

@@ -209,6 +209,11 @@ Administrative commands (work on the database file, also beside a running server
   admin --db PATH maintenance-notice
         a running server on that database tells every user in every room that
         the service is under maintenance (notice 917)
+  admin --db PATH bans
+        list the site's banned addresses and locked accounts, and the rooms'
+        bans still in force
+  admin --db PATH unban [--room ROOM] USER|ADDRESS
+        lift a site ban (unlock the account, unban the address) or a room's ban
 
 Demo accounts of a new database: 10000 (site administrator, password admin888),
 10001 ... 10008 (password 123456; 10008 is locked). Guests log in with id 0.

@@ -109,6 +109,13 @@ void SessionTable::MarkAdmitted(std::int32_t userId, std::int32_t key, std::int3
   if (it != sessions_.end() && it->second.key == key) it->second.admittedRoom = roomId;
 }
 
+void SessionTable::MarkTicketOffered(std::int32_t userId, std::int32_t key, std::int32_t roomId, std::int32_t fee) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(userId);
+  // A session asks about a handful of rooms; the map stays small.
+  if (it != sessions_.end() && it->second.key == key) it->second.offeredTickets[roomId] = fee;
+}
+
 std::optional<Session> SessionTable::Find(std::int32_t userId) const {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(userId);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@ struct Session {
   std::string nick;            // guests only (accounts keep theirs)
   std::set<std::int32_t> passwordPassed;  // rooms whose password this session gave
   std::int32_t admittedRoom = 0;          // the room the last entry admitted to
+  std::map<std::int32_t, std::int32_t> offeredTickets;  // room -> the fee its 913 offered
   std::chrono::steady_clock::time_point lastSeen{};
 };
 
@@ -54,6 +56,8 @@ class SessionTable {
 
   void MarkPasswordPassed(std::int32_t userId, std::int32_t key, std::int32_t roomId);
   void MarkAdmitted(std::int32_t userId, std::int32_t key, std::int32_t roomId);
+  // The ticket fee offered to this session for a room (the most it is charged).
+  void MarkTicketOffered(std::int32_t userId, std::int32_t key, std::int32_t roomId, std::int32_t fee);
   std::optional<Session> Find(std::int32_t userId) const;
   std::size_t Count() const;
 

@@ -298,7 +298,8 @@ std::optional<HallReply> HallHandler::EnterRoom(const HallRequest& q, const Sess
   e.passwordPassed = s.passwordPassed.count(roomId) > 0;
   if (room) {
     RoomStore& rooms = storage_.Rooms();
-    e.blacklisted = rooms.HasMember(roomId, s.userId, RoomRole::Blacklist);
+    e.blacklisted = rooms.HasMember(roomId, s.userId, RoomRole::Blacklist) ||
+                    rooms.IsBanned(roomId, s.guest ? 0 : s.userId, s.address, Now());
     e.manager = !s.guest && rooms.HasMember(roomId, s.userId, RoomRole::Manager);
     e.ticketFree = !s.guest && rooms.HasMember(roomId, s.userId, RoomRole::TicketFree);
     e.ticketPaid = !s.guest && storage_.Money().HasPaidTicket(s.userId, roomId);
@@ -307,14 +308,21 @@ std::optional<HallReply> HallHandler::EnterRoom(const HallRequest& q, const Sess
   EntryDecision d = DecideEntry(e);
   if (d.passwordGiven) sessions_.MarkPasswordPassed(s.userId, s.key, roomId);
 
-  if (d.step == EntryStep::AskTicket) {
+  auto offerTicket = [&](std::int32_t fee) {
+    sessions_.MarkTicketOffered(s.userId, s.key, roomId, fee);
     wire::RoomTicketAnswer t;
     t.roomId = roomId;
-    t.ticketFee = room->ticket;
+    t.ticketFee = fee;
     return Answer(wire::encode(t), roomId);
-  }
+  };
+  if (d.step == EntryStep::AskTicket) return offerTicket(room->ticket);
   if (d.step == EntryStep::ChargeTicket) {
-    const TicketCharge charge = storage_.Money().PayTicket(s.userId, roomId);
+    // At most the fee this session was offered: a fee raised between the
+    // offer and the acceptance is offered again, not charged.
+    const auto offered = s.offeredTickets.find(roomId);
+    const std::int32_t accepted = offered == s.offeredTickets.end() ? 0 : offered->second;
+    const TicketCharge charge = storage_.Money().PayTicket(s.userId, roomId, accepted);
+    if (charge.outcome == TicketOutcome::FeeRaised) return offerTicket(charge.fee);
     const bool paid = charge.outcome == TicketOutcome::Paid || charge.outcome == TicketOutcome::AlreadyPaid ||
                       charge.outcome == TicketOutcome::NoTicket;
     d.step = paid ? EntryStep::Admit : EntryStep::Refuse;

@@ -140,6 +140,18 @@ void RoomCore::ToRoom(Outbox& out, LiveRoom& room, wire::Bytes record, std::int3
     if (id != except) Send(out, roomId, m, shared);
 }
 
+bool RoomCore::SeesAddresses(const Member& m) const { return HasRoomRight(m, kViewAddressRight); }
+
+void RoomCore::ToRoomByAddressRight(Outbox& out, LiveRoom& room, wire::Bytes withAddresses,
+                                    wire::Bytes withoutAddresses, std::int32_t except,
+                                    std::int32_t addressOwner) const {
+  const std::int32_t roomId = room.stored.roomId;
+  auto full = std::make_shared<const wire::Bytes>(Stamp(std::move(withAddresses), roomId));
+  auto bare = std::make_shared<const wire::Bytes>(Stamp(std::move(withoutAddresses), roomId));
+  for (const auto& [id, m] : room.members)
+    if (id != except) Send(out, roomId, m, id == addressOwner || SeesAddresses(m) ? full : bare);
+}
+
 void RoomCore::ToEveryRoom(Outbox& out, const wire::Bytes& record) {
   for (auto& [roomId, room] : rooms_)
     if (!room.members.empty()) ToRoom(out, room, record);

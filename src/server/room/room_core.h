@@ -27,6 +27,9 @@
 namespace orv::server::room {
 
 // One record to send: from the socket of `viaRoom` to `to`.
+// The room right to see users' addresses (user lists, address-ban notices).
+inline constexpr std::uint8_t kViewAddressRight = 17;
+
 struct Delivery {
   std::int32_t viaRoom = 0;
   Endpoint to;
@@ -42,6 +45,8 @@ struct RoomConfig {
   std::int32_t resendCount = 60;
   std::chrono::seconds presenceTimeout{30};
   std::chrono::seconds kickRefusal{600};
+  // How long a ban by the room's staff keeps a user or address out of the room.
+  double roomBanDays = 1;
   // A user's chat: a burst of this many records, then this many per second.
   double chatBurst = 10;
   double chatPerSecond = 4;
@@ -111,6 +116,8 @@ class RoomCore final : public MediaGrants {
   void SaveAnnouncements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
   void Lists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
   void SaveLists(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void SaveRoomSettings(Outbox& out, std::int32_t roomId, std::int32_t senderId, const Room& next);
+  bool MayEditLists(const Member& m, const Room& room) const;
   // The economy (room_economy.cpp).
   void GiveGift(Outbox& out, Endpoint from, wire::ByteView data);
   void Dice(Outbox& out, Endpoint from, wire::ByteView data);
@@ -130,6 +137,12 @@ class RoomCore final : public MediaGrants {
   void Send(Outbox& out, std::int32_t roomId, const Member& to, wire::Bytes record) const;
   // To every member of the room but `except` (0: nobody left out).
   void ToRoom(Outbox& out, LiveRoom& room, wire::Bytes record, std::int32_t except = 0) const;
+  // To every member of the room but `except`: `withAddresses` to those with
+  // the right to view addresses and to `addressOwner` (whose address it is),
+  // `withoutAddresses` to the others.
+  void ToRoomByAddressRight(Outbox& out, LiveRoom& room, wire::Bytes withAddresses, wire::Bytes withoutAddresses,
+                            std::int32_t except, std::int32_t addressOwner) const;
+  bool SeesAddresses(const Member& m) const;
   // To every member of every room; the header's RoomId is each receiver's room.
   void ToEveryRoom(Outbox& out, const wire::Bytes& record);
   // To every member of every room, the header as it stands.

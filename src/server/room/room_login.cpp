@@ -11,7 +11,8 @@
 namespace orv::server::room {
 namespace {
 
-wire::TRoomUserEntry EntryOf(const Member& m) {
+// A user list entry; the address only for receivers with the right to see it.
+wire::TRoomUserEntry EntryOf(const Member& m, bool withAddress) {
   wire::TRoomUserEntry e;
   e.user = m.info;
   // The room does not use the previous login; it is nobody else's business.
@@ -21,7 +22,7 @@ wire::TRoomUserEntry EntryOf(const Member& m) {
   e.state.mngFlag = m.mngFlag;
   e.state.micIndex = m.micIndex;
   e.state.hidden = m.hidden ? 1 : 0;
-  e.state.userIp = m.boundAddress;
+  e.state.userIp = withAddress ? m.boundAddress : 0;
   return e;
 }
 
@@ -58,7 +59,9 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   const std::optional<Account> account = session->guest ? std::nullopt : storage_.Accounts().Find(userId);
   if (!session->guest && !account) return;
   const bool addressBanned = storage_.Accounts().IsAddressBanned(from.address);
-  const bool blacklisted = !session->guest && storage_.Rooms().HasMember(roomId, userId, RoomRole::Blacklist);
+  const bool blacklisted = (!session->guest && storage_.Rooms().HasMember(roomId, userId, RoomRole::Blacklist)) ||
+                           storage_.Rooms().IsBanned(roomId, session->guest ? 0 : userId, 0, LocalTime());
+  const bool roomBannedAddress = storage_.Rooms().IsBanned(roomId, 0, from.address, LocalTime());
   const bool manager = !session->guest && storage_.Rooms().HasMember(roomId, userId, RoomRole::Manager);
   const std::uint8_t userType = account ? account->userType : kGuestUserType;
   const bool admin = userType == kSiteAdministratorType;
@@ -72,7 +75,7 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   // Only a user the hall has just admitted to this room may log in to it.
   if (session->admittedRoom != roomId) return answer(wire::LoginResult::UnknownError);
   if (account && account->locked) return answer(wire::LoginResult::AccountBanned);
-  if (addressBanned) return answer(wire::LoginResult::IpBanned);
+  if (addressBanned || (roomBannedAddress && !admin)) return answer(wire::LoginResult::IpBanned);
 
   std::lock_guard lock(mutex_);
   LiveRoom* room = RoomById(roomId);
@@ -138,13 +141,15 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   std::sort(present.begin(), present.end(), [](const Member* x, const Member* y) { return x->arrival < y->arrival; });
   std::vector<wire::TRoomUserEntry> entries;
   entries.reserve(present.size());
-  for (const Member* m : present) entries.push_back(EntryOf(*m));
+  const bool seesAddresses = SeesAddresses(me);
+  for (const Member* m : present) entries.push_back(EntryOf(*m, seesAddresses));
   for (const wire::RoomUserList& list : ListRecords(std::move(entries))) Send(out, roomId, me, wire::encode(list));
 
   if (arriving) {
-    wire::RoomUserList one;
-    one.entries.push_back(EntryOf(me));
-    ToRoom(out, *room, wire::encode(one), userId);
+    wire::RoomUserList full, bare;
+    full.entries.push_back(EntryOf(me, true));
+    bare.entries.push_back(EntryOf(me, false));
+    ToRoomByAddressRight(out, *room, wire::encode(full), wire::encode(bare), userId, userId);
   }
   wire::MicList mics;
   mics.publicMicUsers = room->publicMics;

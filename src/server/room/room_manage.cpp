@@ -1,7 +1,9 @@
 // Management actions 1051: kick (with a ten-minute refusal), temporary
 // managers, inviting to and taking off the mic, bans by account and by
 // address. The management right table decides, as in the client; the notice
-// goes to the whole room without the actor's session key.
+// goes to the whole room without the actor's session key (the banned address
+// only to those who may see addresses). A ban by the room's staff is the
+// room's, for a time; only the site administrator bans site-wide.
 #include <optional>
 
 #include "server/room/room_core.h"
@@ -38,6 +40,7 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
 
   std::optional<std::int32_t> lockAccount;
   std::optional<std::uint32_t> banAddress;
+  std::optional<RoomBan> roomBan;
   {
     std::lock_guard lock(mutex_);
     LiveRoom* room = RoomById(roomId);
@@ -48,6 +51,8 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
     // Nobody but the site administrator acts on him or on the room's owner,
     // whatever a manager's flag would allow.
     const bool actorIsAdmin = actor->UserType() == kSiteAdministratorType;
+    const RoomBan forThisRoom{roomId, 0, 0, LocalTime() + config_.roomBanDays,
+                              "by " + std::to_string(actorId)};
     if (!actorIsAdmin && (target->UserType() == kSiteAdministratorType || targetId == room->stored.ownerId)) return;
     if (!HasMngRight(*actor, *target, *operation)) return;
 
@@ -108,20 +113,33 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
       case wire::ManageKind::AccountBanned:
         if (target->guest) return;  // a guest has no account to lock
         announce();
-        lockAccount = targetId;
+        if (actorIsAdmin) {
+          lockAccount = targetId;
+        } else {
+          roomBan = forThisRoom;
+          roomBan->userId = targetId;
+        }
         RemoveMember(out, *room, targetId);
         break;
-      case wire::ManageKind::IpBanned:
+      case wire::ManageKind::IpBanned: {
         // The address the server knows, not the one the request names.
-        notice.value = target->boundAddress;
-        announce();
-        banAddress = target->boundAddress;
+        wire::ManageUser withAddress = notice;
+        withAddress.value = target->boundAddress;
+        ToRoomByAddressRight(out, *room, wire::encode(withAddress), wire::encode(notice), 0, targetId);
+        if (actorIsAdmin) {
+          banAddress = target->boundAddress;
+        } else {
+          roomBan = forThisRoom;
+          roomBan->address = target->boundAddress;
+        }
         RemoveMember(out, *room, targetId);
         break;
+      }
       default:
         return;
     }
   }
+  if (roomBan) storage_.Rooms().Ban(*roomBan);
   if (lockAccount) storage_.Accounts().SetLocked(*lockAccount, true);
   if (banAddress) storage_.Accounts().BanAddress(*banAddress, "banned in room " + std::to_string(roomId));
 }

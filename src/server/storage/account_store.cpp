@@ -155,4 +155,28 @@ void AccountStore::BanAddress(std::uint32_t address, const std::string& note) {
   s.Run();
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> AccountStore::AddressBans() {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("SELECT address, note FROM ip_bans ORDER BY address");
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  while (s.Step()) out.emplace_back(static_cast<std::uint32_t>(s.Int(0)), s.Text(1));
+  return out;
+}
+
+bool AccountStore::LiftAddressBan(std::uint32_t address) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("DELETE FROM ip_bans WHERE address = ?");
+  s.Bind(1, std::int64_t{address});
+  s.Run();
+  return db_.Changes() == 1;
+}
+
+std::vector<std::int32_t> AccountStore::LockedAccounts() {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("SELECT user_id FROM accounts WHERE locked = 1 ORDER BY user_id");
+  std::vector<std::int32_t> out;
+  while (s.Step()) out.push_back(static_cast<std::int32_t>(s.Int(0)));
+  return out;
+}
+
 }  // namespace orv::server

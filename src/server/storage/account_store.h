@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/storage/database.h"
@@ -60,6 +61,11 @@ class AccountStore {
 
   bool IsAddressBanned(std::uint32_t address);
   void BanAddress(std::uint32_t address, const std::string& note);
+  // The site's bans, for the administrator: banned addresses with their
+  // notes, locked accounts; and lifting them.
+  std::vector<std::pair<std::uint32_t, std::string>> AddressBans();
+  bool LiftAddressBan(std::uint32_t address);
+  std::vector<std::int32_t> LockedAccounts();
 
   HashCost Cost() const { return cost_; }
 

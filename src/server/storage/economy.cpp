@@ -84,7 +84,7 @@ bool Economy::ApplyAll(const std::vector<BalanceChange>& changes, std::vector<Ba
   return true;
 }
 
-TicketCharge Economy::PayTicket(std::int32_t userId, std::int32_t roomId) {
+TicketCharge Economy::PayTicket(std::int32_t userId, std::int32_t roomId, std::int32_t acceptedFee) {
   TicketCharge out;
   std::lock_guard lock(db_.Mutex());
   // The write lock is taken before anything is read: a second request for
@@ -112,6 +112,10 @@ TicketCharge Economy::PayTicket(std::int32_t userId, std::int32_t roomId) {
   paid.Bind(1, userId).Bind(2, roomId);
   if (paid.Step()) {
     out.outcome = TicketOutcome::AlreadyPaid;
+    return out;
+  }
+  if (out.fee > acceptedFee) {
+    out.outcome = TicketOutcome::FeeRaised;
     return out;
   }
   if (balance->gold < out.fee) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <limits>
+
 #include "server/storage/database.h"
 #include "server/storage/models.h"
 
@@ -20,6 +22,7 @@ enum class TicketOutcome {
   NotEnoughGold,  // nothing charged
   UnknownRoom,
   UnknownUser,    // guests have no account and cannot pay
+  FeeRaised,      // the room asks more than the user accepted: nothing charged
 };
 
 struct TicketCharge {
@@ -51,8 +54,10 @@ class Economy {
   bool ApplyAll(const std::vector<BalanceChange>& changes, std::vector<Balance>* after = nullptr);
 
   // Charges the room's ticket once per user and room; the room owner gets
-  // his share in the same transaction.
-  TicketCharge PayTicket(std::int32_t userId, std::int32_t roomId);
+  // his share in the same transaction. A fee above `acceptedFee` (what the
+  // user was offered) is not charged.
+  TicketCharge PayTicket(std::int32_t userId, std::int32_t roomId,
+                         std::int32_t acceptedFee = std::numeric_limits<std::int32_t>::max());
   bool HasPaidTicket(std::int32_t userId, std::int32_t roomId);
 
   std::vector<LedgerEntry> Ledger(std::int32_t userId);

@@ -65,6 +65,16 @@ struct Room {
 
 enum class RoomRole { Manager, Blacklist, TicketFree };
 
+// A ban of one room: an account (userId) or an address (network order), until
+// a local day count.
+struct RoomBan {
+  std::int32_t roomId = 0;
+  std::int32_t userId = 0;
+  std::uint32_t address = 0;
+  double until = 0;
+  std::string note{};
+};
+
 // One announcement of a room.
 struct RoomNotice {
   std::int32_t authorId = 0;

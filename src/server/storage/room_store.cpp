@@ -84,6 +84,44 @@ bool RoomStore::RemoveMember(std::int32_t roomId, std::int32_t userId, RoomRole 
   return db_.Changes() == 1;
 }
 
+void RoomStore::Ban(const RoomBan& ban) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(
+      "INSERT INTO room_bans (room_id, user_id, address, until, note) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (room_id, user_id, address) DO UPDATE SET until = MAX(until, excluded.until), note = excluded.note");
+  s.Bind(1, ban.roomId).Bind(2, ban.userId).Bind(3, std::int64_t{ban.address}).BindReal(4, ban.until).Bind(5, ban.note);
+  s.Run();
+}
+
+bool RoomStore::IsBanned(std::int32_t roomId, std::int32_t userId, std::uint32_t address, double now) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(
+      "SELECT 1 FROM room_bans WHERE room_id = ? AND until > ? AND "
+      "((user_id = ? AND user_id != 0) OR (address = ? AND address != 0))");
+  s.Bind(1, roomId).BindReal(2, now).Bind(3, userId).Bind(4, std::int64_t{address});
+  return s.Step();
+}
+
+std::vector<RoomBan> RoomStore::Bans(double now) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare(
+      "SELECT room_id, user_id, address, until, note FROM room_bans WHERE until > ? ORDER BY room_id, until");
+  s.BindReal(1, now);
+  std::vector<RoomBan> out;
+  while (s.Step())
+    out.push_back(RoomBan{static_cast<std::int32_t>(s.Int(0)), static_cast<std::int32_t>(s.Int(1)),
+                          static_cast<std::uint32_t>(s.Int(2)), s.Real(3), s.Text(4)});
+  return out;
+}
+
+bool RoomStore::LiftBan(std::int32_t roomId, std::int32_t userId, std::uint32_t address) {
+  std::lock_guard lock(db_.Mutex());
+  Statement s = db_.Prepare("DELETE FROM room_bans WHERE room_id = ? AND user_id = ? AND address = ?");
+  s.Bind(1, roomId).Bind(2, userId).Bind(3, std::int64_t{address});
+  s.Run();
+  return db_.Changes() == 1;
+}
+
 bool RoomStore::CreateGroup(const RoomGroup& group) {
   std::lock_guard lock(db_.Mutex());
   Statement s = db_.Prepare("INSERT INTO room_groups (group_id, parent_id, name, sort_order) VALUES (?, ?, ?, ?)");

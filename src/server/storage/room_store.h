@@ -26,6 +26,13 @@ class RoomStore {
   bool AddMember(std::int32_t roomId, std::int32_t userId, RoomRole role);
   bool RemoveMember(std::int32_t roomId, std::int32_t userId, RoomRole role);
 
+  // Room bans: stored or extended (the later end wins), checked, listed
+  // (those still running at `now`), lifted.
+  void Ban(const RoomBan& ban);
+  bool IsBanned(std::int32_t roomId, std::int32_t userId, std::uint32_t address, double now);
+  std::vector<RoomBan> Bans(double now);
+  bool LiftBan(std::int32_t roomId, std::int32_t userId, std::uint32_t address);
+
   // The room settings a room's owner or managers change (name, message,
   // password, switches, video, ticket, owner, pages); false when the room is
   // unknown or a value is out of range.

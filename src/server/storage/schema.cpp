@@ -45,6 +45,16 @@ CREATE TABLE IF NOT EXISTS ip_bans (
   address INTEGER PRIMARY KEY,
   note    TEXT NOT NULL DEFAULT ''
 );
+-- Bans a room's staff gave: an account (user_id) or an address, refused at
+-- that room's entry until the day count `until`.
+CREATE TABLE IF NOT EXISTS room_bans (
+  room_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL DEFAULT 0,
+  address INTEGER NOT NULL DEFAULT 0,
+  until   REAL NOT NULL,
+  note    TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (room_id, user_id, address)
+);
 CREATE TABLE IF NOT EXISTS room_groups (
   group_id   INTEGER PRIMARY KEY CHECK (group_id > 0),
   parent_id  INTEGER NOT NULL DEFAULT 0,
