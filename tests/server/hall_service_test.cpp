@@ -347,6 +347,27 @@ TEST_F(HallServiceTest, TicketIsAskedThenChargedOnce) {
   EXPECT_EQ(Gold(10006), 10);
 }
 
+TEST_F(HallServiceTest, ARaisedTicketIsOfferedAgainNotCharged) {
+  const LoggedIn u = Login(peer_, 10001);
+  EXPECT_EQ(Enter(peer_, u, 304), std::make_pair(kTicketAnswer, 50));
+  // The owner raises the fee between the offer and the acceptance.
+  Room raised = *app_.Data().Rooms().Find(304);
+  raised.ticket = 900;
+  ASSERT_TRUE(app_.Data().Rooms().SaveSettings(raised));
+  EXPECT_EQ(Enter(peer_, u, 304, "", 1), std::make_pair(kTicketAnswer, 900));
+  EXPECT_EQ(Gold(10001), 1000);
+  raised.ticket = 20;
+  ASSERT_TRUE(app_.Data().Rooms().SaveSettings(raised));
+  EXPECT_EQ(Enter(peer_, u, 304, "", 1), std::make_pair(kEntryAnswer, 0)) << "a lowered fee is within the offer";
+  EXPECT_EQ(Gold(10001), 980);
+
+  // Accepting without an offer is an acceptance of nothing: the fee is offered.
+  Peer other;
+  const LoggedIn v = Login(other, 10003);
+  EXPECT_EQ(Enter(other, v, 304, "", 1), std::make_pair(kTicketAnswer, 20));
+  EXPECT_EQ(Gold(10003), 300);
+}
+
 TEST_F(HallServiceTest, APasswordGivenBeforeTheTicketIsNotAskedAgain) {
   Room both;
   both.groupId = 11;

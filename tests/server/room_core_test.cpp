@@ -40,13 +40,14 @@ class RoomCoreTest : public ::testing::Test {
   RoomConfig Config() {
     RoomConfig c;
     c.clock = [this] { return now_; };
+    c.localTime = [this] { return day_; };
     c.mediaAddress = Address("127.0.0.1");
     return c;
   }
 
   // A user admitted by the hall and logged in to the room.
-  User Enter(std::int32_t id, std::int32_t roomId, std::uint16_t port) {
-    const std::uint32_t address = Address("127.0.0.1");
+  User Enter(std::int32_t id, std::int32_t roomId, std::uint16_t port, const char* from = "127.0.0.1") {
+    const std::uint32_t address = Address(from);
     const auto s = sessions_.OpenAccount(id, address);
     EXPECT_TRUE(s);
     sessions_.MarkAdmitted(id, s->key, roomId);
@@ -76,6 +77,7 @@ class RoomCoreTest : public ::testing::Test {
   SessionTable sessions_;
   RoomPresence presence_;
   Clock::time_point now_ = Clock::now();
+  double day_ = 46000.5;  // the local time as a day count
   RoomCore core_{storage_, sessions_, presence_, Config()};
   Outbox last_;
 };
@@ -378,6 +380,130 @@ TEST_F(RoomCoreTest, RightsDecideHidingPlacardsAndTheBroadcastMic) {
   out = core_.MaintenanceNotice();
   EXPECT_TRUE(Find(out, member.at, 917));
   EXPECT_TRUE(Find(out, vip.at, 917));
+}
+
+
+// A manager's action on a user of the room (1051 as the client sends it).
+wire::Bytes ManageRecord(const User& actor, wire::ManageKind kind, std::int32_t targetId) {
+  return Request(33, 1051, 0, 0, 301).u8(12, static_cast<std::uint8_t>(kind)).i32(13, actor.id).i32(17, actor.key).i32(21, targetId);
+}
+
+TEST_F(RoomCoreTest, RoomStaffBansStayInTheirRoomAndEnd) {
+  const User owner = Enter(10002, 301, 5002);
+  const User byAccount = Enter(10001, 301, 5001, "127.0.0.2");
+  const User byAddress = Enter(10004, 301, 5004, "127.0.0.3");
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::AccountBanned, byAccount.id));
+  EXPECT_FALSE(core_.MemberOf(301, byAccount.id));
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::IpBanned, byAddress.id));
+  EXPECT_FALSE(core_.MemberOf(301, byAddress.id));
+
+  // Nothing site-wide: the account is not locked, the address not banned.
+  EXPECT_FALSE(storage_.Accounts().Find(byAccount.id)->locked);
+  EXPECT_FALSE(storage_.Accounts().IsAddressBanned(byAddress.at.address));
+  EXPECT_EQ(storage_.Rooms().Bans(day_).size(), 2u);
+
+  struct Case {
+    const User* user;
+    std::int32_t room;
+    double daysLater;
+    std::uint8_t result;
+  };
+  const Case cases[] = {
+      {&byAccount, 301, 0, 8},    // blacklisted in this room
+      {&byAddress, 301, 0, 11},   // this room refuses the address
+      {&byAccount, 305, 0, 0},    // another room admits him
+      {&byAddress, 305, 0, 0},
+      {&byAccount, 301, 1.01, 0},  // the ban has ended
+      {&byAddress, 301, 1.01, 0},
+  };
+  for (const Case& c : cases) {
+    day_ = 46000.5 + c.daysLater;
+    const auto s = sessions_.Find(c.user->id);
+    sessions_.MarkAdmitted(c.user->id, s->key, c.room);
+    Handle(*c.user, c.room, Request(20, 1001, c.user->id, s->key, c.room));
+    const auto answer = Find(last_, c.user->at, 1002);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(testing::U8(*answer, 1359), c.result) << c.user->id << " room " << c.room << " +" << c.daysLater;
+  }
+}
+
+TEST_F(RoomCoreTest, TemporaryManagersChangeOnlyWhatATemporaryManagerMay) {
+  const User owner = Enter(10002, 301, 5002);
+  const User temp = Enter(10001, 301, 5001);
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::AppointTempManager, temp.id));
+  ASSERT_EQ(core_.MemberOf(301, temp.id)->mngFlag, wire::TUserRoomState::kTemporaryManager);
+  Room before = *storage_.Rooms().Find(301);
+  before.password = "secret";
+  ASSERT_TRUE(storage_.Rooms().SaveSettings(before));
+  core_.AddRoom(before);
+
+  // The dialog sends the whole record: he never saw the password (blank).
+  wire::SaveRoomInfoRequest settings;
+  settings.roomId = 301;
+  settings.sender = {temp.id, temp.key};
+  settings.room.roomName = "我的房间";
+  settings.room.roomMessage = "欢迎";
+  settings.room.roomClosed = 1;
+  settings.room.ticket = 9999;
+  settings.room.noPublicChat = 1;
+  settings.room.videoQuality = 5;
+  settings.room.videoFrameRate = 10;
+  Handle(temp, 301, wire::encode(settings));
+  const Room after = *storage_.Rooms().Find(301);
+  EXPECT_EQ(after.message, "欢迎");
+  EXPECT_TRUE(after.noPublicChat);
+  EXPECT_EQ(after.password, "secret");
+  EXPECT_EQ(after.name, before.name);
+  EXPECT_FALSE(after.closed);
+  EXPECT_EQ(after.ticket, before.ticket);
+  const auto toTemp = wire::decode<wire::RoomInfoUpdate>(wire::view(*Find(last_, temp.at, 4033)));
+  ASSERT_TRUE(toTemp);
+  EXPECT_EQ(toTemp->rec.room.roomPassword, "") << "a temporary manager does not receive the password";
+
+  // Neither reading nor writing the lists (he would make himself a manager).
+  Handle(temp, 301, Request(20, 4063, temp.id, temp.key, 301));
+  EXPECT_FALSE(Find(last_, temp.at, 4064));
+  wire::SaveRoomListsRequest lists;
+  lists.roomId = 301;
+  lists.sender = {temp.id, temp.key};
+  lists.lists.managers = wire::TRoomLists::listOf({temp.id});
+  lists.lists.ticketFree = wire::TRoomLists::listOf({temp.id});
+  Handle(temp, 301, wire::encode(lists));
+  EXPECT_FALSE(storage_.Rooms().HasMember(301, temp.id, RoomRole::Manager));
+  EXPECT_FALSE(storage_.Rooms().HasMember(301, temp.id, RoomRole::TicketFree));
+}
+
+TEST_F(RoomCoreTest, PermanentManagersDoNotAppointManagers) {
+  const User manager = Enter(10005, 301, 5005);
+  const std::vector<std::int32_t> managersBefore = storage_.Rooms().Members(301, RoomRole::Manager);
+  wire::SaveRoomListsRequest lists;
+  lists.roomId = 301;
+  lists.sender = {manager.id, manager.key};
+  lists.lists.managers = wire::TRoomLists::listOf({manager.id, 10001});
+  lists.lists.blacklist = wire::TRoomLists::listOf({10003});
+  Handle(manager, 301, wire::encode(lists));
+  EXPECT_EQ(storage_.Rooms().Members(301, RoomRole::Manager), managersBefore);
+  EXPECT_TRUE(storage_.Rooms().HasMember(301, 10003, RoomRole::Blacklist)) << "the blacklist is his to keep";
+}
+
+TEST_F(RoomCoreTest, AddressesReachOnlyUsersWhoMaySeeThem) {
+  const User member = Enter(10001, 301, 5001, "127.0.0.2");
+  const User patrol = Enter(10005, 301, 5005, "127.0.0.3");  // type 30 may view addresses
+  const User newcomer = Enter(10004, 301, 5004, "127.0.0.4");
+  auto addressIn = [&](const User& to) {
+    const auto list = wire::decode<wire::RoomUserList>(wire::view(*Find(last_, to.at, 1013)));
+    EXPECT_TRUE(list);
+    return list ? list->rec.entries.front().state.userIp : 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(addressIn(member), 0u);
+  EXPECT_EQ(addressIn(patrol), newcomer.at.address);
+
+  // The address-ban notice: the address to the patrol and the banned user only.
+  const User owner = Enter(10002, 301, 5002);
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::IpBanned, newcomer.id));
+  EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*Find(last_, member.at, 1051), 25)), 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*Find(last_, patrol.at, 1051), 25)), newcomer.at.address);
+  EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*Find(last_, newcomer.at, 1051), 25)), newcomer.at.address);
 }
 
 }  // namespace
