@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "server/storage/storage.h"
+#include "transport/net_functions.h"
+#include "wire/datetime.h"
 #include "server_test_env.h"
 
 namespace orv::server {
@@ -44,6 +46,39 @@ TEST_F(AdminCommandTest, GrantGoldWritesTheLedger) {
   EXPECT_EQ(ledger[1].goldDelta, 250);
   EXPECT_EQ(ledger[2].goldAfter, 0);
   EXPECT_EQ(s.Money().BalanceOf(10001)->gold, 0);
+}
+
+TEST_F(AdminCommandTest, BansAreListedAndLifted) {
+  {
+    Storage s = Open();
+    s.Accounts().BanAddress(transport::TextToAddress("10.0.0.7"), "spam");
+    s.Accounts().SetLocked(10001, true);
+    s.Rooms().Ban(RoomBan{301, 10003, 0, wire::nowLocalDayCount() + 1, "by 10002"});
+    s.Rooms().Ban(RoomBan{301, 0, transport::TextToAddress("10.0.0.8"), wire::nowLocalDayCount() + 1, ""});
+    s.Rooms().Ban(RoomBan{302, 10004, 0, wire::nowLocalDayCount() - 1, "ended"});
+  }
+  ASSERT_EQ(Run({"bans"}), 0) << err_.str();
+  const std::string listed = out_.str();
+  for (const char* line : {"site address 10.0.0.7 (spam)", "site account 10001", "site account 10008",
+                           "room 301 account 10003", "room 301 address 10.0.0.8"})
+    EXPECT_NE(listed.find(line), std::string::npos) << line << " in\n" << listed;
+  EXPECT_EQ(listed.find("room 302"), std::string::npos) << "an ended ban is not listed";
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"unban", "10.0.0.7"}, 0},          {{"unban", "10.0.0.7"}, 1},  // already lifted
+      {{"unban", "10001"}, 0},             {{"unban", "10002"}, 1},     // not locked
+      {{"unban", "--room", "301", "10003"}, 0}, {{"unban", "--room", "301", "10.0.0.8"}, 0},
+      {{"unban", "--room", "x", "10003"}, 2},   {{"unban"}, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.args), c.code) << c.args.back();
+  Storage s = Open();
+  EXPECT_FALSE(s.Accounts().IsAddressBanned(transport::TextToAddress("10.0.0.7")));
+  EXPECT_FALSE(s.Accounts().Find(10001)->locked);
+  EXPECT_FALSE(s.Rooms().IsBanned(301, 10003, transport::TextToAddress("10.0.0.8"), wire::nowLocalDayCount()));
 }
 
 TEST_F(AdminCommandTest, CreateRoomStoresEverySetting) {
