@@ -77,7 +77,12 @@ TEST(HallRobustness, RandomRecordsGetOnlyWellFormedAnswers) {
       const std::size_t entry = answerCmd == 1032 ? 4 : answerCmd == 1034 ? 3 : 40;
       EXPECT_EQ(reply->record.size(), 16 + entry * static_cast<std::size_t>(I32(reply->record, 12)));
     }
-    EXPECT_GT(reply->resendCount, 1) << "answers ask for acknowledgement";
+    // Answers to sources nobody has verified go once; the others ask for acknowledgement.
+    const bool unverified = cmd == 901 || cmd == 903 || cmd == 921;
+    if (unverified)
+      EXPECT_EQ(reply->resendCount, 1) << cmd;
+    else
+      EXPECT_GT(reply->resendCount, 1) << cmd;
   }
   EXPECT_GT(answered, 1000);
 

@@ -45,7 +45,7 @@ TEST(SessionTable, ANewLoginReplacesTheOldSession) {
 }
 
 TEST(SessionTable, GuestsGetDistinctIdsInsideTheGuestRange) {
-  SessionTable t;
+  SessionTable t(SessionLimits{.maxGuestsPerAddress = 100});
   std::set<std::int32_t> ids;
   for (int i = 0; i < 100; ++i) {
     const Session g = *t.OpenGuest(kHome);
@@ -60,7 +60,7 @@ TEST(SessionTable, GuestsGetDistinctIdsInsideTheGuestRange) {
 
 TEST(SessionTable, AFullTableMakesRoomOnlyFromIdleGuests) {
   auto now = std::chrono::steady_clock::time_point{} + 1h;
-  SessionTable t(SessionLimits{3, 10min}, [&now] { return now; });
+  SessionTable t(SessionLimits{.maxSessions = 3, .guestIdle = 10min}, [&now] { return now; });
   const Session member = *t.OpenAccount(10001, kHome);
   const Session guest1 = *t.OpenGuest(kHome);
   now += 5min;
@@ -74,6 +74,28 @@ TEST(SessionTable, AFullTableMakesRoomOnlyFromIdleGuests) {
   EXPECT_FALSE(t.OpenGuest(kHome)) << "guest2 was active just now";
   // A member logging in again takes his own place.
   EXPECT_TRUE(t.OpenAccount(10001, kHome));
+}
+
+TEST(SessionTable, AGuestFloodFillsOnlyItsAddressShareAndIdleGuestsGoFirst) {
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  SessionTable t(SessionLimits{.maxSessions = 100, .maxGuests = 6, .maxGuestsPerAddress = 3, .guestIdle = 2min},
+                 [&now] { return now; });
+  constexpr std::uint32_t kFlooder = 0x0500000A, kSecond = 0x0600000A, kThird = 0x0700000A;
+  std::vector<Session> flood;
+  for (int i = 0; i < 10; ++i)
+    if (auto g = t.OpenGuest(kFlooder)) flood.push_back(*g);
+  EXPECT_EQ(flood.size(), 3u) << "one address holds at most its share";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(t.OpenGuest(kSecond)) << "another address still gets in";
+  EXPECT_FALSE(t.OpenGuest(kThird)) << "all guests taken, none idle";
+  EXPECT_TRUE(t.OpenAccount(10001, kThird)) << "members are not refused for guests";
+
+  now += 3min;
+  ASSERT_TRUE(t.Check(flood[1].userId, flood[1].key, kFlooder));  // one flood guest stays active
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(t.OpenGuest(kFlooder)) << "in place of an idle one";
+  EXPECT_FALSE(t.OpenGuest(kFlooder)) << "its share is active again";
+  EXPECT_TRUE(t.Check(flood[1].userId, flood[1].key, kFlooder)) << "the active guest kept his place";
+  EXPECT_FALSE(t.Check(flood[0].userId, flood[0].key, kFlooder)) << "idle guests made room";
+  EXPECT_TRUE(t.OpenGuest(kThird)) << "an idle guest of another address made room";
 }
 
 TEST(SessionTable, RoomMarksBelongToTheSessionThatEarnedThem) {

@@ -1,5 +1,7 @@
 #include "server/app/server_app.h"
 
+#include <algorithm>
+
 #include "server/media/media_relay.h"
 #include "server/web/web_server.h"
 #include "wire/record.h"
@@ -16,12 +18,20 @@ StorageOptions StorageFor(const ServerOptions& o) {
   return s;
 }
 
+LoginLimits LoginLimitsFor(const ServerOptions& o) {
+  LoginLimits l;
+  l.perAddressPerSecond = o.loginsPerSecond;
+  l.burstPerAddress = std::max(1.0, 4 * o.loginsPerSecond);
+  return l;
+}
+
 HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort) {
   HallConfig c;
   c.servedRoomPort = std::move(servedRoomPort);
   c.serverId = o.serverId;
   c.roomServerAddress = AdvertisedAddress(o);
   c.registrationsPerMinute = o.registrationsPerMinute;
+  c.logins = LoginLimitsFor(o);
   return c;
 }
 
@@ -37,6 +47,7 @@ HallServiceOptions HallOptionsFor(const ServerOptions& o) {
 
 GameConfig GameConfigFor(const ServerOptions& o) {
   GameConfig g;
+  g.logins = LoginLimitsFor(o);
   g.spinPrice = o.gamePrice;
   g.table = o.gameTable;
   return g;
@@ -77,7 +88,7 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
 ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
       storage_(StorageFor(options)),
-      sessions_(SessionLimits{options.maxSessions, std::chrono::hours(1)}),
+      sessions_(SessionLimits{.maxSessions = options.maxSessions}),
       handler_(storage_, sessions_, presence_,
                HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
       hall_(handler_, HallOptionsFor(options)),
@@ -90,10 +101,14 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
       mediaGrants_(mediaGrants ? mediaGrants : options.media ? &roomCore_ : nullptr) {
   // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
   // hall and auxiliary ports; the room service answers them.
-  handler_.SetRoomEconomy([this](const HallRequest& q) {
-    const room::HallPort port = q.socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
-    if (q.data.size() >= 4 && room::RoomCore::IsRoomEconomyCommand(port, wire::peekCmd(q.data)))
-      rooms_.FromHall(port, room::Endpoint{q.address, q.port}, q.data);
+  // They go to the room service's own queues: the economy never waits
+  // behind logins.
+  hall_.SetRouter([this](HallSocket socket, std::uint32_t address, std::uint16_t port,
+                         wire::ByteView data) -> std::optional<bool> {
+    if (socket == HallSocket::Probe) return std::nullopt;
+    const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+    if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
+    return rooms_.FromHall(at, room::Endpoint{address, port}, data);
   });
 }
 

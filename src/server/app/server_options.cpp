@@ -73,6 +73,11 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseHashCost(value, o.hashCost);
   } else if (key == "max-sessions") {
     ok = ParseNumber<std::size_t>(value, o.maxSessions, 1, 100000000);
+  } else if (key == "logins-per-second") {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    ok = ec == std::errc() && end == value.data() + value.size() && v > 0 && v <= 1e6;
+    if (ok) o.loginsPerSecond = v;
   } else if (key == "registrations-per-minute") {
     ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
   } else if (key == "game-port") {
@@ -185,9 +190,11 @@ Options (also as "key = value" lines of a --config file):
                           libsodium's interactive Argon2id level) or min (fast, for
                           tests, benchmarks and throw-away demo databases)
   --registrations-per-minute N   new accounts per address and minute (default 30)
+  --logins-per-second N   logins (hall and game) one address may try a second, after
+                          a burst of four seconds' worth (default 5)
   --max-sessions N        logged-in users and guests at once (default 100000); when
-                          full, guests idle for an hour make room, else logins get
-                          result 4
+                          full, guests idle for two minutes make room, else logins
+                          get result 4 (guests: at most 10000, 16 per address)
   --game-port N           UDP port of the wheel game (default 18001, fixed for the game)
   --game-price N          gold per spin of the wheel (default 100)
   --game-table T          the wheel's sectors as sector:prize:weight,... (default

@@ -29,6 +29,18 @@ std::int32_t SessionTable::NewKey() {
   }
 }
 
+void SessionTable::Erase(std::unordered_map<std::int32_t, Session>::iterator it) {
+  if (it->second.guest) {
+    --guests_;
+    auto at = guestsAt_.find(it->second.address);
+    if (at != guestsAt_.end()) {
+      at->second.erase(it->first);
+      if (at->second.empty()) guestsAt_.erase(at);
+    }
+  }
+  sessions_.erase(it);
+}
+
 bool SessionTable::MakeRoom() {
   if (sessions_.size() < limits_.maxSessions) return true;
   const auto now = clock_();
@@ -38,15 +50,40 @@ bool SessionTable::MakeRoom() {
     if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
   }
   if (oldest == sessions_.end()) return false;
-  sessions_.erase(oldest);
+  Erase(oldest);
   return true;
+}
+
+bool SessionTable::MakeGuestRoom(std::uint32_t address) {
+  const auto now = clock_();
+  // The address's own idle guests first: one flooding address replaces only its own.
+  if (auto at = guestsAt_.find(address); at != guestsAt_.end() && at->second.size() >= limits_.maxGuestsPerAddress) {
+    auto oldest = sessions_.end();
+    for (std::int32_t id : at->second) {
+      auto it = sessions_.find(id);
+      if (it == sessions_.end() || now - it->second.lastSeen < limits_.guestIdle) continue;
+      if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
+    }
+    if (oldest == sessions_.end()) return false;
+    Erase(oldest);
+  }
+  if (guests_ >= limits_.maxGuests) {
+    auto oldest = sessions_.end();
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+      if (!it->second.guest || now - it->second.lastSeen < limits_.guestIdle) continue;
+      if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
+    }
+    if (oldest == sessions_.end()) return false;
+    Erase(oldest);
+  }
+  return MakeRoom();
 }
 
 std::optional<Session> SessionTable::OpenAccount(std::int32_t userId, std::uint32_t address) {
   std::lock_guard lock(mutex_);
   auto existing = sessions_.find(userId);
   if (existing != sessions_.end()) {
-    sessions_.erase(existing);  // a new login replaces the old session
+    Erase(existing);  // a new login replaces the old session
   } else if (!MakeRoom()) {
     return std::nullopt;
   }
@@ -61,7 +98,7 @@ std::optional<Session> SessionTable::OpenAccount(std::int32_t userId, std::uint3
 
 std::optional<Session> SessionTable::OpenGuest(std::uint32_t address) {
   std::lock_guard lock(mutex_);
-  if (!MakeRoom()) return std::nullopt;
+  if (!MakeGuestRoom(address)) return std::nullopt;
   std::int32_t id = nextGuest_;
   while (sessions_.count(id)) id = id >= kLastGuestId ? kFirstGuestId : id + 1;
   nextGuest_ = id >= kLastGuestId ? kFirstGuestId : id + 1;
@@ -73,6 +110,8 @@ std::optional<Session> SessionTable::OpenGuest(std::uint32_t address) {
   s.nick = "游客" + std::to_string(id);
   s.lastSeen = clock_();
   sessions_[id] = s;
+  guestsAt_[address].insert(id);
+  ++guests_;
   return s;
 }
 
@@ -93,7 +132,7 @@ std::optional<Session> SessionTable::Check(std::int32_t userId, std::int32_t key
 bool SessionTable::Close(std::int32_t userId, std::int32_t key, std::uint32_t address) {
   std::lock_guard lock(mutex_);
   if (!Matching(userId, key, address)) return false;
-  sessions_.erase(userId);
+  Erase(sessions_.find(userId));
   return true;
 }
 

@@ -29,8 +29,12 @@ struct Session {
 
 struct SessionLimits {
   std::size_t maxSessions = 100000;
-  // When the table is full, guests idle this long make room for a new login.
-  std::chrono::seconds guestIdle{std::chrono::hours(1)};
+  // Guests cost nothing to create: they are bounded in total and per address.
+  std::size_t maxGuests = 10000;
+  std::size_t maxGuestsPerAddress = 16;
+  // A guest idle this long (no hall request, no room presence) makes room
+  // for a new login when a bound is reached; members are never pushed out.
+  std::chrono::seconds guestIdle{std::chrono::minutes(2)};
 };
 
 class SessionTable {
@@ -64,6 +68,10 @@ class SessionTable {
  private:
   std::int32_t NewKey();
   bool MakeRoom();  // under the lock
+  // Room for one more guest from `address`, dropping idle guests; under the lock.
+  bool MakeGuestRoom(std::uint32_t address);
+  // Removes a session and its guest count; under the lock.
+  void Erase(std::unordered_map<std::int32_t, Session>::iterator it);
   Session* Matching(std::int32_t userId, std::int32_t key, std::uint32_t address);
 
   SessionLimits limits_;
@@ -71,6 +79,8 @@ class SessionTable {
   KeySource keys_;
   mutable std::mutex mutex_;
   std::unordered_map<std::int32_t, Session> sessions_;
+  std::unordered_map<std::uint32_t, std::set<std::int32_t>> guestsAt_;  // address -> guest ids
+  std::size_t guests_ = 0;
   std::int32_t nextGuest_;
 };
 

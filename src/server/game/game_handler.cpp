@@ -20,7 +20,8 @@ GameHandler::GameHandler(Storage& storage, GameConfig config, Roll roll, std::fu
       config_(std::move(config)),
       roll_(roll ? std::move(roll) : Roll([](std::uint32_t bound) { return randombytes_uniform(bound); })),
       now_(now ? std::move(now) : std::function<Clock::time_point()>([] { return Clock::now(); })),
-      players_(config_.playerTimeout) {}
+      players_(config_.playerTimeout),
+      logins_(config_.logins, now_) {}
 
 std::vector<GameReply> GameHandler::Handle(const GameRequest& q) {
   players_.Expire(now_());
@@ -49,18 +50,30 @@ std::vector<GameReply> GameHandler::Login(const GameRequest& q) {
   wire::Reader reader(q.data);
   a.userId = reader.i32(4);
   const std::string password = reader.shortTextGbk(8, 16);
+  auto answer = [&] {
+    GameReply r = Reply(q, a);
+    r.once = true;
+    return std::vector<GameReply>{std::move(r)};
+  };
+  // An account in its back-off after wrong passwords gets no check at all.
+  if (!logins_.AccountOpen(a.userId)) {
+    a.result = kGameLoginRefused;
+    return answer();
+  }
   const LoginOutcome outcome = storage_.Accounts().CheckLogin(a.userId, password);
+  if (outcome.check == LoginCheck::WrongPassword) logins_.Failed(a.userId);
   if (outcome.check != LoginCheck::Ok) {
     a.result = outcome.check == LoginCheck::Locked ? kGameLoginLocked : kGameLoginRefused;
-    return {Reply(q, a)};
+    return answer();
   }
+  logins_.Succeeded(a.userId);
   a.sessionKey = players_.Add(a.userId, q.address, q.port, outcome.account.nick, now_());
   const std::optional<Balance> balance = storage_.Money().BalanceOf(a.userId);
   a.gold = balance ? static_cast<std::int32_t>(balance->gold) : 0;
   a.spinPrice = config_.spinPrice;
   a.onlineUsers = static_cast<std::int32_t>(players_.Count());
   a.result = kGameLoginOk;
-  return {Reply(q, a)};
+  return answer();
 }
 
 std::vector<GameReply> GameHandler::Spin(const GameRequest& q) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "server/common/login_guard.h"
 #include "server/game/game_players.h"
 #include "server/game/wheel_table.h"
 #include "server/storage/storage.h"
@@ -18,6 +19,7 @@ struct GameConfig {
   std::int32_t spinPrice = 100;  // gold per spin
   WheelTable table = DefaultWheelTable();
   std::chrono::seconds playerTimeout{90};  // keep-alives come every 20 s
+  LoginLimits logins;
 };
 
 struct GameRequest {
@@ -30,6 +32,7 @@ struct GameReply {
   std::uint32_t address = 0;
   std::uint16_t port = 0;
   wire::Bytes record;
+  bool once = false;  // to a source nobody has verified: no retransmission
 };
 
 // Login answer results.
@@ -53,6 +56,9 @@ class GameHandler {
   // Thread-safe; requests of unknown sessions and of the wrong length get no answer.
   std::vector<GameReply> Handle(const GameRequest& request);
 
+  // Whether a login from this address may be queued now.
+  bool AdmitLogin(std::uint32_t address) { return logins_.TakeAttempt(address); }
+
   std::size_t Online() const { return players_.Count(); }
   const GameConfig& Config() const { return config_; }
 
@@ -65,6 +71,7 @@ class GameHandler {
   Roll roll_;
   std::function<Clock::time_point()> now_;
   GamePlayers players_;
+  LoginGuard logins_;
 };
 
 }  // namespace orv::server

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "wire/records/game.h"
+
 namespace orv::server {
 
 GameService::GameService(GameHandler& handler, GameServiceOptions options)
@@ -20,6 +22,10 @@ bool GameService::Start(std::string* error) {
   socket_->SetReceiveHandler(
       [this](std::uint32_t address, std::uint16_t from, const std::uint8_t* data, std::int32_t length) {
         if (!data || length <= 0) return false;
+        // Logins are bounded per address before they cost a worker anything.
+        const wire::ByteView view(data, static_cast<std::size_t>(length));
+        if (view.size() >= 4 && wire::peekCmd(view) == wire::TRotoraLogin::kCmd && !handler_.AdmitLogin(address))
+          return false;
         auto copy = std::make_shared<const wire::Bytes>(data, data + length);
         const std::uint64_t shard = (std::uint64_t{address} << 16) | from;
         return pool_->Submit(shard, [this, address, from, copy] { Serve(address, from, copy); });
@@ -51,7 +57,8 @@ void GameService::Serve(std::uint32_t address, std::uint16_t port, const std::sh
   try {
     for (const GameReply& r :
          handler_.Handle(GameRequest{address, port, wire::ByteView(data->data(), data->size())}))
-      socket_->Send(r.address, r.port, options_.resendCount, r.record.data(), static_cast<std::int32_t>(r.record.size()));
+      socket_->Send(r.address, r.port, r.once ? 1 : options_.resendCount, r.record.data(),
+                    static_cast<std::int32_t>(r.record.size()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orvella-server: game request dropped: %s\n", e.what());
   }

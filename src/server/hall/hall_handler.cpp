@@ -44,7 +44,11 @@ std::optional<T> Exact(wire::ByteView data) {
 }  // namespace
 
 HallHandler::HallHandler(Storage& storage, SessionTable& sessions, const RoomPresence& presence, HallConfig config)
-    : storage_(storage), sessions_(sessions), presence_(presence), config_(std::move(config)) {}
+    : storage_(storage),
+      sessions_(sessions),
+      presence_(presence),
+      config_(std::move(config)),
+      logins_(config_.logins, config_.clock) {}
 
 void HallHandler::SetAnnouncedPorts(std::uint16_t hallPort, std::uint16_t auxPort) {
   hallPort_ = hallPort;
@@ -65,16 +69,18 @@ HallReply HallHandler::Answer(wire::Bytes record, std::int32_t roomId) const {
   return HallReply{std::move(record), config_.answerResendCount};
 }
 
+HallReply HallHandler::Unverified(HallReply reply) {
+  reply.resendCount = 1;  // once, no acknowledgement asked for
+  return reply;
+}
+
 std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
   if (q.data.size() < wire::PacketHeader::kSize) return std::nullopt;
   const std::int32_t cmd = wire::peekCmd(q.data);
 
   if (q.socket == HallSocket::Probe) return cmd == wire::ServerProbeRequest::kCmd ? Probe(q) : std::nullopt;
-  // The gift request of the auxiliary port belongs to the room economy.
-  if (q.socket == HallSocket::Aux) {
-    if (roomEconomy_) roomEconomy_(q);
-    return std::nullopt;
-  }
+  // The auxiliary port carries only the room economy's gifts.
+  if (q.socket == HallSocket::Aux) return std::nullopt;
 
   switch (cmd) {
     case wire::HallLoginRequest::kCmd:
@@ -105,7 +111,6 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
     case wire::GiftListRequest::kCmd:
       break;
     default:
-      if (roomEconomy_) roomEconomy_(q);  // it ignores what is not its own
       return std::nullopt;
   }
 
@@ -149,7 +154,7 @@ std::optional<HallReply> HallHandler::Probe(const HallRequest& q) {
   a.serverId = config_.serverId;
   a.hallPort = hallPort_.load();
   a.auxPort = auxPort_.load();
-  return Answer(wire::encode(a));
+  return Unverified(Answer(wire::encode(a)));
 }
 
 std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
@@ -164,7 +169,7 @@ std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
   a.dicePrice = prices.dice;
   auto fail = [&](wire::LoginResult result) {
     a.result = static_cast<std::int32_t>(result);
-    return Answer(wire::encode(a));
+    return Unverified(Answer(wire::encode(a)));
   };
 
   if (storage_.Accounts().IsAddressBanned(q.address)) return fail(wire::LoginResult::IpBanned);
@@ -174,26 +179,31 @@ std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
     if (!guest) return fail(wire::LoginResult::ServerFull);
     a.sessionKey = guest->key;
     a.user = GuestBlock(*guest);
-    return Answer(wire::encode(a));
+    return Unverified(Answer(wire::encode(a)));
   }
   if (userId < 0 || IsGuestId(userId)) return fail(wire::LoginResult::WrongIdOrPassword);
+  // An account in its back-off after wrong passwords gets no check at all.
+  if (!logins_.AccountOpen(userId)) return fail(wire::LoginResult::WrongIdOrPassword);
 
   const LoginOutcome outcome = storage_.Accounts().CheckLogin(userId, password);
   switch (outcome.check) {
     case LoginCheck::UnknownUser:
+      return fail(wire::LoginResult::WrongIdOrPassword);
     case LoginCheck::WrongPassword:
+      logins_.Failed(userId);
       return fail(wire::LoginResult::WrongIdOrPassword);
     case LoginCheck::Locked:
       return fail(wire::LoginResult::AccountBanned);
     case LoginCheck::Ok:
       break;
   }
+  logins_.Succeeded(userId);
   const std::optional<Session> session = sessions_.OpenAccount(userId, q.address);
   if (!session) return fail(wire::LoginResult::ServerFull);
   storage_.Accounts().RecordLogin(userId, q.address, Now());
   a.sessionKey = session->key;
   a.user = UserBlock(outcome.account);  // with the previous login's address and time
-  return Answer(wire::encode(a));
+  return Unverified(Answer(wire::encode(a)));
 }
 
 bool HallHandler::RegistrationAllowed(std::uint32_t address) {
@@ -224,7 +234,7 @@ std::optional<HallReply> HallHandler::Register(const HallRequest& q) {
   if (valid && RegistrationAllowed(q.address)) {
     if (const auto id = storage_.Accounts().Register(n)) a.newUserId = *id;
   }
-  return Answer(wire::encode(a));
+  return Unverified(Answer(wire::encode(a)));
 }
 
 std::optional<HallReply> HallHandler::ChangePassword(const HallRequest& q, const Session& s) {

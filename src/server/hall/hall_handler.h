@@ -2,7 +2,13 @@
 // The hall service's answers: one request in, at most one answer out, to be
 // sent back to the request's source. Requests of a wrong length, of an
 // unknown command, on the wrong socket or outside a session get nothing and
-// change nothing.
+// change nothing. The room economy's records that reach the hall and
+// auxiliary ports are the room service's (the hall service hands them over
+// before they are queued here).
+//
+// The probe, the login and the registration come from sources nobody has
+// verified yet: they are answered once, without acknowledgement or
+// retransmission (a lost answer is asked for again by the client).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +16,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "server/common/login_guard.h"
 #include "server/common/room_presence.h"
 #include "server/common/session_table.h"
 #include "server/storage/storage.h"
@@ -44,11 +51,9 @@ struct HallConfig {
   std::function<double()> localTime;
   // The port a room is served on when it is not the stored one (0: stored).
   std::function<std::uint16_t(std::int32_t roomId)> servedRoomPort;
+  LoginLimits logins;
+  LoginGuard::Now clock;  // empty: the steady clock (login back-off)
 };
-
-// Takes the records of the room economy that reach the hall and auxiliary
-// ports (the room service answers them at the user's room endpoint).
-using RoomEconomyForwarder = std::function<void(const HallRequest&)>;
 
 class HallHandler {
  public:
@@ -58,8 +63,9 @@ class HallHandler {
   // sockets are bound).
   void SetAnnouncedPorts(std::uint16_t hallPort, std::uint16_t auxPort);
 
-  // Set before the service starts.
-  void SetRoomEconomy(RoomEconomyForwarder forwarder) { roomEconomy_ = std::move(forwarder); }
+  // Whether a login (903) from this address may be queued now; the service
+  // asks before a login reaches the workers.
+  bool AdmitLogin(std::uint32_t address) { return logins_.TakeAttempt(address); }
 
   // May throw on a failing database; the caller drops the request then.
   std::optional<HallReply> Handle(const HallRequest& request);
@@ -77,6 +83,8 @@ class HallHandler {
   std::optional<HallReply> GiftList();
 
   HallReply Answer(wire::Bytes record, std::int32_t roomId = 0) const;
+  // An answer to a source nobody has verified: sent once.
+  static HallReply Unverified(HallReply reply);
   bool RegistrationAllowed(std::uint32_t address);
   bool SeesRoomPassword(const Room& room, const Session& s, std::uint8_t userType);
   double Now() const;
@@ -88,7 +96,7 @@ class HallHandler {
   HallConfig config_;
   std::atomic<std::uint16_t> hallPort_{0};
   std::atomic<std::uint16_t> auxPort_{0};
-  RoomEconomyForwarder roomEconomy_;
+  LoginGuard logins_;
 
   struct Window {
     std::int64_t minute = 0;

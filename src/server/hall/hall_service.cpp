@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "wire/record.h"
+#include "wire/records/hall.h"
+
 namespace orv::server {
 
 struct HallService::Socket {
@@ -11,7 +14,7 @@ struct HallService::Socket {
 };
 
 HallService::HallService(HallHandler& handler, HallServiceOptions options)
-    : handler_(handler), options_(std::move(options)) {}
+    : handler_(handler), options_(std::move(options)), quota_(options_.perAddress) {}
 
 HallService::~HallService() { Stop(); }
 
@@ -26,10 +29,26 @@ bool HallService::Open(Socket& s, HallSocket kind, std::uint16_t port, std::stri
   s.client->SetReceiveHandler([this, raw](std::uint32_t address, std::uint16_t from, const std::uint8_t* data,
                                           std::int32_t length) {
     if (!data || length <= 0) return false;
+    const wire::ByteView view(data, static_cast<std::size_t>(length));
+    if (router_)
+      if (const std::optional<bool> taken = router_(raw->kind, address, from, view)) return *taken;
+    // Logins are bounded per address before they cost a worker anything.
+    const bool login = raw->kind == HallSocket::Hall && view.size() >= 4 &&
+                       wire::peekCmd(view) == wire::HallLoginRequest::kCmd;
+    if ((login && !handler_.AdmitLogin(address)) || !quota_.Take(address)) {
+      ++refused_;
+      return false;
+    }
     auto copy = std::make_shared<const wire::Bytes>(data, data + length);
     const std::uint64_t shard = (std::uint64_t{address} << 16) | from;
-    const bool queued = pool_->Submit(shard, [this, raw, address, from, copy] { Serve(*raw, address, from, copy); });
-    if (!queued) ++refused_;
+    const bool queued = pool_->Submit(shard, [this, raw, address, from, copy] {
+      Serve(*raw, address, from, copy);
+      quota_.Give(address);
+    });
+    if (!queued) {
+      quota_.Give(address);
+      ++refused_;
+    }
     return queued;
   });
   s.client->SetActive(1);

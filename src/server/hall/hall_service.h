@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
 #include "server/hall/hall_handler.h"
+#include "server/common/source_quota.h"
 #include "server/common/worker_pool.h"
 #include "transport/pack_udp_client.h"
 
@@ -22,19 +25,28 @@ struct HallServiceOptions {
   std::uint16_t auxPort = 6212;
   std::size_t workers = 2;
   std::size_t queueCapacity = 4096;  // requests waiting per worker
+  std::size_t perAddress = 64;       // requests of one source address waiting at once
   transport::ReliabilitySettings reliability;
 };
 
 struct HallCounters {
   std::uint64_t handled = 0;   // requests run through the handler
   std::uint64_t answered = 0;  // answers sent
-  std::uint64_t refused = 0;   // not queued (queues full)
+  std::uint64_t refused = 0;   // not queued (queues or the source's share full, logins over their rate)
   std::uint64_t failed = 0;    // the handler threw (a failing database)
 };
+
+// Takes the room economy's records that reach the hall and auxiliary ports
+// before the hall queues them: nullopt when the record is not the economy's,
+// else whether it was accepted.
+using HallRecordRouter = std::function<std::optional<bool>(HallSocket socket, std::uint32_t address,
+                                                           std::uint16_t port, wire::ByteView data)>;
 
 class HallService {
  public:
   HallService(HallHandler& handler, HallServiceOptions options);
+  // Set before Start.
+  void SetRouter(HallRecordRouter router) { router_ = std::move(router); }
   ~HallService();  // Stop()
   HallService(const HallService&) = delete;
   HallService& operator=(const HallService&) = delete;
@@ -59,6 +71,8 @@ class HallService {
   HallServiceOptions options_;
   std::unique_ptr<Socket> probe_, hall_, aux_;
   std::unique_ptr<WorkerPool> pool_;
+  SourceQuota quota_;
+  HallRecordRouter router_;
   std::uint16_t probePort_ = 0, hallPort_ = 0, auxPort_ = 0;
   std::atomic<std::uint64_t> handled_{0}, answered_{0}, refused_{0}, failed_{0};
   bool running_ = false;

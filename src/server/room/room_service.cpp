@@ -97,13 +97,21 @@ void RoomService::Serve(std::int32_t roomId, Endpoint from, std::shared_ptr<cons
   }
 }
 
-void RoomService::FromHall(HallPort port, Endpoint from, wire::ByteView data) {
-  if (!running_) return;
-  try {
-    Deliver(core_.HandleHallRecord(port, from, data));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orvella-server: room economy request dropped: %s\n", e.what());
-  }
+bool RoomService::FromHall(HallPort port, Endpoint from, wire::ByteView data) {
+  if (!running_) return false;
+  const std::uint64_t source = (std::uint64_t{from.address} << 16) | from.port;
+  if (!quota_.Take(source)) return false;
+  auto copy = std::make_shared<const wire::Bytes>(data.begin(), data.end());
+  const bool queued = pool_->Submit(source, [this, port, from, source, copy] {
+    try {
+      Deliver(core_.HandleHallRecord(port, from, wire::ByteView(copy->data(), copy->size())));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "orvella-server: room economy request dropped: %s\n", e.what());
+    }
+    quota_.Give(source);
+  });
+  if (!queued) quota_.Give(source);
+  return queued;
 }
 
 void RoomService::Deliver(const Outbox& out) {

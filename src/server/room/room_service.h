@@ -19,7 +19,7 @@
 #include "server/common/worker_pool.h"
 #include "server/room/presence_listener.h"
 #include "server/room/room_core.h"
-#include "server/room/source_quota.h"
+#include "server/common/source_quota.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::server::room {
@@ -54,8 +54,9 @@ class RoomService {
   // The lowest and highest room port in use (0, 0 without rooms).
   std::pair<std::uint16_t, std::uint16_t> PortRange() const;
 
-  // A record of the room economy that reached the hall or auxiliary port.
-  void FromHall(HallPort port, Endpoint from, wire::ByteView data);
+  // Queues a record of the room economy that reached the hall or auxiliary
+  // port; false when it is refused (the source's share or the queue is full).
+  bool FromHall(HallPort port, Endpoint from, wire::ByteView data);
   // Sends what the core decided.
   void Deliver(const Outbox& out);
   // The timer's work, also callable directly.

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace orv::server::room {
+namespace orv::server {
 
 class SourceQuota {
  public:
@@ -34,4 +34,4 @@ class SourceQuota {
   std::unordered_map<std::uint64_t, std::size_t> waiting_;
 };
 
-}  // namespace orv::server::room
+}  // namespace orv::server
