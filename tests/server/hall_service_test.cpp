@@ -4,6 +4,9 @@
 // whose answer does come serves as the barrier: one peer's requests are
 // handled in order.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -181,6 +184,60 @@ TEST_F(HallServiceTest, BannedAddressesCannotLogIn) {
   EXPECT_EQ(I32(LoginAnswer(banned, 10001, "123456"), 12), static_cast<std::int32_t>(wire::LoginResult::IpBanned));
   EXPECT_EQ(I32(LoginAnswer(banned, 0, ""), 12), static_cast<std::int32_t>(wire::LoginResult::IpBanned));
   EXPECT_EQ(I32(LoginAnswer(peer_, 10001, "123456"), 12), 0);
+}
+
+TEST_F(HallServiceTest, ALoginFloodIsHeldBackAtItsOwnAddress) {
+  Peer flooder("127.0.0.3");
+  ASSERT_TRUE(flooder.Up());
+  constexpr int kFlood = 500;
+  for (int i = 0; i < kFlood; ++i) flooder.Send(Hall(), LoginRecord(10006, "guess" + std::to_string(i)), 1);
+  // Another address logs in at once, whatever the flood.
+  EXPECT_EQ(I32(LoginAnswer(peer_, 10001, "123456"), 12), 0);
+  // The flooder's own retransmitted login gets through once its rate allows;
+  // by then the flood has been handled or refused.
+  ASSERT_TRUE(flooder.Send(Hall(), LoginRecord(10004, "123456")));
+  std::size_t floodAnswers = 0;
+  for (;;) {
+    const auto a = flooder.Take(kLoginAnswer);
+    ASSERT_TRUE(a);
+    if (I32(*a, 12) == 0) break;
+    ++floodAnswers;
+  }
+  EXPECT_LE(floodAnswers, 40u) << "only a burst of the flood cost a password check";
+}
+
+TEST_F(HallServiceTest, AnUnverifiedSourceIsAnsweredOnceWithoutRetransmission) {
+  // A raw socket sees the envelope: the answer is a kind-1 record, and the
+  // acknowledgement of the probe is no larger than the probe.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(app_.ProbePort());
+  to.sin_addr.s_addr = testing::Address("127.0.0.1");
+  const timeval patience{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  std::uint8_t probe[24] = {'O', 'V', 2, 0, 7, 7, 7, 7, 1, 0, 0, 0};  // kind 2, sequence 1
+  const std::int32_t cmd = 901;
+  std::memcpy(probe + 12, &cmd, 4);
+  ASSERT_EQ(::sendto(fd, probe, sizeof probe, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 24);
+  bool acknowledged = false, answered = false;
+  for (int i = 0; i < 4 && !(acknowledged && answered); ++i) {
+    std::uint8_t in[128];
+    const ssize_t n = ::recv(fd, in, sizeof in, 0);
+    if (n < 12) break;
+    if (in[2] == 3) {
+      acknowledged = true;
+      EXPECT_EQ(n, 12);
+    } else {
+      answered = true;
+      EXPECT_EQ(in[2], 1) << "the probe answer asks for no acknowledgement, so it is never sent again";
+      EXPECT_EQ(n, 12 + 20);
+    }
+  }
+  ::close(fd);
+  EXPECT_TRUE(acknowledged);
+  EXPECT_TRUE(answered);
 }
 
 wire::Bytes RegisterRecord(const std::string& nick, const std::string& password, const std::string& email) {
