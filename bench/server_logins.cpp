@@ -67,6 +67,9 @@ struct Server {
     o.web = false;
     o.hashCost = cost;
     o.maxSessions = 100000000;  // guests pile up: none logs out here
+    // Throughput, not the per-address bounds: the clients all share 127.0.0.1.
+    o.loginsPerSecond = 1e6;
+    o.maxGuests = o.guestsPerAddress = o.maxSessions;
     return o;
   }
   TempFolder folder;

@@ -9,6 +9,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::uint32_t kOwner = 0x0100007F, kStranger = 0x0300007F;
+
 TEST(LoginGuard, AnAddressTriesABurstThenAtItsRate) {
   auto now = std::chrono::steady_clock::time_point{} + 1h;
   LoginGuard g(LoginLimits{.burstPerAddress = 4, .perAddressPerSecond = 2}, [&now] { return now; });
@@ -26,7 +28,7 @@ TEST(LoginGuard, WrongPasswordsBackOffTheAccountUntilASuccess) {
   auto now = std::chrono::steady_clock::time_point{} + 1h;
   LoginGuard g(LoginLimits{.freeFailures = 3, .firstBackoff = 2s, .maxBackoff = 8s}, [&now] { return now; });
   for (int i = 0; i < 3; ++i) g.Failed(10001);
-  EXPECT_TRUE(g.AccountOpen(10001)) << "a few mistakes are free";
+  EXPECT_TRUE(g.AccountOpen(10001, kStranger)) << "a few mistakes are free";
   struct Step {
     std::chrono::seconds wait;
     bool open;
@@ -35,20 +37,29 @@ TEST(LoginGuard, WrongPasswordsBackOffTheAccountUntilASuccess) {
   g.Failed(10001);  // 2 s
   for (const Step& s : {Step{1s, false}, Step{1s, true}}) {
     now += s.wait;
-    EXPECT_EQ(g.AccountOpen(10001), s.open);
+    EXPECT_EQ(g.AccountOpen(10001, kStranger), s.open);
   }
   g.Failed(10001);  // 4 s
   g.Failed(10001);  // 8 s
   g.Failed(10001);  // still 8 s
   for (const Step& s : {Step{7s, false}, Step{1s, true}}) {
     now += s.wait;
-    EXPECT_EQ(g.AccountOpen(10001), s.open);
+    EXPECT_EQ(g.AccountOpen(10001, kStranger), s.open);
   }
-  EXPECT_TRUE(g.AccountOpen(10002)) << "other accounts are untouched";
+  EXPECT_TRUE(g.AccountOpen(10002, kStranger)) << "other accounts are untouched";
   g.Failed(10001);
-  EXPECT_FALSE(g.AccountOpen(10001));
-  g.Succeeded(10001);
-  EXPECT_TRUE(g.AccountOpen(10001));
+  EXPECT_FALSE(g.AccountOpen(10001, kStranger));
+  g.Succeeded(10001, kOwner);
+  EXPECT_TRUE(g.AccountOpen(10001, kStranger));
+}
+
+TEST(LoginGuard, AStrangersGuessesDoNotLockTheOwnerOut) {
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  LoginGuard g(LoginLimits{.freeFailures = 1}, [&now] { return now; });
+  g.Succeeded(10001, kOwner);
+  for (int i = 0; i < 20; ++i) g.Failed(10001);
+  EXPECT_FALSE(g.AccountOpen(10001, kStranger));
+  EXPECT_TRUE(g.AccountOpen(10001, kOwner)) << "the address of his last login is not held back";
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
 ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
       storage_(StorageFor(options)),
-      sessions_(SessionLimits{.maxSessions = options.maxSessions}),
+      sessions_(SessionLimits{.maxSessions = options.maxSessions,
+                              .maxGuests = options.maxGuests,
+                              .maxGuestsPerAddress = options.guestsPerAddress}),
       handler_(storage_, sessions_, presence_,
                HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
       hall_(handler_, HallOptionsFor(options)),

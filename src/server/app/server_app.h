@@ -52,6 +52,7 @@ class ServerApp {
 
   Storage& Data() { return storage_; }
   SessionTable& Sessions() { return sessions_; }
+  HallCounters HallStats() const { return hall_.Counters(); }
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
   GameHandler& Game() { return gameHandler_; }

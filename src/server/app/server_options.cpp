@@ -73,6 +73,10 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseHashCost(value, o.hashCost);
   } else if (key == "max-sessions") {
     ok = ParseNumber<std::size_t>(value, o.maxSessions, 1, 100000000);
+  } else if (key == "max-guests") {
+    ok = ParseNumber<std::size_t>(value, o.maxGuests, 0, 100000000);
+  } else if (key == "guests-per-address") {
+    ok = ParseNumber<std::size_t>(value, o.guestsPerAddress, 0, 100000000);
   } else if (key == "logins-per-second") {
     double v = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
@@ -194,7 +198,9 @@ Options (also as "key = value" lines of a --config file):
                           a burst of four seconds' worth (default 5)
   --max-sessions N        logged-in users and guests at once (default 100000); when
                           full, guests idle for two minutes make room, else logins
-                          get result 4 (guests: at most 10000, 16 per address)
+                          get result 4
+  --max-guests N          guests at once (default 10000)
+  --guests-per-address N  guests of one address at once (default 16)
   --game-port N           UDP port of the wheel game (default 18001, fixed for the game)
   --game-price N          gold per spin of the wheel (default 100)
   --game-table T          the wheel's sectors as sector:prize:weight,... (default

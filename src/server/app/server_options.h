@@ -31,6 +31,8 @@ struct ServerOptions {
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
   std::size_t maxSessions = 100000;  // logged-in users and guests together
+  std::size_t maxGuests = 10000;       // guests at once
+  std::size_t guestsPerAddress = 16;   // guests of one address at once
   // Logins one source address may try: a burst, then this many a second.
   double loginsPerSecond = 5;
   std::uint16_t gamePort = 18001;    // fixed: the game always logs in there

@@ -31,11 +31,13 @@ bool LoginGuard::TakeAttempt(std::uint32_t address) {
   return true;
 }
 
-bool LoginGuard::AccountOpen(std::int32_t userId) {
+bool LoginGuard::AccountOpen(std::int32_t userId, std::uint32_t address) {
   const Clock::time_point t = Time();
   std::lock_guard lock(mutex_);
   auto it = accounts_.find(userId);
-  return it == accounts_.end() || it->second.blockedUntil <= t;
+  if (it == accounts_.end() || it->second.blockedUntil <= t) return true;
+  const auto& trusted = it->second.trusted;
+  return address != 0 && std::find(trusted.begin(), trusted.end(), address) != trusted.end();
 }
 
 void LoginGuard::Failed(std::int32_t userId) {
@@ -57,9 +59,20 @@ void LoginGuard::Failed(std::int32_t userId) {
   f.blockedUntil = t + std::min<std::chrono::seconds>(backoff, limits_.maxBackoff);
 }
 
-void LoginGuard::Succeeded(std::int32_t userId) {
+void LoginGuard::Succeeded(std::int32_t userId, std::uint32_t address) {
   std::lock_guard lock(mutex_);
-  accounts_.erase(userId);
+  auto it = accounts_.find(userId);
+  if (it == accounts_.end()) {
+    if (accounts_.size() >= limits_.maxTracked) return;  // nothing to forgive, nothing to trust
+    it = accounts_.emplace(userId, Failures{}).first;
+  }
+  Failures& f = it->second;
+  f.count = 0;
+  f.blockedUntil = {};
+  if (std::find(f.trusted.begin(), f.trusted.end(), address) == f.trusted.end()) {
+    f.trusted[f.nextTrusted] = address;
+    f.nextTrusted = (f.nextTrusted + 1) % f.trusted.size();
+  }
 }
 
 }  // namespace orv::server

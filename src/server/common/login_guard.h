@@ -6,9 +6,12 @@
 //   (checked before the request is queued, so a flood never reaches the
 //   workers and other sources keep their place);
 // - after a few wrong passwords an account is refused without a check for a
-//   back-off that doubles with every further failure, until a login succeeds.
+//   back-off that doubles with every further failure, until a login succeeds;
+//   the addresses the account last logged in from are not held back (a
+//   stranger's guesses do not lock its owner out).
 // Both tables are bounded: entries that no longer restrict anybody are
 // dropped first; beyond the bound a new address or account is refused.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +39,10 @@ class LoginGuard {
 
   // Whether a login from this address may be handled now (takes one try).
   bool TakeAttempt(std::uint32_t address);
-  // Whether the account's password may be checked now.
-  bool AccountOpen(std::int32_t userId);
+  // Whether the account's password may be checked now for this address.
+  bool AccountOpen(std::int32_t userId, std::uint32_t address);
   void Failed(std::int32_t userId);
-  void Succeeded(std::int32_t userId);
+  void Succeeded(std::int32_t userId, std::uint32_t address);
 
  private:
   struct Bucket {
@@ -49,6 +52,8 @@ class LoginGuard {
   struct Failures {
     int count = 0;
     Clock::time_point blockedUntil{};
+    std::array<std::uint32_t, 4> trusted{};  // addresses of the last good logins
+    std::size_t nextTrusted = 0;
   };
   Clock::time_point Time() const { return now_ ? now_() : Clock::now(); }
   void Refill(Bucket& b, Clock::time_point t) const;

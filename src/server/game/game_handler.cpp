@@ -56,7 +56,7 @@ std::vector<GameReply> GameHandler::Login(const GameRequest& q) {
     return std::vector<GameReply>{std::move(r)};
   };
   // An account in its back-off after wrong passwords gets no check at all.
-  if (!logins_.AccountOpen(a.userId)) {
+  if (!logins_.AccountOpen(a.userId, q.address)) {
     a.result = kGameLoginRefused;
     return answer();
   }
@@ -66,7 +66,7 @@ std::vector<GameReply> GameHandler::Login(const GameRequest& q) {
     a.result = outcome.check == LoginCheck::Locked ? kGameLoginLocked : kGameLoginRefused;
     return answer();
   }
-  logins_.Succeeded(a.userId);
+  logins_.Succeeded(a.userId, q.address);
   a.sessionKey = players_.Add(a.userId, q.address, q.port, outcome.account.nick, now_());
   const std::optional<Balance> balance = storage_.Money().BalanceOf(a.userId);
   a.gold = balance ? static_cast<std::int32_t>(balance->gold) : 0;

@@ -183,7 +183,7 @@ std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
   }
   if (userId < 0 || IsGuestId(userId)) return fail(wire::LoginResult::WrongIdOrPassword);
   // An account in its back-off after wrong passwords gets no check at all.
-  if (!logins_.AccountOpen(userId)) return fail(wire::LoginResult::WrongIdOrPassword);
+  if (!logins_.AccountOpen(userId, q.address)) return fail(wire::LoginResult::WrongIdOrPassword);
 
   const LoginOutcome outcome = storage_.Accounts().CheckLogin(userId, password);
   switch (outcome.check) {
@@ -197,7 +197,7 @@ std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
     case LoginCheck::Ok:
       break;
   }
-  logins_.Succeeded(userId);
+  logins_.Succeeded(userId, q.address);
   const std::optional<Session> session = sessions_.OpenAccount(userId, q.address);
   if (!session) return fail(wire::LoginResult::ServerFull);
   storage_.Accounts().RecordLogin(userId, q.address, Now());
