@@ -2,8 +2,8 @@
 // without the flood, in one run on 127.0.0.1. The server runs in this
 // process with the interactive password hash (the program's default). Ten
 // users, each on his own loopback address (127.0.1.1 …), log in, enter a
-// room through the hall, log in to the room, leave it and log out, over and
-// over. In the flooded phase one source (127.0.0.2) sends 2,000 logins a
+// room through the hall, log in to the room, leave it and log out, a round
+// every half second or as soon as the last one ended. In the flooded phase one source (127.0.0.2) sends 2,000 logins a
 // second with guessed passwords and another (127.0.0.3) 2,000 guest logins a
 // second.
 //
@@ -47,6 +47,9 @@ using orv::server::ServerOptions;
 constexpr int kUsers = 10;
 constexpr int kFloodPerSecond = 2000;
 constexpr std::int32_t kRoom = 301;
+// A user starts a round (login, entry, leave, logout) at most this often:
+// people do not log in several times a second.
+constexpr auto kRound = 500ms;
 
 class TempFolder {
  public:
@@ -122,7 +125,8 @@ struct Tally {
 
 // One ordinary user's rounds until `until`.
 void RunUser(Endpoint& me, ServerApp& app, std::int32_t userId, Clock::time_point until, Tally& t) {
-  while (Clock::now() < until) {
+  for (auto round = Clock::now(); round < until; round = std::max(round + kRound, Clock::now())) {
+    std::this_thread::sleep_until(round);
     orv::wire::HallLoginRequest login;
     login.userId = userId;
     login.password = "123456";
