@@ -17,7 +17,7 @@ class Sink final : public ChannelSink {
   void Transmit(const Endpoint&, ByteSpan datagram) override {
     if (datagram.size() < 12) std::abort();  // everything sent carries an envelope
   }
-  bool Deliver(const Endpoint&, ByteSpan record) override {
+  bool Deliver(const RecordOrigin&, ByteSpan record) override {
     if (record.empty()) std::abort();  // records of kind 1 and 2 are never empty
     return (++offers_ % 5) != 0;       // the queue refuses now and then
   }

@@ -13,7 +13,7 @@ class ChannelSink {
   virtual void Transmit(const Endpoint& to, ByteSpan datagram) = 0;
   // Offers a received record; true when it was accepted (queued). A refused
   // record is not acknowledged, so its sender transmits it again.
-  virtual bool Deliver(const Endpoint& from, ByteSpan record) = 0;
+  virtual bool Deliver(const RecordOrigin& origin, ByteSpan record) = 0;
 };
 
 }  // namespace orv::transport

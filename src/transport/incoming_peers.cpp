@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <random>
 
 #include "transport/envelope.h"
 
@@ -14,13 +15,34 @@ std::uint32_t WindowSize(std::uint32_t requested) {
   return std::bit_ceil(std::clamp<std::uint32_t>(requested, 64, std::uint32_t{1} << 24));
 }
 
+std::uint64_t Mix(std::uint64_t x) {
+  // splitmix64's finaliser
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t RandomSeed() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ device();
+}
+
 }  // namespace
 
+std::size_t IncomingPeers::PeerKeyHash::operator()(const PeerKey& k) const noexcept {
+  const std::uint64_t endpoint = (std::uint64_t{k.from.address} << 16) | k.from.port;
+  return static_cast<std::size_t>(Mix(Mix(seed ^ endpoint) ^ k.nonce));
+}
+
 IncomingPeers::IncomingPeers(const ReliabilitySettings& settings)
-    : settings_(settings), window_(WindowSize(settings.window)) {
+    : settings_(settings),
+      window_(WindowSize(settings.window)),
+      index_(0, PeerKeyHash{RandomSeed()}) {
   // A zero wait would let a gap be skipped before it could ever be filled.
   settings_.gapSkip = std::max(settings_.gapSkip, std::chrono::milliseconds{1});
   settings_.maxPeers = std::max<std::size_t>(settings_.maxPeers, 1);
+  settings_.maxPeersPerAddress = std::max<std::size_t>(settings_.maxPeersPerAddress, 1);
 }
 
 IncomingPeers::~IncomingPeers() = default;
@@ -78,8 +100,7 @@ void IncomingPeers::OnPlainRecord(const Endpoint& from, std::uint32_t nonce, Tim
   ForgetSilent(now);
   auto found = index_.find(PeerKey{from, nonce});
   if (found == index_.end()) return;
-  peers_.splice(peers_.begin(), peers_, found->second);
-  found->second->lastHeard = now;
+  Heard(found->second, now);
 }
 
 void IncomingPeers::OnTimer(TimePoint now, ChannelSink& sink) {
@@ -97,6 +118,7 @@ std::optional<TimePoint> IncomingPeers::NextDeadline() const {
 void IncomingPeers::Clear() {
   gapDeadlines_.clear();
   index_.clear();
+  byAddress_.clear();
   peers_.clear();
   heldBytes_ = 0;
 }
@@ -105,11 +127,15 @@ IncomingPeers::Peer& IncomingPeers::Touch(const PeerKey& key, std::uint32_t firs
                                           TimePoint now) {
   auto found = index_.find(key);
   if (found != index_.end()) {
-    peers_.splice(peers_.begin(), peers_, found->second);
-    found->second->lastHeard = now;
+    Heard(found->second, now);
     return *found->second;
   }
-  if (peers_.size() >= settings_.maxPeers) Forget(std::prev(peers_.end()));
+  AddressList& atAddress = byAddress_[key.from.address];
+  if (atAddress.size() >= settings_.maxPeersPerAddress) {
+    Forget(atAddress.back());
+  } else if (peers_.size() >= settings_.maxPeers) {
+    Forget(std::prev(peers_.end()));
+  }
   // Senders count from 1, so a first number within the window means the
   // records before it are still on their way (or lost): they are waited for
   // like any gap. A larger one means the sender was talking before this state
@@ -121,13 +147,27 @@ IncomingPeers::Peer& IncomingPeers::Touch(const PeerKey& key, std::uint32_t firs
   peer.handedOver.assign(window_ / 64, 0);
   peer.lastHeard = now;
   index_.emplace(key, peers_.begin());
+  // Forgetting above may have emptied and removed the address's list.
+  AddressList& list = byAddress_[key.from.address];
+  list.push_front(peers_.begin());
+  peer.atAddress = list.begin();
   return peer;
+}
+
+void IncomingPeers::Heard(PeerList::iterator it, TimePoint now) {
+  peers_.splice(peers_.begin(), peers_, it);
+  AddressList& list = byAddress_.at(it->key.from.address);
+  list.splice(list.begin(), list, it->atAddress);
+  it->lastHeard = now;
 }
 
 void IncomingPeers::Forget(PeerList::iterator it) {
   SetGapDeadline(*it, std::nullopt);
   for (const auto& [sequence, held] : it->held) heldBytes_ -= held.record.size();
   index_.erase(it->key);
+  auto address = byAddress_.find(it->key.from.address);
+  address->second.erase(it->atAddress);
+  if (address->second.empty()) byAddress_.erase(address);
   peers_.erase(it);
   ++stats_.peersForgotten;
 }
@@ -138,7 +178,7 @@ void IncomingPeers::ForgetSilent(TimePoint now) {
 }
 
 bool IncomingPeers::Offer(Peer& peer, std::uint32_t sequence, ByteSpan record, ChannelSink& sink) {
-  if (!sink.Deliver(peer.key.from, record)) {
+  if (!sink.Deliver(RecordOrigin{peer.key.from, peer.key.nonce, sequence}, record)) {
     ++stats_.refused;
     return false;
   }

@@ -10,7 +10,11 @@
 // the receiver (or when it was accepted before); a record waiting in the
 // reorder buffer is not acknowledged yet, because the receiver may still
 // refuse it when its turn comes. Senders are forgotten after `peerLife`
-// without a datagram or, least recently heard first, beyond `maxPeers`.
+// without a datagram or, least recently heard first, beyond `maxPeers`; an
+// address that brings more than `maxPeersPerAddress` senders (new ports or
+// nonces, as a spoofing source would) forgets its own oldest one, so it
+// cannot push out the state of other addresses. The table's hash is keyed
+// with a random seed, so nobody can choose senders that collide.
 // A sender heard for the first time is taken to have started at 1 when its
 // number lies within the window (so a lost first record is waited for), and
 // to start where it is otherwise.
@@ -68,16 +72,19 @@ class IncomingPeers {
     friend bool operator==(const PeerKey&, const PeerKey&) = default;
   };
   struct PeerKeyHash {
-    std::size_t operator()(const PeerKey& k) const noexcept {
-      return EndpointHash{}(k.from) * 1000003u ^ k.nonce;
-    }
+    std::uint64_t seed = 0;
+    std::size_t operator()(const PeerKey& k) const noexcept;
   };
   struct Held {
     std::vector<std::uint8_t> record;
     TimePoint arrived;
   };
+  struct Peer;
+  using PeerList = std::list<Peer>;  // most recently heard first
+  using AddressList = std::list<PeerList::iterator>;  // one address's senders, most recently heard first
   struct Peer {
     PeerKey key;
+    AddressList::iterator atAddress;
     std::uint32_t next = 0;  // lowest number neither handed over nor skipped
     // Bit (n % window) tells whether n in [next - window, next) was handed over.
     std::vector<std::uint64_t> handedOver;
@@ -85,9 +92,9 @@ class IncomingPeers {
     TimePoint lastHeard;
     std::optional<TimePoint> gapDeadline;
   };
-  using PeerList = std::list<Peer>;  // most recently heard first
 
   Peer& Touch(const PeerKey& key, std::uint32_t firstSequence, TimePoint now);
+  void Heard(PeerList::iterator it, TimePoint now);  // most recently heard now
   void Forget(PeerList::iterator it);
   void ForgetSilent(TimePoint now);
   bool Offer(Peer& peer, std::uint32_t sequence, ByteSpan record, ChannelSink& sink);
@@ -105,6 +112,7 @@ class IncomingPeers {
   std::uint32_t window_;
   PeerList peers_;
   std::unordered_map<PeerKey, PeerList::iterator, PeerKeyHash> index_;
+  std::unordered_map<std::uint32_t, AddressList> byAddress_;
   std::set<std::pair<TimePoint, Peer*>> gapDeadlines_;
   std::size_t heldBytes_ = 0;
   IncomingStats stats_;

@@ -85,9 +85,7 @@ class PackUdpClient::SocketSink final : public ChannelSink {
     asio::error_code ec;
     running_->socket.send_to(asio::buffer(datagram.data(), datagram.size()), ToAsio(to), 0, ec);
   }
-  bool Deliver(const Endpoint& from, ByteSpan record) override {
-    return owner_.Deliver(from, record);
-  }
+  bool Deliver(const RecordOrigin& origin, ByteSpan record) override { return owner_.Deliver(origin, record); }
 
  private:
   PackUdpClient& owner_;
@@ -151,7 +149,15 @@ void PackUdpClient::SetActive(int flag) {
 }
 
 void PackUdpClient::SetReceiveHandler(ReceiveHandler handler) {
-  auto shared = handler ? std::make_shared<const ReceiveHandler>(std::move(handler)) : nullptr;
+  if (!handler) return SetRecordHandler(nullptr);
+  SetRecordHandler([handler = std::move(handler)](const RecordOrigin& origin, const std::uint8_t* data,
+                                                  std::int32_t length) {
+    return handler(origin.from.address, origin.from.port, data, length);
+  });
+}
+
+void PackUdpClient::SetRecordHandler(RecordHandler handler) {
+  auto shared = handler ? std::make_shared<const RecordHandler>(std::move(handler)) : nullptr;
   std::lock_guard lock(handlerMutex_);
   handler_ = std::move(shared);
 }
@@ -247,16 +253,15 @@ void PackUdpClient::Rearm(Running& r) {
   });
 }
 
-bool PackUdpClient::Deliver(const Endpoint& from, ByteSpan record) {
-  std::shared_ptr<const ReceiveHandler> handler;
+bool PackUdpClient::Deliver(const RecordOrigin& origin, ByteSpan record) {
+  std::shared_ptr<const RecordHandler> handler;
   {
     std::lock_guard lock(handlerMutex_);
     handler = handler_;
   }
   if (!handler) return false;
   try {
-    return (*handler)(from.address, from.port, record.data(),
-                      static_cast<std::int32_t>(record.size()));
+    return (*handler)(origin, record.data(), static_cast<std::int32_t>(record.size()));
   } catch (...) {
     return false;  // a throwing handler refuses the record; the thread goes on
   }

@@ -40,6 +40,11 @@ class PackUdpClient final : public IPacketClient {
   void SetActive(int flag) override;
   bool IsActive() const override { return active_.load(); }
   void SetReceiveHandler(ReceiveHandler handler) override;
+  // Like a receive handler, with the record's sender nonce and sequence number
+  // (the servers keep them to recognise a retransmitted request). Replaces
+  // the receive handler.
+  using RecordHandler = std::function<bool(const RecordOrigin& origin, const std::uint8_t* data, std::int32_t length)>;
+  void SetRecordHandler(RecordHandler handler);
   std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
                     const void* data, std::int32_t length) override;
 
@@ -57,7 +62,7 @@ class PackUdpClient final : public IPacketClient {
   void StartReceive(Running& r);
   void ReceiveWaiting(Running& r);
   void Rearm(Running& r);
-  bool Deliver(const Endpoint& from, ByteSpan record);
+  bool Deliver(const RecordOrigin& origin, ByteSpan record);
 
   PacketClientOptions options_;
   std::unique_ptr<SocketSink> sink_;
@@ -72,7 +77,7 @@ class PackUdpClient final : public IPacketClient {
   std::atomic<std::thread::id> ioThread_{};
 
   std::mutex handlerMutex_;
-  std::shared_ptr<const ReceiveHandler> handler_;
+  std::shared_ptr<const RecordHandler> handler_;
 };
 
 }  // namespace orv::transport

@@ -25,7 +25,7 @@ void ReliableChannel::OnDatagram(const Endpoint& from, ByteSpan datagram, TimePo
   switch (envelope->kind) {
     case DatagramKind::Record:
       incoming_.OnPlainRecord(from, envelope->nonce, now);
-      if (sink_.Deliver(from, record))
+      if (sink_.Deliver(RecordOrigin{from, envelope->nonce, 0}, record))
         ++plainDelivered_;
       else
         ++plainRefused_;

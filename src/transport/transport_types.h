@@ -22,6 +22,18 @@ struct Endpoint {
   friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
+// Which record a delivery is: its sender (address, port, nonce) and its
+// sequence number (0 for a record that wanted no acknowledgement). A sender
+// numbers its records per destination, so (nonce, sequence) names one
+// record to one destination: a receiver that keeps them can tell a
+// retransmitted record from a new one even after the transport forgot the
+// sender.
+struct RecordOrigin {
+  Endpoint from;
+  std::uint32_t nonce = 0;
+  std::uint32_t sequence = 0;
+};
+
 struct EndpointHash {
   std::size_t operator()(const Endpoint& e) const noexcept {
     return std::hash<std::uint64_t>{}((std::uint64_t{e.address} << 16) | e.port);
@@ -46,6 +58,10 @@ struct ReliabilitySettings {
   // half an hour: a sender takes a few hundred bytes.
   std::chrono::milliseconds peerLife{1'800'000};
   std::size_t maxPeers = 16384;
+  // Senders (ports and nonces) of one address: a new one beyond this makes
+  // the address forget its own least recently heard sender, never another
+  // address's.
+  std::size_t maxPeersPerAddress = 64;
   // Sequence numbers remembered behind the next expected one, and the reach
   // of the reorder buffer ahead of it (rounded up to a power of two).
   std::uint32_t window = 1024;

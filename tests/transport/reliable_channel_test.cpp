@@ -34,11 +34,12 @@ struct Node : ChannelSink {
   void Transmit(const Endpoint& to, ByteSpan datagram) override {
     wire.push_back(Sent{self, to, std::vector<std::uint8_t>(datagram.begin(), datagram.end())});
   }
-  bool Deliver(const Endpoint& from, ByteSpan record) override {
+  bool Deliver(const RecordOrigin& origin, ByteSpan record) override {
     ++offers;
     if (refuseOnce.erase(std::string(record.begin(), record.end())) > 0) return false;
     delivered.emplace_back(record.begin(), record.end());
-    deliveredFrom.push_back(from);
+    deliveredFrom.push_back(origin.from);
+    origins.push_back(origin);
     return true;
   }
   std::vector<std::string> DeliveredTexts() const {
@@ -52,6 +53,7 @@ struct Node : ChannelSink {
   ReliableChannel channel;
   std::vector<std::vector<std::uint8_t>> delivered;
   std::vector<Endpoint> deliveredFrom;
+  std::vector<RecordOrigin> origins;
   std::set<std::string> refuseOnce;  // records to refuse at their next offer
   int offers = 0;
 };
@@ -405,6 +407,48 @@ TEST_F(Net, LeastRecentlyHeardSenderIsForgottenFirstBeyondTheBound) {
   WriteEnvelope(copy.data(), Envelope{DatagramKind::Reliable, 0x1000u + 3001, 1});
   B().channel.OnDatagram(Endpoint{0x0100007F, 3001}, copy, now);
   EXPECT_EQ(B().delivered.size(), delivered + 1);
+}
+
+TEST_F(Net, ASpoofingAddressForgetsOnlyItsOwnSenders) {
+  settings.maxPeers = 100;
+  settings.maxPeersPerAddress = 4;
+  Build();
+  // A real sender at another address, with a record B must remember.
+  A().channel.Send(kB, 60, Bytes("gift"), now);
+  Carry();
+  ASSERT_EQ(B().delivered.size(), 1u);
+
+  // One address churns through new (port, nonce) pairs, far beyond the table.
+  std::vector<std::uint8_t> spoofed(kEnvelopeSize + 1, 'x');
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    WriteEnvelope(spoofed.data(), Envelope{DatagramKind::Reliable, 0x5000u + i, 1});
+    B().channel.OnDatagram(Endpoint{0x0900000A, static_cast<std::uint16_t>(4000 + i % 500)}, spoofed, now);
+  }
+  EXPECT_EQ(B().channel.Stats().peers, 5u) << "the real sender and four of the spoofing address";
+
+  // The real sender is still known: its retransmission is a duplicate, not a second gift.
+  std::vector<std::uint8_t> again(kEnvelopeSize + 4);
+  WriteEnvelope(again.data(), Envelope{DatagramKind::Reliable, 0xA1A1A1A1, 1});
+  std::copy_n("gift", 4, again.begin() + kEnvelopeSize);
+  B().channel.OnDatagram(kA, again, now);
+  const std::vector<std::string> texts = B().DeliveredTexts();
+  EXPECT_EQ(texts.size(), 1001u);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "gift"), 1);
+}
+
+TEST_F(Net, DeliveriesNameTheirSenderNonceAndSequence) {
+  A().channel.Send(kB, 60, Bytes("one"), now);
+  A().channel.Send(kB, 60, Bytes("two"), now);
+  A().channel.Send(kB, 1, Bytes("plain"), now);
+  Carry();
+  ASSERT_EQ(B().origins.size(), 3u);
+  for (const RecordOrigin& o : B().origins) {
+    EXPECT_EQ(o.from, kA);
+    EXPECT_EQ(o.nonce, 0xA1A1A1A1u);
+  }
+  EXPECT_EQ(B().origins[0].sequence, 1u);
+  EXPECT_EQ(B().origins[1].sequence, 2u);
+  EXPECT_EQ(B().origins[2].sequence, 0u) << "a record without acknowledgement has no number";
 }
 
 TEST_F(Net, OutstandingRecordsAreBounded) {
