@@ -506,5 +506,39 @@ TEST_F(RoomCoreTest, AddressesReachOnlyUsersWhoMaySeeThem) {
   EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*Find(last_, newcomer.at, 1051), 25)), newcomer.at.address);
 }
 
+TEST_F(RoomCoreTest, AResentMoneyRequestIsChargedOnceEvenWhenTheTransportForgotIt) {
+  const User payer = Enter(10007, 301, 5007);
+  const User receiver = Enter(10004, 301, 5004);
+  ASSERT_TRUE(storage_.Money().Grant(payer.id, 0, 1000, "points"));
+  struct Case {
+    const char* name;
+    HallPort port;
+    wire::Bytes record;
+  };
+  const Case cases[] = {
+      {"gift", HallPort::Aux, Request(32, 5003, payer.id, payer.key, 301).i32(20, receiver.id).i32(24, 1).i32(28, 1)},
+      {"dice", HallPort::Hall, Request(32, 5010, 0, 0, 301).i32(16, payer.id).i32(20, payer.key).i32(24, 7).i32(28, 5)},
+      {"points exchange", HallPort::Hall, Request(24, 941, payer.id, payer.key, 301).i32(20, 100)},
+      {"cash settlement", HallPort::Hall, Request(24, 953, payer.id, payer.key, 301).i32(20, 30)},
+      {"loudspeaker", HallPort::Hall, Request(445, 951, payer.id, payer.key, 301)},
+  };
+  auto balance = [&] { return *storage_.Money().BalanceOf(payer.id); };
+  auto moved = [](const Balance& a, const Balance& b) { return a.gold != b.gold || a.score != b.score; };
+  std::uint64_t nextSequence = 1;
+  for (const Case& c : cases) {
+    const std::uint64_t first = (std::uint64_t{0xC0FFEE} << 32) | nextSequence++;
+    const Balance before = balance();
+    core_.HandleHallRecord(c.port, payer.at, wire::view(c.record), first);
+    const Balance once = balance();
+    EXPECT_TRUE(moved(before, once)) << c.name;
+    // The transport forgot the sender and hands the retransmission over again.
+    core_.HandleHallRecord(c.port, payer.at, wire::view(c.record), first);
+    EXPECT_FALSE(moved(once, balance())) << c.name << ": charged twice";
+    // The same request sent anew is a new request.
+    core_.HandleHallRecord(c.port, payer.at, wire::view(c.record), first + 1000);
+    EXPECT_TRUE(moved(once, balance())) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orv::server::room

@@ -105,12 +105,12 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
   // hall and auxiliary ports; the room service answers them.
   // They go to the room service's own queues: the economy never waits
   // behind logins.
-  hall_.SetRouter([this](HallSocket socket, std::uint32_t address, std::uint16_t port,
-                         wire::ByteView data) -> std::optional<bool> {
+  hall_.SetRouter([this](HallSocket socket, std::uint32_t address, std::uint16_t port, wire::ByteView data,
+                         std::uint64_t recordId) -> std::optional<bool> {
     if (socket == HallSocket::Probe) return std::nullopt;
     const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
     if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
-    return rooms_.FromHall(at, room::Endpoint{address, port}, data);
+    return rooms_.FromHall(at, room::Endpoint{address, port}, data, recordId);
   });
 }
 

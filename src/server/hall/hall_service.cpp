@@ -26,12 +26,16 @@ bool HallService::Open(Socket& s, HallSocket kind, std::uint16_t port, std::stri
   s.kind = kind;
   s.client = std::make_shared<transport::PackUdpClient>(o);
   Socket* raw = &s;
-  s.client->SetReceiveHandler([this, raw](std::uint32_t address, std::uint16_t from, const std::uint8_t* data,
-                                          std::int32_t length) {
+  s.client->SetRecordHandler([this, raw](const transport::RecordOrigin& origin, const std::uint8_t* data,
+                                         std::int32_t length) {
     if (!data || length <= 0) return false;
+    const std::uint32_t address = origin.from.address;
+    const std::uint16_t from = origin.from.port;
     const wire::ByteView view(data, static_cast<std::size_t>(length));
+    const std::uint64_t recordId =
+        origin.sequence == 0 ? 0 : (std::uint64_t{origin.nonce} << 32 | origin.sequence);
     if (router_)
-      if (const std::optional<bool> taken = router_(raw->kind, address, from, view)) return *taken;
+      if (const std::optional<bool> taken = router_(raw->kind, address, from, view, recordId)) return *taken;
     // Logins are bounded per address before they cost a worker anything.
     const bool login = raw->kind == HallSocket::Hall && view.size() >= 4 &&
                        wire::peekCmd(view) == wire::HallLoginRequest::kCmd;

@@ -38,9 +38,12 @@ struct HallCounters {
 
 // Takes the room economy's records that reach the hall and auxiliary ports
 // before the hall queues them: nullopt when the record is not the economy's,
-// else whether it was accepted.
+// else whether it was accepted. `recordId` names the record as the
+// transport carried it (sender nonce and sequence number; 0 when it wanted
+// no acknowledgement), so that a retransmitted money request is recognised.
 using HallRecordRouter = std::function<std::optional<bool>(HallSocket socket, std::uint32_t address,
-                                                           std::uint16_t port, wire::ByteView data)>;
+                                                           std::uint16_t port, wire::ByteView data,
+                                                           std::uint64_t recordId)>;
 
 class HallService {
  public:

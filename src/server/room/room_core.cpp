@@ -77,17 +77,17 @@ Outbox RoomCore::HandleRoomRecord(std::int32_t portRoom, Endpoint from, wire::By
   return out;
 }
 
-Outbox RoomCore::HandleHallRecord(HallPort port, Endpoint from, wire::ByteView data) {
+Outbox RoomCore::HandleHallRecord(HallPort port, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   Outbox out;
   if (data.size() < wire::PacketHeader::kSize) return out;
   const std::int32_t cmd = wire::peekCmd(data);
   if (!IsRoomEconomyCommand(port, cmd)) return out;
   switch (cmd) {
-    case wire::GiveGiftRequest::kCmd: GiveGift(out, from, data); break;
-    case wire::ThrowDiceRequest::kCmd: Dice(out, from, data); break;
-    case wire::ScoreExchangeRequest::kCmd: ExchangePoints(out, from, data); break;
-    case wire::GoldExchangeRequest::kCmd: ExchangeGold(out, from, data); break;
-    case wire::LoudspeakerRequest::kCmd: Loudspeaker(out, from, data); break;
+    case wire::GiveGiftRequest::kCmd: GiveGift(out, from, data, recordId); break;
+    case wire::ThrowDiceRequest::kCmd: Dice(out, from, data, recordId); break;
+    case wire::ScoreExchangeRequest::kCmd: ExchangePoints(out, from, data, recordId); break;
+    case wire::GoldExchangeRequest::kCmd: ExchangeGold(out, from, data, recordId); break;
+    case wire::LoudspeakerRequest::kCmd: Loudspeaker(out, from, data, recordId); break;
     case wire::BroadcastMicRequest::kCmd: BroadcastRequest(out, from, data); break;
     case wire::BroadcastMicReleaseRequest::kCmd: BroadcastRelease(out, from, data); break;
     default: break;

@@ -71,7 +71,10 @@ class RoomCore final : public MediaGrants {
   Outbox HandleRoomRecord(std::int32_t portRoom, Endpoint from, wire::ByteView data);
   // A record of the room economy that arrived at the hall or auxiliary port
   // (941, 951, 953, 5010, 6001, 6003 at the hall port; 5003 at the aux port).
-  Outbox HandleHallRecord(HallPort port, Endpoint from, wire::ByteView data);
+  // `recordId` (the transport's sender nonce and sequence number, 0 when the
+  // record wanted no acknowledgement) tells a retransmitted money request
+  // from a new one: the same id is charged once.
+  Outbox HandleHallRecord(HallPort port, Endpoint from, wire::ByteView data, std::uint64_t recordId = 0);
   // Whether the hall should hand this command to the room service.
   static bool IsRoomEconomyCommand(HallPort port, std::int32_t cmd);
 
@@ -119,11 +122,16 @@ class RoomCore final : public MediaGrants {
   void SaveRoomSettings(Outbox& out, std::int32_t roomId, std::int32_t senderId, const Room& next);
   bool MayEditLists(const Member& m, const Room& room) const;
   // The economy (room_economy.cpp).
-  void GiveGift(Outbox& out, Endpoint from, wire::ByteView data);
-  void Dice(Outbox& out, Endpoint from, wire::ByteView data);
-  void ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data);
-  void ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data);
-  void Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data);
+  void GiveGift(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId);
+  void Dice(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId);
+  void ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId);
+  void ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId);
+  void Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId);
+  // False when the member's money request `recordId` was seen before (a
+  // retransmission the transport no longer recognised); remembers it. The
+  // gift comes to the auxiliary port, the others to the hall port, each
+  // port with its own numbering: the command keeps them apart.
+  static bool FirstMoneyRequest(Member& m, std::int32_t cmd, std::uint64_t recordId);
 
   // --- helpers, called with the lock held (room_core.cpp) ---
   LiveRoom* RoomById(std::int32_t roomId);

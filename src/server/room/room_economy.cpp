@@ -35,9 +35,22 @@ Balance Last(const std::vector<BalanceChange>& changes, const std::vector<Balanc
   return b;
 }
 
+// Money requests remembered per member: more than a retransmission window's
+// worth at any sane pace.
+constexpr std::size_t kRememberedMoneyRequests = 64;
+
 }  // namespace
 
-void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data) {
+bool RoomCore::FirstMoneyRequest(Member& m, std::int32_t cmd, std::uint64_t recordId) {
+  if (recordId == 0) return true;  // not retransmitted, so never twice
+  const std::pair<std::int32_t, std::uint64_t> id{cmd, recordId};
+  if (std::find(m.moneyRequests.begin(), m.moneyRequests.end(), id) != m.moneyRequests.end()) return false;
+  m.moneyRequests.push_back(id);
+  if (m.moneyRequests.size() > kRememberedMoneyRequests) m.moneyRequests.pop_front();
+  return true;
+}
+
+void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   const auto req = wire::decodeExact<wire::GiveGiftRequest>(data);
   if (!req || !sessions_.Check(req->userId, req->sessionKey, from.address)) return;
 
@@ -47,7 +60,7 @@ void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data) {
   {
     std::lock_guard lock(mutex_);
     auto [room, giver] = Locate(req->userId, req->sessionKey, from.address);
-    if (!giver) return;
+    if (!giver || !FirstMoneyRequest(*giver, wire::GiveGiftRequest::kCmd, recordId)) return;
     const Member* receiver = room->Find(req->targetUserId);
     if (!receiver) return;  // gifts go to somebody in the same room
     roomId = room->stored.roomId;
@@ -117,7 +130,7 @@ void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data) {
   }
 }
 
-void RoomCore::Dice(Outbox& out, Endpoint from, wire::ByteView data) {
+void RoomCore::Dice(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   const auto req = wire::decodeExact<wire::ThrowDiceRequest>(data);
   if (!req || !sessions_.Check(req->userId, req->sessionKey, from.address)) return;
   std::int32_t roomId = 0;
@@ -125,7 +138,7 @@ void RoomCore::Dice(Outbox& out, Endpoint from, wire::ByteView data) {
   {
     std::lock_guard lock(mutex_);
     auto [room, m] = Locate(req->userId, req->sessionKey, from.address);
-    if (!m) return;
+    if (!m || !FirstMoneyRequest(*m, wire::ThrowDiceRequest::kCmd, recordId)) return;
     roomId = room->stored.roomId;
     guest = m->guest;
   }
@@ -152,7 +165,7 @@ void RoomCore::Dice(Outbox& out, Endpoint from, wire::ByteView data) {
   if (LiveRoom* room = RoomById(roomId)) ToRoom(out, *room, std::move(thrown));
 }
 
-void RoomCore::ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data) {
+void RoomCore::ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   const auto req = wire::decodeExact<wire::ScoreExchangeRequest>(data);
   if (!req || !sessions_.Check(req->userId, req->sessionKey, from.address)) return;
   bool allowed = false, guest = true;
@@ -160,7 +173,7 @@ void RoomCore::ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data) {
   {
     std::lock_guard lock(mutex_);
     auto [room, m] = Locate(req->userId, req->sessionKey, from.address);
-    if (!m) return;
+    if (!m || !FirstMoneyRequest(*m, wire::ScoreExchangeRequest::kCmd, recordId)) return;
     allowed = HasRoomRight(*m, kPointsExchangeRight);
     guest = m->guest;
     roomId = room->stored.roomId;
@@ -179,7 +192,7 @@ void RoomCore::ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data) {
   ToUser(out, req->userId, wire::encode(a));
 }
 
-void RoomCore::ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data) {
+void RoomCore::ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   const auto req = wire::decodeExact<wire::GoldExchangeRequest>(data);
   if (!req || !sessions_.Check(req->userId, req->sessionKey, from.address)) return;
   bool guest = true;
@@ -187,7 +200,7 @@ void RoomCore::ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data) {
   {
     std::lock_guard lock(mutex_);
     auto [room, m] = Locate(req->userId, req->sessionKey, from.address);
-    if (!m) return;
+    if (!m || !FirstMoneyRequest(*m, wire::GoldExchangeRequest::kCmd, recordId)) return;
     guest = m->guest;
     roomId = room->stored.roomId;
   }
@@ -205,7 +218,7 @@ void RoomCore::ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data) {
   ToUser(out, req->userId, wire::encode(a));
 }
 
-void RoomCore::Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data) {
+void RoomCore::Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   if (data.size() != wire::LoudspeakerRequest::kSize) return;
   wire::Reader r(data);
   const std::int32_t userId = r.i32(12);
@@ -217,7 +230,7 @@ void RoomCore::Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data) {
   {
     std::lock_guard lock(mutex_);
     auto [room, m] = Locate(userId, key, from.address);
-    if (!m) return;
+    if (!m || !FirstMoneyRequest(*m, wire::LoudspeakerRequest::kCmd, recordId)) return;
     roomId = room->stored.roomId;
     guest = m->guest;
     nick = m->info.nickName;

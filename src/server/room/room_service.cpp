@@ -97,14 +97,14 @@ void RoomService::Serve(std::int32_t roomId, Endpoint from, std::shared_ptr<cons
   }
 }
 
-bool RoomService::FromHall(HallPort port, Endpoint from, wire::ByteView data) {
+bool RoomService::FromHall(HallPort port, Endpoint from, wire::ByteView data, std::uint64_t recordId) {
   if (!running_) return false;
   const std::uint64_t source = (std::uint64_t{from.address} << 16) | from.port;
   if (!quota_.Take(source)) return false;
   auto copy = std::make_shared<const wire::Bytes>(data.begin(), data.end());
-  const bool queued = pool_->Submit(source, [this, port, from, source, copy] {
+  const bool queued = pool_->Submit(source, [this, port, from, source, copy, recordId] {
     try {
-      Deliver(core_.HandleHallRecord(port, from, wire::ByteView(copy->data(), copy->size())));
+      Deliver(core_.HandleHallRecord(port, from, wire::ByteView(copy->data(), copy->size()), recordId));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "orvella-server: room economy request dropped: %s\n", e.what());
     }

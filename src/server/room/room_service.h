@@ -56,7 +56,7 @@ class RoomService {
 
   // Queues a record of the room economy that reached the hall or auxiliary
   // port; false when it is refused (the source's share or the queue is full).
-  bool FromHall(HallPort port, Endpoint from, wire::ByteView data);
+  bool FromHall(HallPort port, Endpoint from, wire::ByteView data, std::uint64_t recordId);
   // Sends what the core decided.
   void Deliver(const Outbox& out);
   // The timer's work, also callable directly.

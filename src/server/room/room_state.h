@@ -41,6 +41,8 @@ struct Member {
   std::int32_t privateMicKey = 0;  // the key of his confirm-kind private mic
   Clock::time_point lastPresence{};
   std::uint64_t arrival = 0;  // list order
+  // His latest money requests: command and record id (see RoomCore::HandleHallRecord).
+  std::deque<std::pair<std::int32_t, std::uint64_t>> moneyRequests;
   // Chat tokens: a user may burst, then keeps to a steady pace.
   double chatTokens = 0;
   Clock::time_point chatRefill{};
