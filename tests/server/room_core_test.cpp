@@ -540,5 +540,58 @@ TEST_F(RoomCoreTest, AResentMoneyRequestIsChargedOnceEvenWhenTheTransportForgotI
   }
 }
 
+// A public mic request (2131) and the answer's result (0 done, 1 refused).
+wire::Bytes MicRecord(const User& u, wire::MicState kind) {
+  return Request(25, 2131, u.id, u.key, 301).u8(20, static_cast<std::uint8_t>(kind));
+}
+
+TEST_F(RoomCoreTest, GuestsMayNotTakeAPublicMic) {
+  const auto s = sessions_.OpenGuest(Address("127.0.0.5"));
+  ASSERT_TRUE(s);
+  sessions_.MarkAdmitted(s->userId, s->key, 301);
+  const User guest{s->userId, s->key, Endpoint{Address("127.0.0.5"), 5100}};
+  Handle(guest, 301, Request(20, 1001, guest.id, guest.key, 301));
+  ASSERT_TRUE(core_.MemberOf(301, guest.id));
+  Handle(guest, 301, MicRecord(guest, wire::MicState::Public));
+  const auto answer = Find(last_, guest.at, 2132);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(testing::U8(*answer, 12), 1);
+  EXPECT_EQ(core_.MemberOf(301, guest.id)->micState, wire::MicState::None);
+}
+
+TEST_F(RoomCoreTest, TakingAndReleasingAMicIsPacedPerUser) {
+  const User flicker = Enter(10001, 301, 5001);
+  const User other = Enter(10004, 301, 5004);
+  auto flick = [&](const User& u, int times) {
+    int taken = 0;
+    for (int i = 0; i < times; ++i) {
+      Handle(u, 301, MicRecord(u, wire::MicState::Public));
+      if (core_.MemberOf(301, u.id)->micState == wire::MicState::Public) ++taken;
+      Handle(u, 301, MicRecord(u, wire::MicState::None));
+    }
+    return taken;
+  };
+  EXPECT_EQ(flick(flicker, 100), 5) << "a burst, then nothing until the pace allows";
+  EXPECT_EQ(flick(other, 1), 1) << "the others are not held back";
+  now_ += std::chrono::seconds(4);
+  EXPECT_EQ(flick(flicker, 100), 2) << "half a mic a second";
+}
+
+TEST_F(RoomCoreTest, OneGoldGiftsReachEveryRoomOnlyAtTheGiversPace) {
+  const User giver = Enter(10007, 301, 5007);
+  const User receiver = Enter(10004, 301, 5004);
+  const User elsewhere = Enter(10005, 305, 5005);
+  int given = 0, notices = 0;
+  for (int i = 0; i < 30; ++i) {
+    const Outbox out = core_.HandleHallRecord(
+        HallPort::Aux, giver.at,
+        wire::view(Request(32, 5003, giver.id, giver.key, 301).i32(20, receiver.id).i32(24, 8).i32(28, 1).get()));
+    given += static_cast<int>(To(out, receiver.at, 5005).size());
+    notices += static_cast<int>(To(out, elsewhere.at, 5009).size());
+  }
+  EXPECT_EQ(given, 30) << "every gift is given and shown in its room";
+  EXPECT_EQ(notices, 5) << "every room hears a burst of them";
+}
+
 }  // namespace
 }  // namespace orv::server::room

@@ -21,16 +21,6 @@ constexpr std::size_t kChatWhisperAt = 26;
 
 void ZeroAt(wire::Bytes& b, std::size_t at) { std::memset(b.data() + at, 0, 4); }
 
-// Takes one chat token; false when the user has used up his burst.
-bool TakeChatToken(Member& m, Clock::time_point now, double burst, double perSecond) {
-  const double elapsed = std::chrono::duration<double>(now - m.chatRefill).count();
-  m.chatRefill = now;
-  m.chatTokens = std::min(burst, m.chatTokens + std::max(0.0, elapsed) * perSecond);
-  if (m.chatTokens < 1) return false;
-  m.chatTokens -= 1;
-  return true;
-}
-
 }  // namespace
 
 void RoomCore::Chat(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
@@ -48,7 +38,7 @@ void RoomCore::Chat(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteV
   LiveRoom* room = RoomById(roomId);
   if (!room) return;
   Member* sender = Sender(*room, userId, r.i32(kKeyAt), from.address);
-  if (!sender || !TakeChatToken(*sender, Now(), config_.chatBurst, config_.chatPerSecond)) return;
+  if (!sender || !sender->chat.Take(Now(), config_.chatBurst, config_.chatPerSecond)) return;
 
   wire::Bytes record(data.begin(), data.end());
   ZeroAt(record, kKeyAt);
@@ -81,7 +71,7 @@ void RoomCore::Placard(Outbox& out, std::int32_t roomId, Endpoint from, wire::By
   if (!room) return;
   Member* sender = Sender(*room, r.i32(12), r.i32(kKeyAt), from.address);
   if (!sender || !HasRoomRight(*sender, kPlacardRight)) return;
-  if (!TakeChatToken(*sender, Now(), config_.chatBurst, config_.chatPerSecond)) return;
+  if (!sender->chat.Take(Now(), config_.chatBurst, config_.chatPerSecond)) return;
   wire::Bytes record(data.begin(), data.end());
   ZeroAt(record, kKeyAt);
   ToRoom(out, *room, std::move(record));
@@ -101,7 +91,7 @@ void RoomCore::Relay(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
   Member* sender = room ? Sender(*room, userId, r.i32(kKeyAt), from.address) : nullptr;
   if (!sender || targetId == userId) return;
   const Member* target = room->Find(targetId);
-  if (!target || !TakeChatToken(*sender, Now(), config_.chatBurst, config_.chatPerSecond)) return;
+  if (!target || !sender->chat.Take(Now(), config_.chatBurst, config_.chatPerSecond)) return;
   // Who opened or closed the video is the sender, whatever the payload says.
   wire::VideoConnMessage message;
   message.roomId = roomId;

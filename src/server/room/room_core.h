@@ -50,6 +50,13 @@ struct RoomConfig {
   // A user's chat: a burst of this many records, then this many per second.
   double chatBurst = 10;
   double chatPerSecond = 4;
+  // Taking a microphone (each change goes to the whole room): a burst, then this pace.
+  double micBurst = 5;
+  double micPerSecond = 0.5;
+  // A user's gifts announced to every room: a burst, then this pace (the
+  // gifts beyond it are given and shown in their room only).
+  double noticeBurst = 5;
+  double noticePerSecond = 0.2;
   // Gifts whose value reaches this many gold coins also go to the second runway.
   std::int64_t bigGiftGold = 1000;
   // Points per gold coin in the points exchange.

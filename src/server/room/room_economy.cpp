@@ -119,7 +119,11 @@ void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data, std::ui
   notice.sentAt = LocalTime();
 
   std::lock_guard lock(mutex_);
-  if (LiveRoom* room = RoomById(roomId)) ToRoom(out, *room, wire::encode(given));
+  LiveRoom* room = RoomById(roomId);
+  if (room) ToRoom(out, *room, wire::encode(given));
+  // Every room hears of a user's gifts at his pace; the rest stay in the room.
+  Member* giver = room ? room->Find(req->userId) : nullptr;
+  if (!giver || !giver->notices.Take(Now(), config_.noticeBurst, config_.noticePerSecond)) return;
   ToEveryRoom(out, wire::encode(notice));
   if (gift->price * n >= config_.bigGiftGold) {
     // The second runway takes the big gifts: the same notice under 5008.

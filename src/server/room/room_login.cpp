@@ -117,8 +117,9 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
     m.boundAddress = session->address;
     m.mngFlag = privileged ? 1 : 0;
     m.arrival = ++arrivals_;
-    m.chatTokens = config_.chatBurst;
-    m.chatRefill = now;
+    m.chat.Fill(config_.chatBurst, now);
+    m.micRequests.Fill(config_.micBurst, now);
+    m.notices.Fill(config_.noticeBurst, now);
     existing = &room->members.emplace(userId, std::move(m)).first->second;
     roomOfUser_[userId] = roomId;
     presence_.Set(roomId, static_cast<std::int32_t>(room->members.size()));

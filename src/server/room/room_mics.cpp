@@ -9,6 +9,7 @@
 namespace orv::server::room {
 namespace {
 
+constexpr std::uint8_t kPublicMicRight = 10;
 constexpr std::uint8_t kPrivateMicRight = 11;
 // User types from this one up count as VIP members for VIP-only private mics.
 constexpr std::uint8_t kVipUserType = 10;
@@ -45,6 +46,12 @@ void RoomCore::MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire:
     return was == wire::MicState::Public || was == wire::MicState::Queued;
   };
 
+  // Taking a mic changes what the whole room sees: each user at his pace.
+  // Leaving one is never held back.
+  if (kind != wire::MicState::None && m->micState != kind &&
+      !m->micRequests.Take(Now(), config_.micBurst, config_.micPerSecond))
+    return answer(1, kind);
+
   switch (kind) {
     case wire::MicState::None: {
       const bool wasOn = m->micState != wire::MicState::None;
@@ -57,6 +64,7 @@ void RoomCore::MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire:
     case wire::MicState::Public: {
       if (m->micState == wire::MicState::Public || m->micState == wire::MicState::Queued)
         return answer(0, m->micState);
+      if (!HasRoomRight(*m, kPublicMicRight)) return answer(1, kind);
       if (room->stored.noPublicMic && m->mngFlag == 0) return answer(1, kind);
       if (room->queue.size() >= wire::MicList::kMaxQueue) return answer(1, kind);
       release();  // off a private mic

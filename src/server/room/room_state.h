@@ -3,6 +3,7 @@
 // in which room, at which endpoint, on which microphone, and the per-room
 // state that lives only while the server runs (mic queue, kicks, pending
 // private video requests). One mutex guards all of it (RoomCore).
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,26 @@
 namespace orv::server::room {
 
 using Clock = std::chrono::steady_clock;
+
+// A user's allowance of something that fans out: a burst, then a steady pace.
+struct TokenBucket {
+  double tokens = 0;
+  Clock::time_point refilled{};
+
+  void Fill(double burst, Clock::time_point now) {
+    tokens = burst;
+    refilled = now;
+  }
+  // Takes one token; false when the allowance is used up.
+  bool Take(Clock::time_point now, double burst, double perSecond) {
+    const double elapsed = std::chrono::duration<double>(now - refilled).count();
+    refilled = now;
+    tokens = std::min(burst, tokens + std::max(0.0, elapsed) * perSecond);
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+  }
+};
 
 // Where a user's room client listens: the source of his 1001 and 1004.
 struct Endpoint {
@@ -43,9 +64,9 @@ struct Member {
   std::uint64_t arrival = 0;  // list order
   // His latest money requests: command and record id (see RoomCore::HandleHallRecord).
   std::deque<std::pair<std::int32_t, std::uint64_t>> moneyRequests;
-  // Chat tokens: a user may burst, then keeps to a steady pace.
-  double chatTokens = 0;
-  Clock::time_point chatRefill{};
+  TokenBucket chat;         // chat, placards, private relays
+  TokenBucket micRequests;  // taking a microphone or a place in the queue
+  TokenBucket notices;      // site-wide gift notices
 
   std::uint8_t UserType() const { return info.userType; }
 };
