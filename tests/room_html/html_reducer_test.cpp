@@ -41,6 +41,26 @@ TEST(HtmlReducer, KeepsWhatChatNeeds) {
   for (const auto& c : cases) EXPECT_EQ(ReduceReceivedHtml(c.in), c.out) << c.name;
 }
 
+TEST(HtmlReducer, FontSizesStayWithinWhatAChatLineMayTake) {
+  const Case cases[] = {
+      {"points within the range", R"~(<span style="font-size: 12pt">a</span>)~", R"~(<span style="font-size: 12pt">a</span>)~"},
+      {"huge points", R"~(<span style="font-size: 9999pt">a</span>)~", R"~(<span style="font-size: 36pt">a</span>)~"},
+      {"huge pixels", R"~(<span style="FONT-SIZE: 1e9PX; color: red">a</span>)~",
+       R"~(<span style="font-size: 48px; color: red">a</span>)~"},
+      {"vanishing points", R"~(<span style="font-size: 0.01pt">a</span>)~", R"~(<span style="font-size: 6pt">a</span>)~"},
+      {"negative size", R"~(<span style="font-size: -5px">a</span>)~", R"~(<span style="font-size: 8px">a</span>)~"},
+      {"relative units compound when nested",
+       R"~(<span style="font-size: 500%"><span style="font-size: 9em">a</span></span>)~", "<span><span>a</span></span>"},
+      {"viewport units", R"~(<span style="font-size: 100vw; color: red">a</span>)~", R"~(<span style="color: red">a</span>)~"},
+      {"a keyword", R"~(<span style="font-size: XX-Large">a</span>)~", R"~(<span style="font-size: xx-large">a</span>)~"},
+      {"font size attribute", R"~(<font size=99>a</font><font size="+9">b</font><font size=-7>c</font>)~",
+       R"~(<font size="7">a</font><font size="+4">b</font><font size="-2">c</font>)~"},
+      {"font size attribute that is no number", R"~(<font size="+x" color=red>a</font>)~", R"~(<font color="red">a</font>)~"},
+      {"nested big grows once", "<big><big><big>a</big></big></big>", "<big>a</big>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReduceReceivedHtml(c.in), c.out) << c.name;
+}
+
 TEST(HtmlReducer, RemovesWhatCouldRunLoadOrNavigate) {
   const Case cases[] = {
       {"script with content", "a<script>alert(1)</script>b", "ab"},

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orv::room::html {
@@ -222,8 +226,50 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
+// Font sizes within what a chat line may take: absolute sizes only (relative
+// ones compound when nested), points and pixels clamped, the keywords from
+// xx-small to xx-large. One message must not blank or flood everyone's view.
+constexpr double kMinPoints = 6, kMaxPoints = 36;
+constexpr double kMinPixels = 8, kMaxPixels = 48;
+
+std::optional<std::string> ClampedFontSize(std::string_view value) {
+  const std::string v = LowerCopy(value);
+  if (OneOf(v, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"})) return v;
+  double number = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
+  if (ec != std::errc() || !std::isfinite(number)) return std::nullopt;
+  const std::string unit(end, v.data() + v.size());
+  double lo = 0, hi = 0;
+  if (unit == "pt") {
+    lo = kMinPoints;
+    hi = kMaxPoints;
+  } else if (unit == "px") {
+    lo = kMinPixels;
+    hi = kMaxPixels;
+  } else {
+    return std::nullopt;
+  }
+  return std::to_string(std::lround(std::clamp(number, lo, hi))) + unit;
+}
+
+// The size attribute of a font element: 1 … 7, or relative to the base size
+// 3 (-2 … +4), kept in that range.
+std::optional<std::string> ClampedFontAttribute(std::string_view value) {
+  const std::string v = Trim(value);
+  if (v.empty()) return std::nullopt;
+  const bool relative = v.front() == '+' || v.front() == '-';
+  const std::string_view digits = std::string_view(v).substr(relative ? 1 : 0);
+  int n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec == std::errc::result_out_of_range) n = 99;
+  else if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (!relative) return std::to_string(std::clamp(n, 1, 7));
+  return v.front() == '+' ? "+" + std::to_string(std::min(n, 4)) : "-" + std::to_string(std::min(n, 2));
+}
+
 // Keeps the declarations of fonts, colours and text decoration whose values
-// are plain words, numbers and colours (no functions such as url()).
+// are plain words, numbers and colours (no functions such as url()); font
+// sizes are clamped.
 std::string ReduceStyle(std::string_view style) {
   std::string out;
   std::size_t i = 0;
@@ -240,8 +286,14 @@ std::string ReduceStyle(std::string_view style) {
                       "text-decoration", "text-align"}))
       continue;
     if (value.empty() || !SafeValue(value, "'")) continue;
+    std::string kept = value;
+    if (prop == "font-size") {
+      const std::optional<std::string> size = ClampedFontSize(value);
+      if (!size) continue;
+      kept = *size;
+    }
     if (!out.empty()) out += "; ";
-    out += prop + ": " + value;
+    out += prop + ": " + kept;
   }
   return out;
 }
@@ -359,6 +411,8 @@ class Reducer {
       return;
     }
     if (!IsVoid(n) && open_.size() >= kMaxDepth) return;
+    // big and small scale the size around them: nested, they compound.
+    if ((n == "big" || n == "small") && std::find(open_.begin(), open_.end(), n) != open_.end()) return;
     std::string attrs;
     if (n == "img") {
       std::string path;
@@ -381,7 +435,9 @@ class Reducer {
         if (!style.empty()) attrs += " style=\"" + style + "\"";
       } else if (a.name == "class" && SafeValue(a.value) && !a.value.empty()) {
         attrs += " class=\"" + a.value + "\"";
-      } else if (n == "font" && (a.name == "color" || a.name == "size" || a.name == "face") && SafeValue(a.value, "+'")) {
+      } else if (n == "font" && a.name == "size") {
+        if (const std::optional<std::string> size = ClampedFontAttribute(a.value)) attrs += " size=\"" + *size + "\"";
+      } else if (n == "font" && (a.name == "color" || a.name == "face") && SafeValue(a.value, "'")) {
         attrs += " " + a.name + "=\"" + a.value + "\"";
       } else if ((a.name == "align") && OneOf(LowerCopy(a.value), {"left", "right", "center", "justify"})) {
         attrs += " align=\"" + LowerCopy(a.value) + "\"";
