@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
 #include "room/room_controller.h"
 #include "transport/dropping_packet_client.h"

@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 
-#include "foundation/cfg.h"
-#include "room/ui/frmb_main_form.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_hall_form.h"
+#include "foundation/configuration.h"
+#include "room/ui/room_window.h"
+#include "shell/data_module.h"
+#include "shell/hall_window.h"
 #include "shell/web_windows.h"
 
 namespace orv::app {

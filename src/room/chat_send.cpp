@@ -1,6 +1,6 @@
 #include "room/chat_send.h"
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/chat_html.h"
 #include "room/chat_receive.h"
 #include "room/chat_templates.h"

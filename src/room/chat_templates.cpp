@@ -1,25 +1,12 @@
 #include "room/chat_templates.h"
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/room_users.h"
+#include "text/text.h"
 
 namespace orv::room {
 
-QString HtmlEscape(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    switch (c.unicode()) {
-      case '&': out += QStringLiteral("&amp;"); break;
-      case '<': out += QStringLiteral("&lt;"); break;
-      case '>': out += QStringLiteral("&gt;"); break;
-      case '"': out += QStringLiteral("&quot;"); break;
-      case '\'': out += QStringLiteral("&#39;"); break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+QString HtmlEscape(const QString& text) { return QString::fromStdString(::orv::text::EscapeHtml(text.toStdString())); }
 
 QString FormatTemplate(const QString& pattern, const QVariantList& args) {
   QString out;

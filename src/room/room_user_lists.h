@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/room_users.h"
 #include "room/target_list_model.h"
 #include "room/user_list_model.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Which actions of the user pop-up menu `pop_User` are enabled for the
 // selected user, from the room and management right tables.
-#include "foundation/bchat_user.h"
-#include "room/room_rights.h"
+#include "foundation/chat_user.h"
+#include "room/right_tables.h"
 
 namespace orv::room {
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "rotora/frm_rotora_client.h"
+#include "rotora/ui/game_window.h"
 #include "rotora/single_instance.h"
 
 int main(int argc, char** argv) {

@@ -7,17 +7,9 @@
 
 #include <cstring>
 
+#include "text/text.h"
+
 namespace orv::transport {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::string AddressToText(std::uint32_t address) {
   in_addr a{};
@@ -28,14 +20,14 @@ std::string AddressToText(std::uint32_t address) {
 }
 
 std::uint32_t TextToAddress(std::string_view text) {
-  const std::string s(Trim(text));
+  const std::string s(::orv::text::TrimAscii(text));
   in_addr a{};
   if (inet_pton(AF_INET, s.c_str(), &a) != 1) return 0;
   return a.s_addr;
 }
 
 std::string ResolveHost(std::string_view host) {
-  const std::string name(Trim(host));
+  const std::string name(::orv::text::TrimAscii(host));
   if (name.empty() || name.find('\0') != std::string::npos) return "0.0.0.0";
   if (const std::uint32_t dotted = TextToAddress(name); dotted != 0) return AddressToText(dotted);
   addrinfo hints{};

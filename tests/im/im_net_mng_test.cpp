@@ -15,14 +15,14 @@
 
 #include "im/forged_sender.h"
 #include "im/le_bytes.h"
-#include "im/recording_packet_client.h"
+#include "support/fake_packet_client.h"
 #include "transport/loopback_helpers.h"
 
 namespace orv::im {
 namespace {
 
 using orv::testing::LeBytes;
-using orv::testing::RecordingPacketClient;
+using orv::testing::FakePacketClient;
 using orv::testing::SentRecord;
 using transport::PackUdpClient;
 using transport::testing::FastOptions;
@@ -166,7 +166,7 @@ class ImOnLoopback : public ::testing::Test {
     cfg.ServerPort = peer->LocalPort();
     cfg.OwnUser = TIMOwnUser{kOwnId, kNick};
     local = std::make_shared<PackUdpClient>(FastOptions());
-    recorder = std::make_shared<RecordingPacketClient>(local);
+    recorder = std::make_shared<FakePacketClient>(local);
     mng = std::make_unique<TIMNetMng>(
         cfg, recorder, [this] { return now; }, [this](int ms) { pauses.push_back(ms); });
     ASSERT_TRUE(local->IsActive());
@@ -184,7 +184,7 @@ class ImOnLoopback : public ::testing::Test {
   Inbox serverInbox;
   std::unique_ptr<PackUdpClient> peer;
   std::shared_ptr<PackUdpClient> local;
-  std::shared_ptr<RecordingPacketClient> recorder;
+  std::shared_ptr<FakePacketClient> recorder;
   std::unique_ptr<TIMNetMng> mng;
   std::uint32_t now = 0;
   std::vector<int> pauses;
@@ -207,7 +207,7 @@ TEST_F(ImOnLoopback, EveryRequestArrivesByteForByteWithItsResendCount) {
       EXPECT_EQ(sent[0].address, Loopback());
       EXPECT_EQ(sent[0].port, peer->LocalPort());
       EXPECT_EQ(sent[0].resendCount, c.resendCount);
-      EXPECT_EQ(sent[0].bytes, expected);
+      EXPECT_EQ(sent[0].record, expected);
       const std::vector<Bytes> all = Arrived(++arrived);
       ASSERT_EQ(all.size(), arrived);
       EXPECT_EQ(all.back(), expected);
@@ -270,12 +270,12 @@ class ImWithFakeClient : public ::testing::Test {
 
   std::vector<std::int32_t> Commands() const {
     std::vector<std::int32_t> out;
-    for (const SentRecord& s : client->Sent()) out.push_back(CommandOf(s.bytes));
+    for (const SentRecord& s : client->Sent()) out.push_back(CommandOf(s.record));
     return out;
   }
 
   TIMCFG cfg;
-  std::shared_ptr<RecordingPacketClient> client = std::make_shared<RecordingPacketClient>();
+  std::shared_ptr<FakePacketClient> client = std::make_shared<FakePacketClient>();
   std::unique_ptr<TIMNetMng> mng;
   std::uint32_t now = 0;
   std::vector<std::int32_t> friends{7, 8};
@@ -354,7 +354,7 @@ TEST_F(ImWithFakeClient, TickQueriesTheFriendsOfTheFriendList) {
   friends = {11, 12, 13};
   mng->Tick();
   ASSERT_FALSE(client->Sent().empty());
-  EXPECT_EQ(client->Sent()[0].bytes,
+  EXPECT_EQ(client->Sent()[0].record,
             LeBytes().i32(1021).i32(0).i32(kOwnId).i32(kSessionKey).u16(3).u8(1).u8(0).i32(11).i32(12).i32(13)
                 .take());
 }
@@ -377,14 +377,14 @@ TEST_F(ImWithFakeClient, LongFriendListIsQueriedInParts) {
     std::vector<std::int32_t> seen;
     std::vector<std::uint16_t> counts;
     for (const SentRecord& s : client->Sent()) {
-      ASSERT_EQ(CommandOf(s.bytes), 1021);
+      ASSERT_EQ(CommandOf(s.record), 1021);
       std::uint16_t n = 0;
-      std::memcpy(&n, s.bytes.data() + 16, 2);
-      ASSERT_EQ(s.bytes.size(), 20u + 4u * n);
+      std::memcpy(&n, s.record.data() + 16, 2);
+      ASSERT_EQ(s.record.size(), 20u + 4u * n);
       counts.push_back(n);
       for (std::size_t i = 0; i < n; ++i) {
         std::int32_t id = 0;
-        std::memcpy(&id, s.bytes.data() + 20 + 4 * i, 4);
+        std::memcpy(&id, s.record.data() + 20 + 4 * i, 4);
         seen.push_back(id);
       }
     }
@@ -414,7 +414,7 @@ TEST_F(ImWithFakeClient, TextOfMoreThan800GbkBytesIsNotSent) {
     EXPECT_EQ(mng->SendText(kFriend, c.text, kSentAt), c.sent) << c.text.size();
     ASSERT_EQ(client->Sent().size(), c.sent ? 1u : 0u);
     if (c.sent) {
-      EXPECT_EQ(client->Sent()[0].bytes.size(), 839u);
+      EXPECT_EQ(client->Sent()[0].record.size(), 839u);
     }
   }
 }
@@ -485,7 +485,7 @@ TEST_F(ImWithFakeClient, RecordShorterThanTheHeadIsNotSent) {
   EXPECT_TRUE(mng->SendPacket(record, 16, 7));
   ASSERT_EQ(client->Sent().size(), 1u);
   EXPECT_EQ(client->Sent()[0].resendCount, 7);
-  EXPECT_EQ(client->Sent()[0].bytes,
+  EXPECT_EQ(client->Sent()[0].record,
             LeBytes().raw(std::string(4, '\xEE')).zeros(4).raw(std::string(8, '\xEE')).take());
 }
 

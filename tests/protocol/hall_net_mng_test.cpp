@@ -13,8 +13,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Peer;
-using testing::RecordingClient;
-using testing::SendCall;
+using orv::testing::FakePacketClient;
 using testing::Session;
 
 constexpr std::int32_t kServerId = 0x0A0B0C0D;
@@ -48,7 +47,7 @@ class HallLoopbackTest : public ::testing::Test {
   Session s_;
   Peer hall_;
   Peer aux_;
-  std::shared_ptr<RecordingClient> client_ = testing::LoopbackClient();
+  std::shared_ptr<FakePacketClient> client_ = testing::LoopbackClient();
   std::unique_ptr<THallNetMng> mng_;
 };
 
@@ -110,13 +109,13 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
   std::size_t atAux = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    client_->ClearCalls();
+    client_->ClearSent();
     ASSERT_TRUE(c.call(*mng_));
     Peer& peer = c.toAux ? aux_ : hall_;
     std::size_t& count = c.toAux ? atAux : atHall;
     ASSERT_TRUE(peer.inbox.WaitForCount(++count));
     EXPECT_EQ(peer.Records().back(), c.expected);
-    const auto calls = client_->Calls();
+    const auto calls = client_->Sent();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].address, transport::testing::Loopback());
     EXPECT_EQ(calls[0].port, peer.Port());
@@ -147,7 +146,7 @@ TEST_F(HallLoopbackTest, RegisterCutsTheNickNameTo16BytesBetweenCharacters) {
 
 TEST_F(HallLoopbackTest, LoudspeakerTextMustFitItsArrayWithTheTerminator) {
   EXPECT_FALSE(mng_->Loudspeaker(QStringLiteral("n"), QString(400, QLatin1Char('x'))));
-  EXPECT_TRUE(client_->Calls().empty());
+  EXPECT_TRUE(client_->Sent().empty());
   ASSERT_TRUE(mng_->Loudspeaker(QStringLiteral("n"), QString(399, QLatin1Char('x'))));
   ASSERT_TRUE(hall_.inbox.WaitForCount(1));
   const std::string rec = hall_.Records()[0];
@@ -186,7 +185,7 @@ TEST(HallLogout, SendsFourTimesToEveryConfiguredServerAndNeverToAnEmptyEntry) {
     ASSERT_TRUE(peer->inbox.WaitForCount(4));
     for (const auto& rec : peer->Records()) EXPECT_EQ(rec, logout);
   }
-  const auto calls = client->Calls();
+  const auto calls = client->Sent();
   ASSERT_EQ(calls.size(), 12u);
   for (const auto& c : calls) {
     EXPECT_NE(c.address, 0u);
@@ -203,19 +202,19 @@ class HallOfflineTest : public ::testing::Test {
     s_.session->AuxPort = 7002;
   }
   Session s_;
-  std::shared_ptr<RecordingClient> client_ = std::make_shared<RecordingClient>();
+  std::shared_ptr<FakePacketClient> client_ = std::make_shared<FakePacketClient>();
 };
 
 TEST_F(HallOfflineTest, ProbeGoesToPort6201OfTheGivenAddressWithNothingAfterCmd) {
   THallNetMng mng(*s_.cfg, *s_.session, client_);
   const std::uint32_t server = testing::Address("10.1.2.3");
   ASSERT_TRUE(mng.ProbeServer(server));
-  const auto calls = client_->Calls();
+  const auto calls = client_->Sent();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].address, server);
   EXPECT_EQ(calls[0].port, 6201);
   EXPECT_EQ(calls[0].resendCount, 180);
-  EXPECT_EQ(calls[0].record, Bytes(12).i32(0, 901).str());
+  EXPECT_EQ(std::string(calls[0].record.begin(), calls[0].record.end()), Bytes(12).i32(0, 901).str());
   // The probed server may now answer.
   EXPECT_TRUE(mng.Sources().Allows(server));
 }
@@ -231,7 +230,7 @@ TEST_F(HallOfflineTest, NothingIsSentToAnUnresolvedServerOrAZeroPort) {
   s_.session->HallPort = 0;  // no server answered the probe yet
   EXPECT_FALSE(mng.RequestMngTable());
   EXPECT_EQ(mng.Logout(), 0);
-  EXPECT_TRUE(client_->Calls().empty());
+  EXPECT_TRUE(client_->Sent().empty());
 }
 
 TEST_F(HallOfflineTest, CreationActivatesTheClientAndReleaseDeactivatesIt) {

@@ -25,7 +25,7 @@ struct ReceiveFixture : ::testing::Test, testing::RoomFixture {
     m.text = text;
     const auto bytes = wire::encode(m);
     room->Queue().Push(1, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()), 7001);
-    ASSERT_TRUE(protocol::testing::runUntil([&] { return room->Queue().Size() == 0; }));
+    ASSERT_TRUE(orv::testing::RunUntil([&] { return room->Queue().Size() == 0; }));
   }
 };
 
@@ -107,7 +107,7 @@ TEST(Templates, FormatTakesArgumentsInOrder) {
 // The deployed template file holds every key the room uses, each taking the
 // argument list its users pass.
 TEST(Templates, DeployedFileHasEveryKey) {
-  testing::ensureGuiApp();
+  orv::testing::EnsureApp();
   auto session = foundation::TBChatCFG::Create({}, QStringLiteral(ORV_SOURCE_DIR "/deploy"), QDir::tempPath());
   const auto placeholders = [](const QString& t) {
     QString kinds;

@@ -157,7 +157,7 @@ TEST(ChatFilter, EndsForEveryWordList) {
 }
 
 TEST(ChatHtml, LinesSpacesAndMarkers) {
-  testing::ensureGuiApp();
+  orv::testing::EnsureApp();
   const QFont font(QStringLiteral("宋体"), 10);
   const QColor color(0x12, 0xAB, 0x0F);
   const auto none = [](std::int32_t) { return QString(); };

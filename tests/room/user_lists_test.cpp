@@ -13,7 +13,7 @@ using testing::UserList;
 
 struct ListsFixture : ::testing::Test {
   ListsFixture() {
-    testing::ensureGuiApp();
+    orv::testing::EnsureApp();
     session->SetUserId(10001);
     session->CurrentUser.Info.nickName = "我";
   }

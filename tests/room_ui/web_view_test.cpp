@@ -11,18 +11,17 @@
 #include <QWebEngineView>
 
 #include "room/chat_receive.h"
-#include "room/ui/e_web_view.h"
-#include "room/ui/room_view_page.h"
-#include "ui_test_env.h"
+#include "room/ui/chat_view.h"
+#include "room/ui/chat_view_page.h"
+#include "support/test_app.h"
 
 namespace orv::room {
 namespace {
 
-using testing::runUntil;
 
 struct ViewFixture : ::testing::Test {
   ViewFixture() {
-    testing::ensureUiApp();
+    orv::testing::EnsureApp();
     appDir = dir.path() + "/";
     view = std::make_unique<TEwebView>(appDir);
     browser = std::make_unique<QWebEngineView>();
@@ -37,13 +36,13 @@ struct ViewFixture : ::testing::Test {
       result = v;
       done = true;
     });
-    EXPECT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(orv::testing::RunUntil([&] { return done; }));
     return result;
   }
   QString Body() { return Eval("document.body.innerHTML").toString(); }
   // Waits until everything appended so far is in the document.
   void Settle() {
-    ASSERT_TRUE(runUntil([&] { return view->Ready() && view->PendingCount() == 0; }));
+    ASSERT_TRUE(orv::testing::RunUntil([&] { return view->Ready() && view->PendingCount() == 0; }));
     Eval("0");  // one round trip after the insertion
   }
 
@@ -75,8 +74,8 @@ TEST_F(ViewFixture, HostileContentNeitherRunsNorLoads) {
   ASSERT_TRUE(Body().contains("last"));
   Eval("document.getElementById('hover').dispatchEvent(new MouseEvent('mouseover'))");
   // Every picture has finished (loaded or failed) and every remote request was stopped before it left.
-  ASSERT_TRUE(runUntil([&] { return Eval("Array.from(document.images).every(i => i.complete)").toBool(); }));
-  ASSERT_TRUE(runUntil([&] { return view->Page()->Filter().Blocked() >= 2; }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return Eval("Array.from(document.images).every(i => i.complete)").toBool(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return view->Page()->Filter().Blocked() >= 2; }));
   Eval("0");
   EXPECT_EQ(Eval("document.body.getAttribute('data-ran')").toString(), QString());
   // And as received chat: reduced first, so nothing of it reaches the document.
@@ -153,7 +152,7 @@ TEST_F(ViewFixture, UserLinksAreReportedAndNothingNavigates) {
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
   };
   click("u");
-  ASSERT_TRUE(runUntil([&] { return links.count() == 2; }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return links.count() == 2; }));
   EXPECT_TRUE(links.at(1).at(0).toString().contains("userid:77"));
   click("w");
   Eval("0");

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "shell/tdm.h"
+#include "shell/data_module.h"
 #include "shell_test_env.h"
 #include "wire/gbk.h"
 

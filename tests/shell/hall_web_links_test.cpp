@@ -8,9 +8,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
-#include "shell/ufrm_hall_form.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
+#include "shell/hall_window.h"
 #include "shell_test_env.h"
 #include "wire/records/hall.h"
 
@@ -41,9 +41,9 @@ TEST(HallWebLinks, ClicksInThePagesBecomeHallCommands) {
   testing::ClientFolder folder(QStringLiteral("[app]\nAppName=OrvellaShellTest\n[server1]\nHost=127.0.0.1\n"
                                               "room_url=http://127.0.0.1:1/room\n"));
   shellEnv().webViews = true;
-  auto peer = std::make_shared<testing::ScriptedPeer>();
+  auto peer = std::make_shared<testing::FakePacketClient>();
   shellEnv().hallClient = [peer] { return peer; };
-  shellEnv().imClient = [] { return std::make_shared<testing::ScriptedPeer>(); };
+  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
   TfrmHallForm hall;
   hall.Session().ServerId = 1;
   hall.Session().HallPort = 6211;

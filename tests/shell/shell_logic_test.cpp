@@ -6,14 +6,14 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
-#include "shell/room_save_mng.h"
+#include "shell/favourite_rooms.h"
 #include "shell/start_up.h"
-#include "shell/ufrm_change_pass_form.h"
-#include "shell/ufrm_reg_form.h"
-#include "shell/ufrm_set_form.h"
+#include "shell/password_window.h"
+#include "shell/registration_window.h"
+#include "shell/settings_window.h"
 #include "shell_test_env.h"
 #include "wheel/rotora_parameters.h"
 

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
 #include "demo_art.h"
-#include "room/ui/frmb_main_form.h"
+#include "room/ui/room_window.h"
 #include "server_room.h"
 #include "transport/dropping_packet_client.h"
 #include "wire/records/room_chat.h"

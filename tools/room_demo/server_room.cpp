@@ -16,12 +16,12 @@
 #include <optional>
 
 #include "demo_art.h"
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
 #include "protocol/hall_net_mng.h"
-#include "protocol/room_net_mng.h"
-#include "room/ui/frmb_main_form.h"
+#include "protocol/big_room_net_mng.h"
+#include "room/ui/room_window.h"
 #include "server/app/server_app.h"
 #include "server/app/server_options.h"
 #include "transport/pack_udp_client.h"

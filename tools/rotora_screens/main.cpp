@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "rotora/frm_rotora_client.h"
+#include "rotora/ui/game_window.h"
 #include "server/app/server_app.h"
 
 namespace {

@@ -25,15 +25,15 @@
 #include <functional>
 
 #include "app/room_window_factory.h"
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "server/app/server_app.h"
 #include "shell/shell_env.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_hall_form.h"
-#include "shell/ufrm_header_form.h"
-#include "shell/ufrm_login_form.h"
-#include "shell/ufrm_main_form.h"
-#include "shell/ufrm_set_form.h"
+#include "shell/data_module.h"
+#include "shell/hall_window.h"
+#include "shell/face_picker_window.h"
+#include "shell/login_window.h"
+#include "shell/tray_window.h"
+#include "shell/settings_window.h"
 #include "shell/web_view.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/text.h"
+
 namespace orv::room::html {
 namespace {
 
@@ -34,35 +36,18 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::string CleanUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  const auto bad = [&] { out += "\xEF\xBF\xBD"; };
   for (std::size_t i = 0; i < in.size();) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
-      if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) bad();
+      const bool control = c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+      if (control) out += "\xEF\xBF\xBD";
       else out += static_cast<char>(c);
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-    if (len == 0 || i + len > in.size()) {
-      bad();
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      bad();
+    const std::size_t len = ::orv::text::ValidUtf8Length(in.substr(i));
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
       ++i;
       continue;
     }
@@ -215,12 +200,7 @@ bool SafeValue(std::string_view v, std::string_view extra = {}) {
   return true;
 }
 
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && IsSpace(s[a])) ++a;
-  while (b > a && IsSpace(s[b - 1])) --b;
-  return std::string(s.substr(a, b - a));
-}
+std::string Trim(std::string_view s) { return std::string(::orv::text::TrimAscii(s)); }
 
 // Keeps the declarations of fonts, colours and text decoration whose values
 // are plain words, numbers and colours (no functions such as url()).
