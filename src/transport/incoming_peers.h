@@ -48,8 +48,8 @@ class IncomingPeers {
   IncomingPeers& operator=(const IncomingPeers&) = delete;
 
   // A kind-2 record numbered `sequence` from sender nonce `nonce` at `from`.
-  void OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence, ByteSpan record,
-                TimePoint now, ChannelSink& sink);
+  void OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence, ByteSpan record, TimePoint now,
+                ChannelSink& sink);
   // A kind-1 record: keeps a known sender's state alive, creates none.
   void OnPlainRecord(const Endpoint& from, std::uint32_t nonce, TimePoint now);
   // Skips gaps that have waited long enough and forgets silent senders.
@@ -68,9 +68,7 @@ class IncomingPeers {
     friend bool operator==(const PeerKey&, const PeerKey&) = default;
   };
   struct PeerKeyHash {
-    std::size_t operator()(const PeerKey& k) const noexcept {
-      return EndpointHash{}(k.from) * 1000003u ^ k.nonce;
-    }
+    std::size_t operator()(const PeerKey& k) const noexcept { return EndpointHash{}(k.from) * 1000003u ^ k.nonce; }
   };
   struct Held {
     std::vector<std::uint8_t> record;

@@ -34,8 +34,7 @@ std::string ResolveHost(std::string_view host) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-    return "0.0.0.0";
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return "0.0.0.0";
   std::uint32_t address = 0;
   for (const addrinfo* p = found; p != nullptr && address == 0; p = p->ai_next) {
     if (p->ai_family != AF_INET || p->ai_addrlen < sizeof(sockaddr_in)) continue;

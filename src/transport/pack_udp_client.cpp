@@ -85,9 +85,7 @@ class PackUdpClient::SocketSink final : public ChannelSink {
     asio::error_code ec;
     running_->socket.send_to(asio::buffer(datagram.data(), datagram.size()), ToAsio(to), 0, ec);
   }
-  bool Deliver(const Endpoint& from, ByteSpan record) override {
-    return owner_.Deliver(from, record);
-  }
+  bool Deliver(const Endpoint& from, ByteSpan record) override { return owner_.Deliver(from, record); }
 
  private:
   PackUdpClient& owner_;
@@ -156,15 +154,13 @@ void PackUdpClient::SetReceiveHandler(ReceiveHandler handler) {
   handler_ = std::move(shared);
 }
 
-std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port,
-                                 std::int32_t resendCount, const void* data, std::int32_t length) {
+std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                                 std::int32_t length) {
   // Address 0 would reach the local host on Linux: an unresolved server.
-  if (address == 0 || port == 0 || data == nullptr || length <= 0 ||
-      static_cast<std::size_t>(length) > kMaxRecordSize)
+  if (address == 0 || port == 0 || data == nullptr || length <= 0 || static_cast<std::size_t>(length) > kMaxRecordSize)
     return -1;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  Running::Outgoing outgoing{Endpoint{address, port}, resendCount,
-                             std::vector<std::uint8_t>(bytes, bytes + length)};
+  Running::Outgoing outgoing{Endpoint{address, port}, resendCount, std::vector<std::uint8_t>(bytes, bytes + length)};
   std::lock_guard state(state_);
   if (!running_) return -1;
   Running* r = running_.get();
@@ -255,8 +251,7 @@ bool PackUdpClient::Deliver(const Endpoint& from, ByteSpan record) {
   }
   if (!handler) return false;
   try {
-    return (*handler)(from.address, from.port, record.data(),
-                      static_cast<std::int32_t>(record.size()));
+    return (*handler)(from.address, from.port, record.data(), static_cast<std::int32_t>(record.size()));
   } catch (...) {
     return false;  // a throwing handler refuses the record; the thread goes on
   }

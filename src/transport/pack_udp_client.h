@@ -40,8 +40,8 @@ class PackUdpClient final : public IPacketClient {
   void SetActive(int flag) override;
   bool IsActive() const override { return active_.load(); }
   void SetReceiveHandler(ReceiveHandler handler) override;
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
-                    const void* data, std::int32_t length) override;
+  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                    std::int32_t length) override;
 
   // The bound port while active (0 before the first activation).
   std::uint16_t LocalPort() const { return localPort_.load(); }
