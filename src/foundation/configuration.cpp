@@ -8,8 +8,8 @@
 
 #include "foundation/deploy_path.h"
 #include "foundation/ini_file.h"
-#include "foundation/utilities.h"
 #include "foundation/text_functions.h"
+#include "foundation/utilities.h"
 
 namespace orv::foundation {
 namespace {
@@ -43,9 +43,7 @@ QColor TChatFont::color() const {
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
-void TChatFont::setColor(const QColor& color) {
-  Color = color.red() | (color.green() << 8) | (color.blue() << 16);
-}
+void TChatFont::setColor(const QColor& color) { Color = color.red() | (color.green() << 8) | (color.blue() << 16); }
 
 QFont TChatFont::font() const {
   QFont f(Name);
@@ -161,8 +159,7 @@ void TCFG::readGifts(const IniFile& ini) {
     GiftGroups[static_cast<std::size_t>(i)] = ini.readString(QStringLiteral("GiftGroup"), QString::number(i));
   }
   for (int i = 0; i < static_cast<int>(BatchGiveCounts.size()); ++i) {
-    BatchGiveCounts[static_cast<std::size_t>(i)] =
-        ini.readInt(QStringLiteral("BatchGiveCount"), QString::number(i), 0);
+    BatchGiveCounts[static_cast<std::size_t>(i)] = ini.readInt(QStringLiteral("BatchGiveCount"), QString::number(i), 0);
   }
 }
 

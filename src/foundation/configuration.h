@@ -26,8 +26,8 @@ inline constexpr int kServerUrlBytes = 100;
 
 // One server section ("server" N) as the login probe and the hall use it.
 struct TServerEntry {
-  QString IpText;          // dotted address of the host
-  std::uint32_t Ip = 0;    // the same, network order; 0 = empty entry
+  QString IpText;        // dotted address of the host
+  std::uint32_t Ip = 0;  // the same, network order; 0 = empty entry
   QString group_url;
   QString hall_url;
   QString room_url;
@@ -39,7 +39,7 @@ struct TServerEntry {
   QString rankinside_url;
   QString help_usergroup_url;
   QString help_userRight_url;
-  QString reserved;        // stays empty
+  QString reserved;  // stays empty
   bool isEmpty() const { return Ip == 0; }
 };
 
@@ -54,9 +54,9 @@ struct TServerSlot {
 
 // An extra button of the hall's top bar; unused while Name is empty.
 struct THallButton {
-  QString Name;     // also the button's objectName
+  QString Name;  // also the button's objectName
   QString Url;
-  QString DefBmp;   // full paths of the normal, hover and pressed pictures
+  QString DefBmp;  // full paths of the normal, hover and pressed pictures
   QString OverBmp;
   QString DownBmp;
   int Left = 0;

@@ -20,8 +20,8 @@ class RecordInbox final : public QObject {
   using Handler = std::function<void(wire::ByteView record)>;
   // The manager's receive handler: the sender's address (network order), its
   // port and the record; returns whether the queue took it.
-  using Receiver = std::function<bool(std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
-                                      std::int32_t length)>;
+  using Receiver =
+      std::function<bool(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length)>;
 
   // An inbox with a queue of its own of `capacity` records.
   RecordInbox(std::int32_t capacity, Handler handler, QObject* parent = nullptr);

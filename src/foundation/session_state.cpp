@@ -26,7 +26,8 @@ QString withSlash(QString dir) {
 }
 
 QString fromGbk(const QByteArray& gbk) {
-  return QString::fromStdString(wire::gbkToUtf8(std::string_view(gbk.constData(), static_cast<std::size_t>(gbk.size()))));
+  return QString::fromStdString(
+      wire::gbkToUtf8(std::string_view(gbk.constData(), static_cast<std::size_t>(gbk.size()))));
 }
 
 QByteArray toGbk(const QString& text) { return QByteArray::fromStdString(wire::utf8ToGbk(text.toStdString())); }
@@ -215,8 +216,6 @@ void TBChatCFG::ShowError(const QString& text) { ShowErrorBox(text); }
 
 void TBChatCFG::ShowInfo(const QString& text) { ShowInfoBox(text); }
 
-void TBChatCFG::ShowError2(const QString& text) {
-  messageBoxes().show(QStringLiteral("错误"), text, BoxIcon::Error);
-}
+void TBChatCFG::ShowError2(const QString& text) { messageBoxes().show(QStringLiteral("错误"), text, BoxIcon::Error); }
 
 }  // namespace orv::foundation

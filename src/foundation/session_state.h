@@ -95,40 +95,41 @@ class TBChatCFG {
   QString DataDir;
 
   std::int32_t SelectedUserId = 0;  // user picked in a list, mic window or menu
-  bool NoRoomWindow = true;  // while no room window exists
+  bool NoRoomWindow = true;         // while no room window exists
   wire::TRoomInfo RoomInfo;         // the room the user is in
   TBChatUser Everyone;              // id 0, "大家": the default chat target
   TBChatUser CurrentUser;           // the logged-in user
-  bool HasVideoDevice = false;  // the engine reported a camera
+  bool HasVideoDevice = false;      // the engine reported a camera
   std::int32_t DiceDelay = 10;
 
   // Room state.
-  bool InRoom = false;       // after a successful room login; gates the leave request
-  bool FlashPending = false; // a private message arrived while the room was not active
-  std::uint32_t LastChatTick = 0;  // millisecond ticks: last chat send that passed the speed check,
-  std::uint32_t LastGiftTick = 0;  // last gift,
-  std::uint32_t EnterTick = 0;     // room window creation (and last flower),
-  std::uint32_t MicMenuTick = 0;   // last opening of the mic menu
-  std::int32_t PrivateMicKey = 0;  // key of the own confirm-kind private mic
+  bool InRoom = false;               // after a successful room login; gates the leave request
+  bool FlashPending = false;         // a private message arrived while the room was not active
+  std::uint32_t LastChatTick = 0;    // millisecond ticks: last chat send that passed the speed check,
+  std::uint32_t LastGiftTick = 0;    // last gift,
+  std::uint32_t EnterTick = 0;       // room window creation (and last flower),
+  std::uint32_t MicMenuTick = 0;     // last opening of the mic menu
+  std::int32_t PrivateMicKey = 0;    // key of the own confirm-kind private mic
   std::int32_t AudioInputIndex = 0;  // current sound input device
   std::array<wire::TMicAddr, kPublicMicCount> PublicMics{};
   std::array<wire::TMicAddr, kPrivateMicCount> PrivateMics{};  // entry 0 also serves the broadcast sender
-  std::uint16_t BroadcastPort = 0;  // 0: the site-wide broadcast is not offered
-  wire::TRoomAnnouncements RoomAnnouncements;  // as last received
+  std::uint16_t BroadcastPort = 0;                             // 0: the site-wide broadcast is not offered
+  wire::TRoomAnnouncements RoomAnnouncements;                  // as last received
 
   std::array<wire::TGiftInfo, kGiftTableSize> GiftTable{};
   std::array<std::uint8_t, kUserTypeCount> UserTypeOrder{};
-  QString Password;                  // typed at login; the IM login sends it
-  std::int32_t ServerId = 0;         // 0: no server chosen yet
+  QString Password;           // typed at login; the IM login sends it
+  std::int32_t ServerId = 0;  // 0: no server chosen yet
   std::uint16_t HallPort = 0;
   std::uint16_t AuxPort = 0;
-  std::int32_t SessionKey = 0;       // 0: not logged in
+  std::int32_t SessionKey = 0;  // 0: not logged in
   std::int32_t LoudspeakerPrice = 0;
   std::int32_t DicePrice = 0;
   bool PresenceOn = false;     // enables the room presence signal
   bool SongAudioMode = false;  // "CD音质(适用于放歌)"
   bool HallMinimized = false;
-private:
+
+ private:
   // The path a file of the configuration folder is read from: the user's own
   // copy when the program had to write one outside AppDir, else the deployed one.
   QString ConfigFileToRead(const QString& name) const;

@@ -65,9 +65,7 @@ QString CutToGbkBytes(const QString& text, int maxBytes) {
   return cut;
 }
 
-QString AddressToDottedText(std::uint32_t address) {
-  return QString::fromStdString(transport::AddressToText(address));
-}
+QString AddressToDottedText(std::uint32_t address) { return QString::fromStdString(transport::AddressToText(address)); }
 
 QString ReadTextFile(const QString& path) {
   QFile file(findPathIgnoringCase(path));
