@@ -4,8 +4,8 @@
 #include <thread>
 #include <utility>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
+#include "foundation/session_state.h"
 #include "protocol/configured_sources.h"
 #include "wire/record.h"
 #include "wire/records/header.h"
@@ -16,8 +16,8 @@ namespace orv::protocol {
 namespace {
 
 std::uint32_t SteadyMilliseconds() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<std::uint32_t>(ms.count());  // wraps like a tick count
 }
 
@@ -106,8 +106,8 @@ bool TBigRoomNetMng::RelayToUser(std::int32_t targetUserId, const void* payload,
   return SendRoom(wire::encode(r));
 }
 
-bool TBigRoomNetMng::SendChat(std::int32_t targetUserId, const QString& text, std::uint8_t flag1,
-                              std::uint8_t flag2, std::uint8_t flag3, std::uint8_t flag4) {
+bool TBigRoomNetMng::SendChat(std::int32_t targetUserId, const QString& text, std::uint8_t flag1, std::uint8_t flag2,
+                              std::uint8_t flag3, std::uint8_t flag4) {
   wire::ChatRequest r;
   r.sender = Sender(session_);
   r.targetId = targetUserId;
@@ -178,9 +178,7 @@ bool TBigRoomNetMng::SaveRoomInfo(const wire::TRoomInfo& room) {
   return SendRoom(wire::encode(r));
 }
 
-bool TBigRoomNetMng::RequestRoomExtra() {
-  return SendRoom(SenderOnlyRecord<wire::RoomAnnouncementsRequest>(session_));
-}
+bool TBigRoomNetMng::RequestRoomExtra() { return SendRoom(SenderOnlyRecord<wire::RoomAnnouncementsRequest>(session_)); }
 
 bool TBigRoomNetMng::SaveRoomExtra(const wire::TRoomAnnouncements& announcements) {
   wire::SaveRoomAnnouncementsRequest r;
