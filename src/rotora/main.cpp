@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "rotora/ui/game_window.h"
 #include "rotora/single_instance.h"
+#include "rotora/ui/game_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

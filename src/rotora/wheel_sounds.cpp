@@ -42,8 +42,10 @@ TWheel_Wave::TWheel_Wave(const QString& soundFolder, std::unique_ptr<WaveBackend
     bool loop;
   };
   // Both end sounds come from the same file.
-  const Sound sounds[] = {
-      {"back", "back.wav", true}, {"Wheel", "Wheel.wav", true}, {"Over1", "over_1.wav", false}, {"Over2", "over_1.wav", false}};
+  const Sound sounds[] = {{"back", "back.wav", true},
+                          {"Wheel", "Wheel.wav", true},
+                          {"Over1", "over_1.wav", false},
+                          {"Over2", "over_1.wav", false}};
   for (const Sound& s : sounds) {
     const QString file = foundation::findPathIgnoringCase(soundFolder + QLatin1String(s.file));
     if (auto channel = backend_->Open(QLatin1String(s.name), file, s.loop))

@@ -12,8 +12,8 @@ namespace orv::rotora {
 
 // What "skin.ini" of a skin folder describes.
 struct SkinData {
-  QImage main;          // the skin's main picture
-  QColor panelColor;    // pixel (50,50) of the main picture
+  QImage main;        // the skin's main picture
+  QColor panelColor;  // pixel (50,50) of the main picture
   QColor textColor;
   QColor windowColor;
   bool loaded = false;  // "skin.ini" was there

@@ -14,8 +14,8 @@
 #include "foundation/deploy_path.h"
 #include "foundation/message_boxes.h"
 #include "foundation/record_inbox.h"
-#include "rotora/ui/picture_button.h"
 #include "rotora/ui/game_skin.h"
+#include "rotora/ui/picture_button.h"
 #include "rotora/ui/wheel_paint_box.h"
 #include "wheel/game_wheel_client.h"
 #include "wire/bytes.h"
@@ -171,7 +171,8 @@ void TfrmRotora_Client::PrepareWindow() {
 
   client_ = std::make_unique<wheel::TGameWheelClient>(setup_.packetClient ? setup_.packetClient()
                                                                           : transport::CreatePackUdpClient());
-  inbox_ = new foundation::RecordInbox(client_->ReceiveQueue(), [this](wire::ByteView r) { Dispatch(r); }, this);
+  inbox_ = new foundation::RecordInbox(
+      client_->ReceiveQueue(), [this](wire::ByteView r) { Dispatch(r); }, this);
 
   DrawWheel(0);
 
@@ -334,8 +335,8 @@ void TfrmRotora_Client::AddHistory(const QString& name, std::int32_t amount) {
   Insert(c, QStringLiteral("获得"), kTextColor, false);
   Insert(c, QString::number(amount), kAmountColor, true);
   Insert(c, QStringLiteral("金币"), kTextColor, false);
-  Insert(c, QStringLiteral("-") + QTime::currentTime().toString(QStringLiteral("hh:mm")) + QLatin1Char('\n'),
-         Qt::white, false);
+  Insert(c, QStringLiteral("-") + QTime::currentTime().toString(QStringLiteral("hh:mm")) + QLatin1Char('\n'), Qt::white,
+         false);
   ReMsg->verticalScrollBar()->setValue(ReMsg->verticalScrollBar()->maximum());
 }
 

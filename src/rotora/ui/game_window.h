@@ -37,12 +37,12 @@ class PictureButton;
 class WheelPaintBox;
 
 struct RotoraSetup {
-  QString programFolder;      // ends with "/"; holds "GameSkin/Wheel/"
-  QStringList arguments;      // the program's arguments, without its name
+  QString programFolder;  // ends with "/"; holds "GameSkin/Wheel/"
+  QStringList arguments;  // the program's arguments, without its name
   std::uint16_t gamePort = wheel::kGameServerPort;
-  wheel::AnimationClock* clock = nullptr;  // Qt timers when null
+  wheel::AnimationClock* clock = nullptr;                                   // Qt timers when null
   std::function<std::shared_ptr<transport::IPacketClient>()> packetClient;  // a UDP client when empty
-  std::function<std::unique_ptr<WaveBackend>()> sounds;                    // Qt Multimedia when empty
+  std::function<std::unique_ptr<WaveBackend>()> sounds;                     // Qt Multimedia when empty
 };
 
 class TfrmRotora_Client : public QWidget {
