@@ -48,7 +48,8 @@ ChatReceived HandleChatMessage(const wire::ChatMessage& msg, const foundation::T
       const QString placeholder = QStringLiteral("\uE000text\uE000");
       QString line = FormatTemplate(pattern, {placeholder, QString::fromStdString(sender->Info.nickName),
                                               static_cast<qint64>(sender->Info.userId)});
-      if (const auto at = line.indexOf(placeholder); at >= 0) line.replace(at, placeholder.size(), ReduceReceived(text));
+      if (const auto at = line.indexOf(placeholder); at >= 0)
+        line.replace(at, placeholder.size(), ReduceReceived(text));
       if (line.isEmpty()) return r;
       r.view = ChatView::Private;
       r.line = line;
@@ -60,8 +61,7 @@ ChatReceived HandleChatMessage(const wire::ChatMessage& msg, const foundation::T
         r.line = BuildWhisperCopyHeader(session, users, senderId, msg.targetId) + ReduceReceived(text);
       }
       return r;
-    default:
-      return r;
+    default: return r;
   }
 }
 

@@ -5,7 +5,8 @@
 namespace orv::room {
 
 void TRoomCmd::LoadRoomRights(const std::vector<wire::RoomRightEntry>& entries) {
-  entries_.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), kMaxEntries)));
+  entries_.assign(entries.begin(),
+                  entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), kMaxEntries)));
   loaded_ = true;
 }
 
@@ -17,7 +18,8 @@ bool TRoomCmd::RoomRight(std::uint8_t operation, std::uint8_t userType, bool man
 }
 
 void TMngCmd::LoadMngRights(const std::vector<wire::MngRightEntry>& entries) {
-  entries_.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), kMaxEntries)));
+  entries_.assign(entries.begin(),
+                  entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), kMaxEntries)));
   loaded_ = true;
 }
 

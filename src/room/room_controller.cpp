@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
 #include "room/chat_templates.h"
 #include "wire/records/hall.h"
 #include "wire/records/room_session.h"
@@ -91,8 +91,10 @@ bool RoomController::CurrentUserRoomRight(std::uint8_t operation) const {
 void RoomController::ShowSystemMessage(ChatView view, const QString& text) {
   const QString line = SystemMessageLine(session_, text);
   if (line.isEmpty()) return;
-  if (view == ChatView::Public) sink_.AppendPublic(line);
-  else if (view == ChatView::Private) sink_.AppendPrivate(line);
+  if (view == ChatView::Public)
+    sink_.AppendPublic(line);
+  else if (view == ChatView::Private)
+    sink_.AppendPrivate(line);
 }
 
 DispatchResult RoomController::DispatchRoomPacket(wire::ByteView record) {
@@ -142,8 +144,10 @@ void RoomController::OnRoomLogin(wire::ByteView record) {
   sink_.ClearChatViews();
   session_.RoomInfo = a.room;
   session_.RoomInfo.fixedValue = wire::TRoomInfo::kFixedValue;
-  if (lists_.ChatTargets.FindTarget(0) < 0) lists_.ChatTargets.AddTarget(0, QStringLiteral("大家"));
-  else lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
+  if (lists_.ChatTargets.FindTarget(0) < 0)
+    lists_.ChatTargets.AddTarget(0, QStringLiteral("大家"));
+  else
+    lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
   session_.PresenceOn = 1;
   sink_.RoomEntered();
 }
@@ -189,8 +193,10 @@ void RoomController::OnChat(wire::ByteView record) {
     session_.FlashPending = 1;
     sink_.FlashRequested();
   }
-  if (r.view == ChatView::Public) sink_.AppendPublic(r.line);
-  else if (r.view == ChatView::Private) sink_.AppendPrivate(r.line);
+  if (r.view == ChatView::Public)
+    sink_.AppendPublic(r.line);
+  else if (r.view == ChatView::Private)
+    sink_.AppendPrivate(r.line);
   if (r.autoReplyTo != 0) sink_.AutoReplyTo(r.autoReplyTo);
 }
 

@@ -14,8 +14,8 @@
 #include "protocol/big_room_net_mng.h"
 #include "room/chat_receive.h"
 #include "room/chat_send.h"
-#include "room/room_dispatcher.h"
 #include "room/right_tables.h"
+#include "room/room_dispatcher.h"
 #include "room/room_user_lists.h"
 
 namespace orv::foundation {

@@ -19,19 +19,40 @@ namespace orv::room {
 
 namespace {
 // The records the room window handles, in the order of its table.
-constexpr std::array kRoomCommands{
-    wire::ServerMaintenanceNotice::kCmd,   wire::UserInfoAnswer::kCmd,         wire::ScoreExchangeAnswer::kCmd,
-    wire::LoudspeakerMessage::kCmd,        wire::LoudspeakerAnswer::kCmd,      wire::GoldSettlementAnswer::kCmd,
-    wire::RoomLoginAnswer::kCmd,           wire::RoomUserList::kCmd,           wire::UserLeftNotice::kCmd,
-    wire::UserStateNotice::kCmd,           wire::MicList::kCmd,                wire::ChatMessage::kCmd,
-    wire::PlacardMessage::kCmd,            wire::ManageUser::kCmd,             wire::MicGrabAnswer::kCmd,
-    wire::MicRequestAnswer::kCmd,          wire::PrivateVideoRequest::kCmd,    wire::PrivateVideoAnswer::kCmd,
-    wire::RoomSettingsAnswer::kCmd,        wire::RoomInfoUpdate::kCmd,         wire::VideoPermissionNotice::kCmd,
-    wire::RoomAnnouncementsAnswer::kCmd,   wire::RoomListsAnswer::kCmd,        wire::GiftRefused::kCmd,
-    wire::GiftGiven::kCmd,                 wire::IgnoredRoomNotice5007::kCmd,  wire::GiftRunway2Notice::kCmd,
-    wire::GiftRunwayNotice::kCmd,          wire::DiceThrown::kCmd,             wire::DiceAnswer::kCmd,
-    wire::BroadcastMicAnswer::kCmd,        wire::BroadcastStoppedNotice::kCmd, wire::BroadcastStateNotice::kCmd,
-    wire::VideoConnMessage::kCmd};
+constexpr std::array kRoomCommands{wire::ServerMaintenanceNotice::kCmd,
+                                   wire::UserInfoAnswer::kCmd,
+                                   wire::ScoreExchangeAnswer::kCmd,
+                                   wire::LoudspeakerMessage::kCmd,
+                                   wire::LoudspeakerAnswer::kCmd,
+                                   wire::GoldSettlementAnswer::kCmd,
+                                   wire::RoomLoginAnswer::kCmd,
+                                   wire::RoomUserList::kCmd,
+                                   wire::UserLeftNotice::kCmd,
+                                   wire::UserStateNotice::kCmd,
+                                   wire::MicList::kCmd,
+                                   wire::ChatMessage::kCmd,
+                                   wire::PlacardMessage::kCmd,
+                                   wire::ManageUser::kCmd,
+                                   wire::MicGrabAnswer::kCmd,
+                                   wire::MicRequestAnswer::kCmd,
+                                   wire::PrivateVideoRequest::kCmd,
+                                   wire::PrivateVideoAnswer::kCmd,
+                                   wire::RoomSettingsAnswer::kCmd,
+                                   wire::RoomInfoUpdate::kCmd,
+                                   wire::VideoPermissionNotice::kCmd,
+                                   wire::RoomAnnouncementsAnswer::kCmd,
+                                   wire::RoomListsAnswer::kCmd,
+                                   wire::GiftRefused::kCmd,
+                                   wire::GiftGiven::kCmd,
+                                   wire::IgnoredRoomNotice5007::kCmd,
+                                   wire::GiftRunway2Notice::kCmd,
+                                   wire::GiftRunwayNotice::kCmd,
+                                   wire::DiceThrown::kCmd,
+                                   wire::DiceAnswer::kCmd,
+                                   wire::BroadcastMicAnswer::kCmd,
+                                   wire::BroadcastStoppedNotice::kCmd,
+                                   wire::BroadcastStateNotice::kCmd,
+                                   wire::VideoConnMessage::kCmd};
 }  // namespace
 
 std::span<const std::int32_t> RoomCommands() { return kRoomCommands; }

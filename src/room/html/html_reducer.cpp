@@ -40,8 +40,10 @@ std::string CleanUtf8(std::string_view in) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
       const bool control = c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-      if (control) out += "\xEF\xBF\xBD";
-      else out += static_cast<char>(c);
+      if (control)
+        out += "\xEF\xBF\xBD";
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -86,9 +88,7 @@ void AppendText(std::string& out, std::string_view text) {
       if (j < text.size() && (text[j] == 'x' || text[j] == 'X')) ++j;
     }
     const std::size_t nameStart = j;
-    while (j < text.size() && j - nameStart < 32 &&
-           (IsAsciiAlpha(text[j]) || IsAsciiDigit(text[j])))
-      ++j;
+    while (j < text.size() && j - nameStart < 32 && (IsAsciiAlpha(text[j]) || IsAsciiDigit(text[j]))) ++j;
     const std::string_view name = text.substr(nameStart, j - nameStart);
     if (!name.empty() && j < text.size() && text[j] == ';') {
       out += '&';
@@ -171,18 +171,17 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 }
 
 bool IsFormatting(std::string_view n) {
-  return OneOf(n, {"b", "i", "u", "s", "strike", "em", "strong", "tt", "font", "span", "sub", "sup", "small", "big",
-                   "code"});
+  return OneOf(
+      n, {"b", "i", "u", "s", "strike", "em", "strong", "tt", "font", "span", "sub", "sup", "small", "big", "code"});
 }
-bool IsBlock(std::string_view n) {
-  return OneOf(n, {"p", "div", "blockquote", "pre", "center", "ul", "ol", "li"});
-}
+bool IsBlock(std::string_view n) { return OneOf(n, {"p", "div", "blockquote", "pre", "center", "ul", "ol", "li"}); }
 bool IsVoid(std::string_view n) { return OneOf(n, {"br", "hr", "img"}); }
 // Elements dropped together with everything inside them.
 bool DropsContent(std::string_view n) {
-  return OneOf(n, {"script", "style", "iframe", "frame", "frameset", "object", "embed", "applet", "noscript",
-                   "noembed", "noframes", "template", "textarea", "title", "xmp", "plaintext", "svg", "math",
-                   "head", "select", "option", "audio", "video", "canvas", "form", "button"});
+  return OneOf(n,
+               {"script",  "style",    "iframe",   "frame",    "frameset", "object", "embed",     "applet", "noscript",
+                "noembed", "noframes", "template", "textarea", "title",    "xmp",    "plaintext", "svg",    "math",
+                "head",    "select",   "option",   "audio",    "video",    "canvas", "form",      "button"});
 }
 
 // Characters a value may hold: printable ASCII without quotes, markup,
@@ -270,8 +269,10 @@ class Reducer {
         flushText(lt);
         Tag tag;
         i = ReadTag(in, lt, tag);
-        if (!tag.closing && DropsContent(tag.name)) i = SkipContent(in, i, tag.name);
-        else Emit(tag);
+        if (!tag.closing && DropsContent(tag.name))
+          i = SkipContent(in, i, tag.name);
+        else
+          Emit(tag);
         textStart = i;
       } else if (next == '!' || next == '?' || next == '/') {
         // Comments, declarations, processing instructions, "</ ...>": dropped.
@@ -297,15 +298,14 @@ class Reducer {
   // Skips to after the end tag of an element dropped with its content; the
   // same element nested inside counts.
   static std::size_t SkipContent(std::string_view in, std::size_t i, const std::string& name) {
-    const bool rawText = OneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "noembed",
-                                      "noframes", "iframe", "plaintext"});
+    const bool rawText = OneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "noembed", "noframes",
+                                      "iframe", "plaintext"});
     int depth = 1;
     while (i < in.size()) {
       const std::size_t lt = in.find('<', i);
       if (lt == std::string_view::npos) return in.size();
       const std::string_view rest = in.substr(lt);
-      const bool close = rest.size() > name.size() + 2 && rest[1] == '/' &&
-                         StartsWithNoCase(rest.substr(2), name) &&
+      const bool close = rest.size() > name.size() + 2 && rest[1] == '/' && StartsWithNoCase(rest.substr(2), name) &&
                          !(IsAsciiAlpha(rest[2 + name.size()]) || IsAsciiDigit(rest[2 + name.size()]));
       const bool open = !rawText && rest.size() > name.size() + 1 && StartsWithNoCase(rest.substr(1), name) &&
                         !(IsAsciiAlpha(rest[1 + name.size()]) || IsAsciiDigit(rest[1 + name.size()]));
@@ -361,7 +361,8 @@ class Reducer {
         if (!style.empty()) attrs += " style=\"" + style + "\"";
       } else if (a.name == "class" && SafeValue(a.value) && !a.value.empty()) {
         attrs += " class=\"" + a.value + "\"";
-      } else if (n == "font" && (a.name == "color" || a.name == "size" || a.name == "face") && SafeValue(a.value, "+'")) {
+      } else if (n == "font" && (a.name == "color" || a.name == "size" || a.name == "face") &&
+                 SafeValue(a.value, "+'")) {
         attrs += " " + a.name + "=\"" + a.value + "\"";
       } else if ((a.name == "align") && OneOf(LowerCopy(a.value), {"left", "right", "center", "justify"})) {
         attrs += " align=\"" + LowerCopy(a.value) + "\"";

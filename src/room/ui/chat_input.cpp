@@ -90,8 +90,7 @@ QString TQvRichEdit::GetPlainText() const {
 
 QString TQvRichEdit::GetHtml() const {
   return BuildChatHtml(
-      GetPlainText(), [this](std::int32_t key) { return FindPicture(key); }, moduleDir_, LocalHttpPort, font(),
-      color_);
+      GetPlainText(), [this](std::int32_t key) { return FindPicture(key); }, moduleDir_, LocalHttpPort, font(), color_);
 }
 
 void TQvRichEdit::ClearAll() {

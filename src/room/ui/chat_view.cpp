@@ -19,8 +19,8 @@ QString ScriptText(const QString& text) {
   return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
 }
 
-const QString kDocument = QStringLiteral(
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body></body></html>");
+const QString kDocument =
+    QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body></body></html>");
 
 }  // namespace
 
@@ -48,7 +48,8 @@ void TEwebView::Attach(QWebEngineView* browser) {
 
 void TEwebView::RunInOwnWorld(const QString& script, const std::function<void(const QVariant&)>& done) const {
   if (!page_) return;
-  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, done ? done : [](const QVariant&) {});
+  page_->runJavaScript(
+      script, QWebEngineScript::ApplicationWorld, done ? done : [](const QVariant&) {});
 }
 
 void TEwebView::SetStyleSheet(const QString& fileName) {

@@ -9,10 +9,10 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "foundation/widget_helpers.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
+#include "foundation/session_state.h"
+#include "foundation/widget_helpers.h"
 #include "room/ui/chat_view_page.h"
 #include "room/user_menu_rules.h"
 
@@ -404,7 +404,8 @@ void TfrmbMainForm::SelectUser(QListView* list, const QModelIndex& index, bool r
     N27->setVisible(mayHide);
     N28->setVisible(mayHide);
   } else {
-    if (const auto* u = lists.Users.FindUser(id)) lists.ChatTargets.AddTarget(id, QString::fromStdString(u->Info.nickName));
+    if (const auto* u = lists.Users.FindUser(id))
+      lists.ChatTargets.AddTarget(id, QString::fromStdString(u->Info.nickName));
     N27->setVisible(false);
     N28->setVisible(false);
   }

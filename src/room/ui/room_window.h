@@ -19,11 +19,11 @@
 #include <memory>
 
 #include "room/room_controller.h"
-#include "room/ui/public_mic_window.h"
-#include "room/ui/local_video_window.h"
 #include "room/ui/broadcast_mic_window.h"
-#include "room/ui/chat_view.h"
 #include "room/ui/chat_input.h"
+#include "room/ui/chat_view.h"
+#include "room/ui/local_video_window.h"
+#include "room/ui/public_mic_window.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
