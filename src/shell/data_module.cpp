@@ -97,8 +97,7 @@ void Tdm::InstallFontSubstitutions() {
   for (const QString& name : {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
                               QStringLiteral("微软雅黑"), QStringLiteral("楷体"), QStringLiteral("仿宋"),
                               QStringLiteral("隶书"), QStringLiteral("幼圆"), QStringLiteral("SimSun"),
-                              QStringLiteral("NSimSun"), QStringLiteral("SimHei"),
-                              QStringLiteral("Microsoft YaHei")})
+                              QStringLiteral("NSimSun"), QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")})
     QFont::insertSubstitutions(name, cjk);
 }
 
@@ -198,7 +197,8 @@ void Tdm::ApplySkin(QWidget* window) const {
     } else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget())) {
       w->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(skin_.editStyle()));
     } else if (qobject_cast<QListWidget*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
-      w->setStyleSheet(QStringLiteral("%1 { %2 }").arg(QString::fromLatin1(w->metaObject()->className()), skin_.listStyle()));
+      w->setStyleSheet(
+          QStringLiteral("%1 { %2 }").arg(QString::fromLatin1(w->metaObject()->className()), skin_.listStyle()));
     }
   }
   LoadSkinImages(window);

@@ -36,7 +36,8 @@ HallController::HallController(HallWindowSink& sink, QObject* parent) : QObject(
   mngCmd_ = std::make_unique<room::TMngCmd>();
   mng_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_,
                                                  shellEnv().hallClient ? shellEnv().hallClient() : nullptr);
-  inbox_ = new foundation::RecordInbox(kInboxCapacity, [this](wire::ByteView r) { Dispatch(r); }, this);
+  inbox_ = new foundation::RecordInbox(
+      kInboxCapacity, [this](wire::ByteView r) { Dispatch(r); }, this);
   entryTimer_.setInterval(kEntryTimeoutMs);
   connect(&entryTimer_, &QTimer::timeout, this, &HallController::OnEntryTimeout);
 }
@@ -63,8 +64,8 @@ void HallController::CompleteLogin() {
   imCfg_->OwnUser.NickName = QString::fromStdString(session_->CurrentUser.Info.nickName);
   imCfg_->ServerIP = cfg_->ImServerIp;
   imCfg_->ServerPort = kImPort;
-  imMng_ = std::make_unique<im::TIMNetMng>(*imCfg_, shellEnv().imClient ? shellEnv().imClient()
-                                                                        : transport::CreatePackUdpClient());
+  imMng_ = std::make_unique<im::TIMNetMng>(
+      *imCfg_, shellEnv().imClient ? shellEnv().imClient() : transport::CreatePackUdpClient());
   imMng_->SendLogin(session_->GetUserId(), session_->Password);
   loggedIn_ = true;
 }

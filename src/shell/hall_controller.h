@@ -56,7 +56,6 @@ class HallWindowSink {
   virtual void RightTablesLoaded() {}
 };
 
-
 class HallController final : public QObject {
  public:
   static constexpr std::int32_t kInboxCapacity = 40960;

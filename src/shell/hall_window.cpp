@@ -14,20 +14,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "foundation/widget_helpers.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
+#include "foundation/widget_helpers.h"
 #include "protocol/hall_net_mng.h"
-#include "shell/hall_links.h"
+#include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
+#include "shell/hall_links.h"
+#include "shell/login_window.h"
+#include "shell/password_window.h"
+#include "shell/settings_window.h"
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
-#include "shell/data_module.h"
-#include "shell/password_window.h"
-#include "shell/login_window.h"
-#include "shell/settings_window.h"
 #include "shell/web_view.h"
 #include "shell/web_windows.h"
 
@@ -39,7 +39,6 @@ using foundation::ShowInfoBox;
 
 const QColor kActiveCaption(Qt::white);
 const QColor kInactiveCaption(45, 150, 200);
-
 
 }  // namespace
 
@@ -56,8 +55,9 @@ TfrmHallForm::TfrmHallForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   web_RoomGroup->show();
   List_Room->hide();
-  favorites_ = std::make_unique<TRoomSaveMng>(List_Room, Session().DataDir + QStringLiteral("Config/Rooms.dat"),
-                                              foundation::findPathIgnoringCase(AppDir() + QStringLiteral("skin/img_Rooms.bmp")));
+  favorites_ =
+      std::make_unique<TRoomSaveMng>(List_Room, Session().DataDir + QStringLiteral("Config/Rooms.dat"),
+                                     foundation::findPathIgnoringCase(AppDir() + QStringLiteral("skin/img_Rooms.bmp")));
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(200);
@@ -225,7 +225,8 @@ void TfrmHallForm::BuildWidgets() {
     if (List_Room->itemAt(at)) pop_Room->popup(List_Room->viewport()->mapToGlobal(at));
   });
   connect(N_GoRoom, &QAction::triggered, this, [this] {
-    if (QListWidgetItem* item = List_Room->currentItem()) StartRoomEntry(item->data(Qt::UserRole).toInt(), QString(), 0);
+    if (QListWidgetItem* item = List_Room->currentItem())
+      StartRoomEntry(item->data(Qt::UserRole).toInt(), QString(), 0);
   });
   connect(List_Room, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { StartRoomEntry(item->data(Qt::UserRole).toInt(), QString(), 0); });
@@ -332,7 +333,8 @@ void TfrmHallForm::RefreshUser() {
   L_UserName->setText(QStringLiteral("%1(%2)").arg(QString::fromStdString(user.nickName)).arg(user.userId));
   L_UserMoney->setText(QStringLiteral("金币：%1").arg(user.gold));
   L_UserScore->setText(QStringLiteral("积分：%1").arg(user.score));
-  const QString face = foundation::findPathIgnoringCase(Session().AppDir + QStringLiteral("face/%1-2.bmp").arg(user.faceIndex));
+  const QString face =
+      foundation::findPathIgnoringCase(Session().AppDir + QStringLiteral("face/%1-2.bmp").arg(user.faceIndex));
   if (QFileInfo::exists(face)) imgFace->setPixmap(QPixmap(face));
   QPixmap icon;
   if (dm() && dm()->GetUserTypeIcon(user.userType, icon)) imgUserType->setPixmap(icon);
@@ -368,8 +370,8 @@ void TfrmHallForm::RoomAdmitted() {
   const auto& roomInfo = Session().RoomInfo;
   QWidget* room = shellEnv().createRoomWindow ? shellEnv().createRoomWindow(pnlHall) : nullptr;
   if (!room) {
-    auto* placeholder =
-        new QLabel(QStringLiteral("%1(%2)").arg(QString::fromStdString(roomInfo.roomName)).arg(roomInfo.roomId), pnlHall);
+    auto* placeholder = new QLabel(
+        QStringLiteral("%1(%2)").arg(QString::fromStdString(roomInfo.roomName)).arg(roomInfo.roomId), pnlHall);
     placeholder->setAlignment(Qt::AlignCenter);
     room = placeholder;
   }
@@ -393,7 +395,9 @@ bool TfrmHallForm::OnGroupLink(const QUrl& url) {
   const GroupLinkCommand command = ParseGroupLink(url.toString(QUrl::FullyEncoded));
   switch (command.kind) {
     case GroupLinkCommand::None: return true;
-    case GroupLinkCommand::Group: web_RoomList->Navigate(GroupRoomListUrl(Config().RoomUrl, command.group)); return false;
+    case GroupLinkCommand::Group:
+      web_RoomList->Navigate(GroupRoomListUrl(Config().RoomUrl, command.group));
+      return false;
     case GroupLinkCommand::Game: controller_->StartGame(command.program); return false;
   }
   return false;
@@ -426,7 +430,8 @@ void TfrmHallForm::ShowRoomTab() {
   pnlRoom->hide();
   pnl_Splite->hide();
   roomWindow_->show();
-  setWindowTitle(QStringLiteral("%1(%2)").arg(QString::fromStdString(Session().RoomInfo.roomName)).arg(Session().GetRoomId()));
+  setWindowTitle(
+      QStringLiteral("%1(%2)").arg(QString::fromStdString(Session().RoomInfo.roomName)).arg(Session().GetRoomId()));
 }
 
 void TfrmHallForm::ShowTab(int tab) {

@@ -18,8 +18,8 @@ std::optional<int> ChooseAnsweredSlot(const std::array<foundation::TServerSlot, 
 }
 
 bool RecordProbeAnswer(const std::array<foundation::TServerEntry, 20>& servers,
-                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address,
-                       std::int32_t serverId, std::uint16_t hallPort, std::uint16_t auxPort) {
+                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address, std::int32_t serverId,
+                       std::uint16_t hallPort, std::uint16_t auxPort) {
   if (serverId == 0) return false;
   int entryNumber = 0;
   for (std::size_t i = 0; i < servers.size(); ++i) {

@@ -20,8 +20,8 @@ std::optional<int> ChooseAnsweredSlot(const std::array<foundation::TServerSlot, 
 // ServerId and ports. Ignored (false) when `address` is no configured server,
 // the ServerId is 0 (such a slot would still count as free) or no slot is free.
 bool RecordProbeAnswer(const std::array<foundation::TServerEntry, 20>& servers,
-                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address,
-                       std::int32_t serverId, std::uint16_t hallPort, std::uint16_t auxPort);
+                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address, std::int32_t serverId,
+                       std::uint16_t hallPort, std::uint16_t auxPort);
 
 // The user ids of the saved list (comma-separated) that are integers above
 // 0, in order; nothing for an empty list or "0".

@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/message_boxes.h"
 #include "foundation/record_inbox.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
-#include "shell/login_logic.h"
-#include "shell/shell_env.h"
 #include "shell/data_module.h"
+#include "shell/login_logic.h"
 #include "shell/registration_window.h"
+#include "shell/shell_env.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
 
@@ -31,7 +31,6 @@ using foundation::ShowInfoBox;
 
 const QString kSearching = QStringLiteral("请稍侯，正在搜索可用的服务器... ");
 const QString kEnterAccount = QStringLiteral("请输入您的帐号和密码");
-
 
 QLabel* LinkLabel(const QString& name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:#1f5fa8\">%1</a>").arg(text), parent);
@@ -48,7 +47,8 @@ TfrmLoginForm::TfrmLoginForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
     : QDialog(parent), cfg_(cfg), session_(session), mng_(mng) {
   setObjectName(QStringLiteral("TfrmLoginForm"));
   setWindowTitle(QStringLiteral("登陆"));
-  inbox_ = new foundation::RecordInbox(10240, [this](wire::ByteView r) { Dispatch(r); }, this);
+  inbox_ = new foundation::RecordInbox(
+      10240, [this](wire::ByteView r) { Dispatch(r); }, this);
 
   img_Login = new QLabel(this);
   img_Login->setObjectName(QStringLiteral("img_Login"));

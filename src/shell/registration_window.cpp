@@ -24,7 +24,8 @@ TfrmRegForm::TfrmRegForm(const QString& configDir, QWidget* parent) : QDialog(pa
   QFile agreement(foundation::findPathIgnoringCase(configDir + QStringLiteral("注册协议.txt")));
   if (agreement.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = agreement.read(1 << 20);  // an agreement, not a book
-    Memo1->setPlainText(QString::fromStdString(wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))));
+    Memo1->setPlainText(QString::fromStdString(
+        wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))));
   }
   const auto edit = [this](const char* name, bool password) {
     auto* e = new QLineEdit(this);
@@ -67,7 +68,8 @@ QString TfrmRegForm::Email() const { return E_Email->text(); }
 
 QString TfrmRegForm::CheckFields(const QString& nick, const QString& pass, const QString& pass2, const QString& email) {
   if (nick.trimmed().isEmpty() || pass.trimmed().isEmpty()) return QStringLiteral("昵称和密码不能为空");
-  if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.'))) return QStringLiteral("请输入你真实的邮箱地址");
+  if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
+    return QStringLiteral("请输入你真实的邮箱地址");
   if (pass != pass2) return QStringLiteral("重复密码不一致");
   return {};
 }

@@ -15,8 +15,8 @@
 
 #include <cmath>
 
-#include "foundation/session_state.h"
 #include "foundation/deploy_path.h"
+#include "foundation/session_state.h"
 #include "foundation/text_functions.h"
 #include "shell/data_module.h"
 #include "shell/face_picker_window.h"
@@ -94,8 +94,8 @@ TfrmSetForm::TfrmSetForm(foundation::TBChatCFG& session, QWidget* parent) : QDia
   const struct {
     const char* label;
     QLineEdit* edit;
-  } rows[] = {{"号码：", E_UserID},       {"昵称：", E_NickName},           {"金币：", E_UserMoney},
-              {"积分：", E_Score},        {"最后登陆IP：", E_LastLoginIP}, {"最后登陆时间：", E_LastLoginTime}};
+  } rows[] = {{"号码：", E_UserID}, {"昵称：", E_NickName},          {"金币：", E_UserMoney},
+              {"积分：", E_Score},  {"最后登陆IP：", E_LastLoginIP}, {"最后登陆时间：", E_LastLoginTime}};
   int r = 2;
   for (const auto& row : rows) {
     grid->addWidget(new QLabel(QString::fromUtf8(row.label)), r, 0, Qt::AlignRight);

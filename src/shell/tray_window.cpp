@@ -8,9 +8,9 @@
 #include <QSystemTrayIcon>
 
 #include "foundation/configuration.h"
-#include "shell/shell_env.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
+#include "shell/shell_env.h"
 #include "shell/web_windows.h"
 
 namespace orv::shell {
