@@ -10,11 +10,11 @@
 #include <cstdlib>
 
 #include "app/room_window_factory.h"
-#include "shell/shell_env.h"
-#include "shell/start_up.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
+#include "shell/shell_env.h"
+#include "shell/start_up.h"
 #include "shell/tray_window.h"
 #include "shell/web_view.h"
 
