@@ -117,12 +117,12 @@ TEST_F(TCFGTest, ServerTableTakesOnlySectionsOneToTen) {
   const TServerEntry& third = cfg.Servers[2];
   EXPECT_EQ(third.Ip, ip("10.1.2.3"));
   EXPECT_EQ(third.IpText, QStringLiteral("10.1.2.3"));
-  const QStringList urls{third.group_url,       third.hall_url,           third.room_url,
-                         third.paihangbang_url, third.jiabin_url,         third.lookusermsg_url,
-                         third.onlinepay_url,   third.getloginpwd_url,    third.rankinside_url,
+  const QStringList urls{third.group_url,          third.hall_url,           third.room_url,
+                         third.paihangbang_url,    third.jiabin_url,         third.lookusermsg_url,
+                         third.onlinepay_url,      third.getloginpwd_url,    third.rankinside_url,
                          third.help_usergroup_url, third.help_userRight_url, third.reserved};
   EXPECT_EQ(urls, (QStringList{"g3", "h3", "r3", "p3", "j3", "l3", "o3", "w3", "k3", "u3", "R3", ""}));
-  EXPECT_TRUE(cfg.Servers[3].isEmpty());   // host that does not resolve
+  EXPECT_TRUE(cfg.Servers[3].isEmpty());  // host that does not resolve
   EXPECT_TRUE(cfg.Servers[3].IpText.isEmpty());
   EXPECT_EQ(cfg.Servers[9].hall_url, QStringLiteral("h10"));
   for (std::size_t i = 10; i < cfg.Servers.size(); ++i) EXPECT_TRUE(cfg.Servers[i].isEmpty()) << i;
@@ -138,8 +138,8 @@ TEST_F(TCFGTest, ServerTableTakesOnlySectionsOneToTen) {
   EXPECT_EQ(cfg.CurrentServer, 3);
   EXPECT_EQ(cfg.ServerIp, ip("10.1.2.3"));
   EXPECT_EQ(cfg.TcpShakPort, 7000);
-  const QStringList members{cfg.GroupUrl,      cfg.HallUrl,        cfg.RoomUrl,          cfg.PaihangbangUrl,
-                            cfg.JiabinUrl,     cfg.LookUserMsgUrl, cfg.OnlinePayUrl,     cfg.GetLoginPwdUrl,
+  const QStringList members{cfg.GroupUrl,      cfg.HallUrl,          cfg.RoomUrl,          cfg.PaihangbangUrl,
+                            cfg.JiabinUrl,     cfg.LookUserMsgUrl,   cfg.OnlinePayUrl,     cfg.GetLoginPwdUrl,
                             cfg.RankInsideUrl, cfg.HelpUserGroupUrl, cfg.HelpUserRightUrl, cfg.HomeUrl,
                             cfg.AgentUrl};
   EXPECT_EQ(members, (QStringList{"g3", "h3", "r3", "p3", "j3", "l3", "o3", "w3", "k3", "u3", "R3", "m3", "a3"}));
@@ -195,9 +195,9 @@ TEST_F(TCFGTest, ApplicationGiftAndColourSections) {
   EXPECT_EQ(cfg.BatchGiveCounts[20], 9999);
 
   const std::pair<int, QColor> colours[] = {
-      {0, QColor(255, 0, 0)},  {1, QColor(1, 2, 3)},    {2, QColor(0, 20, 0)},   {3, QColor(255, 0, 7)},
-      {4, QColor(0, 0, 0)},    {5, QColor(12, 0, 0)},   {6, QColor(10, 20, 30)}, {7, QColor(0, 0, 0)},
-      {40, QColor(0, 0, 255)},
+      {0, QColor(255, 0, 0)},  {1, QColor(1, 2, 3)}, {2, QColor(0, 20, 0)},
+      {3, QColor(255, 0, 7)},  {4, QColor(0, 0, 0)}, {5, QColor(12, 0, 0)},
+      {6, QColor(10, 20, 30)}, {7, QColor(0, 0, 0)}, {40, QColor(0, 0, 255)},
   };
   for (const auto& [type, colour] : colours) {
     EXPECT_EQ(cfg.UserListFontColors[static_cast<std::size_t>(type)], colour) << type;

@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "av/null_av_engine.h"
-#include "foundation/session_state.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
 #include "support/recording_boxes.h"
 #include "wire/gbk.h"
 

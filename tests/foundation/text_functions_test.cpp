@@ -30,9 +30,11 @@ TEST(TextFunctions, BeforeAfterAndBetween) {
   };
   const Case cases[] = {
       {QStringLiteral("a[[[12]]]b"), QStringLiteral("a"), QStringLiteral("12]]]b"), QStringLiteral("12")},
-      {QStringLiteral("]]][[[12]]]"), QStringLiteral("]]]"), QStringLiteral("12]]]"), QString()},  // starts with the closing marker
+      {QStringLiteral("]]][[[12]]]"), QStringLiteral("]]]"), QStringLiteral("12]]]"),
+       QString()},  // starts with the closing marker
       {QStringLiteral("[[[12]]]"), QString(), QStringLiteral("12]]]"), QStringLiteral("12")},
-      {QStringLiteral("x]]]y[[[z"), QStringLiteral("x]]]y"), QStringLiteral("z"), QString()},  // no closing after the opening
+      {QStringLiteral("x]]]y[[[z"), QStringLiteral("x]]]y"), QStringLiteral("z"),
+       QString()},  // no closing after the opening
       {QStringLiteral("no markers"), QString(), QStringLiteral("no markers"), QString()},
       {QStringLiteral("a[[[b"), QStringLiteral("a"), QStringLiteral("b"), QString()},
       {QStringLiteral("a[[[]]]"), QStringLiteral("a"), QStringLiteral("]]]"), QString()},
