@@ -14,9 +14,9 @@
 namespace orv::protocol {
 namespace {
 
+using orv::testing::FakePacketClient;
 using testing::Bytes;
 using testing::Peer;
-using orv::testing::FakePacketClient;
 using testing::Session;
 
 constexpr std::int32_t kServerId = 0x0A0B0C0D;
@@ -118,8 +118,16 @@ TEST_F(RoomLoopbackTest, EveryRequestLeavesByteForByteForTheRoomPort) {
       {"SetHidden", [](TBigRoomNetMng& m) { return m.SetHidden(1); }, WithSender(21, 1048).u8(20, 1)},
       {"ManageUser has the user at 13 and the key at 17",
        [](TBigRoomNetMng& m) { return m.ManageUser(9, 20002, 0x0100007F, 6); },
-       Bytes(33).i32(0, 1051).i32(4, kServerId).i32(8, kRoomId).u8(12, 9).i32(13, kUserId).i32(17, kKey)
-           .i32(21, 20002).i32(25, 0x0100007F).i32(29, 6)},
+       Bytes(33)
+           .i32(0, 1051)
+           .i32(4, kServerId)
+           .i32(8, kRoomId)
+           .u8(12, 9)
+           .i32(13, kUserId)
+           .i32(17, kKey)
+           .i32(21, 20002)
+           .i32(25, 0x0100007F)
+           .i32(29, 6)},
       {"MicRequest", [](TBigRoomNetMng& m) { return m.MicRequest(5, 4321); },
        WithSender(25, 2131).u8(20, 5).i32(21, 4321)},
       {"PrivateVideoRequest", [](TBigRoomNetMng& m) { return m.PrivateVideoRequest(20002, 77); },
@@ -136,10 +144,16 @@ TEST_F(RoomLoopbackTest, EveryRequestLeavesByteForByteForTheRoomPort) {
       {"SaveRoomTable2", [&](TBigRoomNetMng& m) { return m.SaveRoomTable2(lists); },
        WithSender(624, 4065).i32(20, kRoomId).i32(24, 11).i32(224, 22).i32(428, 33)},
       {"RequestGiftLog", [](TBigRoomNetMng& m) { return m.RequestGiftLog(1); }, WithSender(21, 5006).u8(20, 1)},
-      {"VideoConnMessage is relayed to its target",
-       [](TBigRoomNetMng& m) { return m.VideoConnMessage(20002, 1); },
-       WithSender(83, 1041).i32(20, 20002).i32(56, 3).u16(60, 21).i32(62, 13001).i32(70, kRoomId)
-           .i32(74, kUserId).i32(78, 20002).u8(82, 1)},
+      {"VideoConnMessage is relayed to its target", [](TBigRoomNetMng& m) { return m.VideoConnMessage(20002, 1); },
+       WithSender(83, 1041)
+           .i32(20, 20002)
+           .i32(56, 3)
+           .u16(60, 21)
+           .i32(62, 13001)
+           .i32(70, kRoomId)
+           .i32(74, kUserId)
+           .i32(78, 20002)
+           .u8(82, 1)},
   };
 
   std::size_t count = 0;

@@ -11,9 +11,9 @@
 namespace orv::protocol {
 namespace {
 
+using orv::testing::FakePacketClient;
 using testing::Bytes;
 using testing::Peer;
-using orv::testing::FakePacketClient;
 using testing::Session;
 
 constexpr std::int32_t kServerId = 0x0A0B0C0D;
@@ -82,10 +82,16 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
        [](THallNetMng& m) { return m.Register(QStringLiteral("nick"), QStringLiteral("pw"), QStringLiteral("a@b.c")); },
        Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, "nick").text(29, "pw").text(46, "a@b.c")},
       {"SaveUserInfo", [&](THallNetMng& m) { return m.SaveUserInfo(user); },
-       WithSender(64, 923).i32(20, 42).text(24, "abc").u16(41, 7).u8(43, 3).i32(44, 100).i32(48, 5)
-           .i32(52, 0x0100007F).f64(56, 1.5)},
-      {"ChangePassword",
-       [](THallNetMng& m) { return m.ChangePassword(QStringLiteral("old"), QStringLiteral("new")); },
+       WithSender(64, 923)
+           .i32(20, 42)
+           .text(24, "abc")
+           .u16(41, 7)
+           .u8(43, 3)
+           .i32(44, 100)
+           .i32(48, 5)
+           .i32(52, 0x0100007F)
+           .f64(56, 1.5)},
+      {"ChangePassword", [](THallNetMng& m) { return m.ChangePassword(QStringLiteral("old"), QStringLiteral("new")); },
        WithSender(86, 931).text(20, "old").text(53, "new")},
       {"ExchangeScore", [](THallNetMng& m) { return m.ExchangeScore(500); }, WithSender(24, 941).i32(20, 500)},
       {"Loudspeaker", [](THallNetMng& m) { return m.Loudspeaker(QStringLiteral("小明"), QStringLiteral("hello")); },
@@ -96,9 +102,14 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
       {"RequestGiftList", [](THallNetMng& m) { return m.RequestGiftList(); }, WithSender(20, 5001)},
       {"GiveGift goes to the auxiliary port", [](THallNetMng& m) { return m.GiveGift(20002, 9, 3); },
        WithSender(32, 5003).i32(20, 20002).i32(24, 9).i32(28, 3), true, 1},
-      {"ThrowDice has its sender block four bytes later",
-       [](THallNetMng& m) { return m.ThrowDice(150, 10); },
-       Bytes(32).i32(0, 5010).i32(4, kServerId).i32(8, kRoomId).i32(16, kUserId).i32(20, kKey).i32(24, 150)
+      {"ThrowDice has its sender block four bytes later", [](THallNetMng& m) { return m.ThrowDice(150, 10); },
+       Bytes(32)
+           .i32(0, 5010)
+           .i32(4, kServerId)
+           .i32(8, kRoomId)
+           .i32(16, kUserId)
+           .i32(20, kKey)
+           .i32(24, 150)
            .i32(28, 10)},
       {"RequestBroadcastMic", [](THallNetMng& m) { return m.RequestBroadcastMic(); },
        WithSender(41, 6001).text(20, gbk("小明")).i32(37, kRoomId)},
@@ -139,9 +150,9 @@ TEST_F(HallLoopbackTest, RegisterCutsTheNickNameTo16BytesBetweenCharacters) {
   // Nine Chinese characters are 18 GBK bytes: eight fit.
   ASSERT_TRUE(mng_->Register(QStringLiteral("一二三四五六七八九"), QStringLiteral("pw"), QString()));
   ASSERT_TRUE(hall_.inbox.WaitForCount(1));
-  EXPECT_EQ(hall_.Records()[0],
-            Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, gbk("一二三四五六七八")).text(29, "pw")
-                .str());
+  EXPECT_EQ(
+      hall_.Records()[0],
+      Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, gbk("一二三四五六七八")).text(29, "pw").str());
 }
 
 TEST_F(HallLoopbackTest, LoudspeakerTextMustFitItsArrayWithTheTerminator) {

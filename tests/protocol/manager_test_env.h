@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
-#include "transport/loopback_helpers.h"
+#include "foundation/session_state.h"
 #include "support/fake_packet_client.h"
 #include "support/test_app.h"
+#include "transport/loopback_helpers.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::protocol::testing {

@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "manager_test_env.h"
-#include "protocol/presence_socket.h"
 #include "protocol/big_room_net_mng.h"
+#include "protocol/presence_socket.h"
 
 namespace orv::protocol {
 namespace {
-
 
 class PresenceOverTcp : public ::testing::Test {
  protected:
@@ -20,8 +19,7 @@ class PresenceOverTcp : public ::testing::Test {
     ASSERT_TRUE(server_.listen(QHostAddress::LocalHost));
     s_.cfg->TcpShakPort = server_.serverPort();
     s_.session->RoomInfo.roomPort = 7003;
-    mng_ = std::make_unique<TBigRoomNetMng>(*s_.cfg, *s_.session,
-                                            RoomNetParts{client_, nullptr, nullptr, [](int) {}});
+    mng_ = std::make_unique<TBigRoomNetMng>(*s_.cfg, *s_.session, RoomNetParts{client_, nullptr, nullptr, [](int) {}});
   }
 
   testing::Session s_;

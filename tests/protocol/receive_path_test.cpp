@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "manager_test_env.h"
+#include "protocol/big_room_net_mng.h"
 #include "protocol/hall_net_mng.h"
 #include "protocol/receive_forwarder.h"
-#include "protocol/big_room_net_mng.h"
 #include "transport/receive_queue.h"
 
 namespace orv::protocol {
 namespace {
 
-using testing::Address;
 using orv::testing::FakePacketClient;
+using testing::Address;
 using testing::Session;
 
 // Records what the window was handed.
