@@ -21,8 +21,8 @@
 namespace orv::im {
 namespace {
 
-using orv::testing::LeBytes;
 using orv::testing::FakePacketClient;
+using orv::testing::LeBytes;
 using orv::testing::SentRecord;
 using transport::PackUdpClient;
 using transport::testing::FastOptions;
@@ -78,8 +78,16 @@ Bytes WithFriend(std::int32_t cmd, std::int32_t key) {
 
 Bytes ChatText(std::int32_t key, const std::string& gbk) {
   return LeBytes()
-      .i32(4010).i32(0).i32(kOwnId).i32(key).i32(kFriend).zeros(4).f64(kSentAt)
-      .u16(static_cast<std::uint16_t>(gbk.size())).raw(gbk).zeros(5);
+      .i32(4010)
+      .i32(0)
+      .i32(kOwnId)
+      .i32(key)
+      .i32(kFriend)
+      .zeros(4)
+      .f64(kSentAt)
+      .u16(static_cast<std::uint16_t>(gbk.size()))
+      .raw(gbk)
+      .zeros(5);
 }
 
 std::vector<RequestCase> RequestCases() {
@@ -97,7 +105,10 @@ std::vector<RequestCase> RequestCases() {
          return LeBytes().i32(1011).i32(0).i32(kOwnId).shortText(40, std::string(40, 'p')).zeros(19).u8(1).zeros(7);
        },
        2000},
-      {"state query for three friends", [](TIMNetMng& m) { m.SendStateQuery(1, QueryFor({7, 8, 9})); },
+      {"state query for three friends",
+       [](TIMNetMng& m) {
+         m.SendStateQuery(1, QueryFor({7, 8, 9}));
+       },
        [](std::int32_t k) -> Bytes {
          return LeBytes().i32(1021).i32(0).i32(kOwnId).i32(k).u16(3).u8(1).u8(0).i32(7).i32(8).i32(9);
        },
@@ -113,22 +124,28 @@ std::vector<RequestCase> RequestCases() {
        160},
       {"answer to a friend request", [](TIMNetMng& m) { m.SendAddFriendReply(kFriend, 1); },
        [](std::int32_t k) -> Bytes {
-         return LeBytes().i32(2032).i32(0).i32(kOwnId).i32(k).i32(kFriend).i32(kOwnId).shortText(16, kNickGbk)
-             .u8(1).zeros(2);
+         return LeBytes()
+             .i32(2032)
+             .i32(0)
+             .i32(kOwnId)
+             .i32(k)
+             .i32(kFriend)
+             .i32(kOwnId)
+             .shortText(16, kNickGbk)
+             .u8(1)
+             .zeros(2);
        },
        160},
       {"delete friend", [](TIMNetMng& m) { m.SendDeleteFriend(kFriend); },
        [](std::int32_t k) { return WithFriend(2041, k); }, 160},
       {"chat text", [](TIMNetMng& m) { m.SendText(kFriend, "hi", kSentAt); },
        [](std::int32_t k) { return ChatText(k, "hi"); }, 160},
-      {"chat text of 800 bytes leaves as 839",
-       [](TIMNetMng& m) { m.SendText(kFriend, QString(800, 'x'), kSentAt); },
+      {"chat text of 800 bytes leaves as 839", [](TIMNetMng& m) { m.SendText(kFriend, QString(800, 'x'), kSentAt); },
        [](std::int32_t k) { return ChatText(k, std::string(800, 'x')); }, 160},
       {"chat text of 800 GBK bytes in 1200 UTF-8 bytes leaves as 839",
        [](TIMNetMng& m) { m.SendText(kFriend, QString(400, QChar(0x4E2D)), kSentAt); },
        [fourHundredZhong](std::int32_t k) { return ChatText(k, fourHundredZhong); }, 160},
-      {"keep-alive", [](TIMNetMng& m) { m.SendKeepAlive(); }, [](std::int32_t k) { return SessionOnly(4201, k); },
-       160},
+      {"keep-alive", [](TIMNetMng& m) { m.SendKeepAlive(); }, [](std::int32_t k) { return SessionOnly(4201, k); }, 160},
       {"video invitation", [](TIMNetMng& m) { m.SendVideoInvite(kFriend, GuidFrom(0), GuidFrom(100)); },
        [](std::int32_t k) -> Bytes {
          LeBytes b;
@@ -143,8 +160,8 @@ std::vector<RequestCase> RequestCases() {
          return LeBytes().i32(4302).i32(0).i32(kOwnId).i32(k).i32(kFriend).u8(1).zeros(3);
        },
        160},
-      {"video stop", [](TIMNetMng& m) { m.SendVideoStop(kFriend); },
-       [](std::int32_t k) { return WithFriend(4303, k); }, 160},
+      {"video stop", [](TIMNetMng& m) { m.SendVideoStop(kFriend); }, [](std::int32_t k) { return WithFriend(4303, k); },
+       160},
       {"gift", [](TIMNetMng& m) { m.SendGift(kFriend, 5, 3); },
        [](std::int32_t k) -> Bytes {
          return LeBytes().i32(4501).i32(0).i32(kOwnId).i32(k).i32(kFriend).u8(5).zeros(3).i32(3);
@@ -306,13 +323,10 @@ TEST_F(ImWithFakeClient, TickSendsStateQueryEveryTenSecondsAndKeepAliveEveryTenM
     bool keepAlive;
   };
   const Step steps[] = {
-      {5, true, true},  // the first Tick after the login answer sends both
-      {5, false, false},
-      {10005, false, false},  // exactly 10000 ms: not yet
-      {10006, true, false},
-      {20006, false, false},
-      {20007, true, false},
-      {600005, true, false},  // exactly 600000 ms since the keep-alive: not yet
+      {5, true, true},                               // the first Tick after the login answer sends both
+      {5, false, false},     {10005, false, false},  // exactly 10000 ms: not yet
+      {10006, true, false},  {20006, false, false},
+      {20007, true, false},  {600005, true, false},  // exactly 600000 ms since the keep-alive: not yet
       {600006, false, true},
   };
   for (const Step& s : steps) {
@@ -355,8 +369,7 @@ TEST_F(ImWithFakeClient, TickQueriesTheFriendsOfTheFriendList) {
   mng->Tick();
   ASSERT_FALSE(client->Sent().empty());
   EXPECT_EQ(client->Sent()[0].record,
-            LeBytes().i32(1021).i32(0).i32(kOwnId).i32(kSessionKey).u16(3).u8(1).u8(0).i32(11).i32(12).i32(13)
-                .take());
+            LeBytes().i32(1021).i32(0).i32(kOwnId).i32(kSessionKey).u16(3).u8(1).u8(0).i32(11).i32(12).i32(13).take());
 }
 
 // The count field is 16 bits and a datagram is bounded: a long friend list
@@ -403,11 +416,8 @@ TEST_F(ImWithFakeClient, TextOfMoreThan800GbkBytesIsNotSent) {
   };
   const QString zhong(QChar(0x4E2D));
   const Case cases[] = {
-      {QString(800, 'x'), true},
-      {QString(801, 'x'), false},
-      {zhong.repeated(399) + "ab", true},
-      {zhong.repeated(400) + "a", false},
-      {zhong.repeated(401), false},
+      {QString(800, 'x'), true},          {QString(801, 'x'), false},   {zhong.repeated(399) + "ab", true},
+      {zhong.repeated(400) + "a", false}, {zhong.repeated(401), false},
   };
   for (const Case& c : cases) {
     client->ClearSent();
