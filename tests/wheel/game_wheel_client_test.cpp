@@ -27,8 +27,8 @@
 namespace orv::wheel {
 namespace {
 
-using orv::testing::LeBytes;
 using orv::testing::FakePacketClient;
+using orv::testing::LeBytes;
 using orv::testing::SentRecord;
 using transport::PackUdpClient;
 using transport::QueueEntry;
@@ -139,7 +139,11 @@ TEST_F(GameOnLoopback, EveryRequestArrivesByteForByteWithResendCount100) {
        },
        LeBytes().i32(30101).i32(kUser).shortText(16, "abcdefghijklmno").zeros(3)},
       {"keep-alive before the login answer", [](TGameWheelClient& c) { c.KeepAlive(); }, SessionRequest(30104, 0)},
-      {"spin", [](TGameWheelClient& c) { c.SetSessionKey(kSessionKey); c.Spin(); },
+      {"spin",
+       [](TGameWheelClient& c) {
+         c.SetSessionKey(kSessionKey);
+         c.Spin();
+       },
        SessionRequest(30111, kSessionKey)},
       {"keep-alive", [](TGameWheelClient& c) { c.KeepAlive(); }, SessionRequest(30104, kSessionKey)},
       {"logout", [](TGameWheelClient& c) { c.Logout(); }, SessionRequest(30103, kSessionKey)},
