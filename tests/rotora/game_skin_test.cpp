@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "support/test_app.h"
 #include "rotora/ui/picture_button.h"
+#include "support/test_app.h"
 
 namespace orv::rotora {
 namespace {

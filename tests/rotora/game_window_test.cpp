@@ -18,12 +18,12 @@
 #include <QTextEdit>
 #include <QTime>
 
-#include "support/test_app.h"
 #include "im/le_bytes.h"
-#include "support/fake_packet_client.h"
-#include "rotora/ui/picture_button.h"
 #include "rotora/single_instance.h"
+#include "rotora/ui/picture_button.h"
 #include "rotora_test_env.h"
+#include "support/fake_packet_client.h"
+#include "support/test_app.h"
 #include "wheel/fake_animation_clock.h"
 #include "wheel/game_wheel_client.h"
 #include "wire/record.h"
@@ -33,8 +33,8 @@ namespace orv::rotora {
 namespace {
 
 using orv::testing::FakeAnimationClock;
-using orv::testing::LeBytes;
 using orv::testing::FakePacketClient;
+using orv::testing::LeBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int32_t kUser = 5;
@@ -236,9 +236,10 @@ TEST_F(RotoraWindowTest, ASpinTurnsToTheServersSectorAndShowsPrizeBalanceAndHist
   EXPECT_EQ(window_->Spin()->Angle(), 270);
   EXPECT_TRUE(StartButton().isEnabled());
   EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("1400"));
-  EXPECT_TRUE(Messages().contains(QStringLiteral("小明获得500金币-") + QTime::currentTime().toString(QStringLiteral("hh:"))));
-  EXPECT_EQ(sounds_->Events(), (QStringList{QStringLiteral("play Wheel"), QStringLiteral("stop Wheel"),
-                                            QStringLiteral("play Over1")}));
+  EXPECT_TRUE(
+      Messages().contains(QStringLiteral("小明获得500金币-") + QTime::currentTime().toString(QStringLiteral("hh:"))));
+  EXPECT_EQ(sounds_->Events(),
+            (QStringList{QStringLiteral("play Wheel"), QStringLiteral("stop Wheel"), QStringLiteral("play Over1")}));
 }
 
 TEST_F(RotoraWindowTest, ABalanceOf1000OrLessEndsWithTheSecondSoundEvenWithSoundOff) {
@@ -341,7 +342,8 @@ TEST_F(RotoraWindowTest, OtherPlayersWinsAreListedAtOnceInTheirColours) {
     for (auto it = b.begin(); !it.atEnd(); ++it) fragments.push_back(it.fragment());
   for (const Expected& e : parts) {
     SCOPED_TRACE(e.text.toStdString());
-    const auto f = std::find_if(fragments.begin(), fragments.end(), [&](const QTextFragment& x) { return x.text() == e.text; });
+    const auto f =
+        std::find_if(fragments.begin(), fragments.end(), [&](const QTextFragment& x) { return x.text() == e.text; });
     ASSERT_NE(f, fragments.end());
     EXPECT_EQ(f->charFormat().foreground().color(), e.colour);
     EXPECT_EQ(f->charFormat().fontWeight() == QFont::Bold, e.bold);

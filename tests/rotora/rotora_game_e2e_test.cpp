@@ -14,15 +14,15 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
-#include "support/test_app.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
 #include "rotora/ui/game_window.h"
 #include "rotora_test_env.h"
 #include "server/app/server_app.h"
 #include "server/server_test_env.h"
+#include "support/test_app.h"
 #include "wheel/fake_animation_clock.h"
 #include "wheel/rotora_parameters.h"
 #include "wire/record.h"
@@ -123,7 +123,8 @@ TEST_F(RotoraGameE2eTest, ASpinMovesGoldInTheAccountTheHallReports) {
   ASSERT_TRUE(clock_.AdvanceUntil([&] { return w.Spin()->SpinState() == wheel::TWheelSpin::kIdle; }));
   EXPECT_EQ(w.Spin()->Angle() % 360, (360 - 45 * 6 + 45) % 360);
   EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("1400"));
-  EXPECT_TRUE(w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("小明获得500金币")));
+  EXPECT_TRUE(
+      w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("小明获得500金币")));
 
   const auto ledger = server_.Data().Money().Ledger(10001);
   ASSERT_GE(ledger.size(), 2u);
@@ -143,7 +144,9 @@ TEST_F(RotoraGameE2eTest, ASpinMovesGoldInTheAccountTheHallReports) {
 TEST_F(RotoraGameE2eTest, AWrongPasswordLeavesTheGameWaiting) {
   TfrmRotora_Client& w = Open(10001, QStringLiteral("wrong"));
   ASSERT_TRUE(RunUntil(
-      [&] { return w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("登陆失败")); },
+      [&] {
+        return w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("登陆失败"));
+      },
       30000));
   EXPECT_FALSE(w.LoggedInGame());
   EXPECT_EQ(server_.Game().Online(), 0u);

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/recording_boxes.h"
 #include "rotora/wheel_sounds.h"
+#include "support/recording_boxes.h"
 
 namespace orv::rotora::testing {
 
