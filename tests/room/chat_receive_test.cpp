@@ -119,16 +119,11 @@ TEST(Templates, DeployedFileHasEveryKey) {
     QString key;
     QString kinds;
   };
-  std::vector<Key> keys = {{"system_Message", "s"},
-                           {"chat_message_pub", "dsdds"},
-                           {"chat_message_private", "dsdds"},
-                           {"chat_message_header_view_private", "dsdds"},
-                           {"room_message", "ssd"},
-                           {"Give_message", "dsddsdssdds"},
-                           {"Give_message2", "dsddsss"},
-                           {"Give_message3", "dsddsss"},
-                           {"Dice_message", "dsd"},
-                           {"VideoConn_message_open", "dsd"},
+  std::vector<Key> keys = {{"system_Message", "s"},           {"chat_message_pub", "dsdds"},
+                           {"chat_message_private", "dsdds"}, {"chat_message_header_view_private", "dsdds"},
+                           {"room_message", "ssd"},           {"Give_message", "dsddsdssdds"},
+                           {"Give_message2", "dsddsss"},      {"Give_message3", "dsddsss"},
+                           {"Dice_message", "dsd"},           {"VideoConn_message_open", "dsd"},
                            {"VideoConn_message_Close", "dsd"}};
   for (int t = 0; t <= 40; ++t) keys.push_back({QStringLiteral("login_Usertype_%1").arg(t), "s"});
   for (const auto& k : keys) EXPECT_EQ(placeholders(session->ReadChatTemplate(k.key)), k.kinds) << k.key.toStdString();

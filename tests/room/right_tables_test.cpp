@@ -15,7 +15,7 @@ TEST(RoomRights, FirstMatchingEntryDecides) {
   EXPECT_FALSE(r.RoomRight(17, 3, false));  // the first entry says no
   EXPECT_TRUE(r.RoomRight(17, 3, true));    // the manager flag allows what has an entry
   EXPECT_TRUE(r.RoomRight(18, 3, false));
-  EXPECT_FALSE(r.RoomRight(19, 3, true));   // no entry: no right, even for a manager
+  EXPECT_FALSE(r.RoomRight(19, 3, true));  // no entry: no right, even for a manager
   // Loading again replaces the table.
   r.LoadRoomRights({{3, 19, 1}});
   EXPECT_FALSE(r.RoomRight(18, 3, false));
@@ -61,16 +61,39 @@ TEST(UserMenu, EnablingRules) {
     UserMenuState expected;
   };
   const Case cases[] = {
-      {"other user, no mic", User(2, 3),
-       {.addMic = true, .drop = true, .dropWithNo = true, .setTempMng = true, .viewIp = true, .addFriend = true,
-        .selByChat = true, .selByGive = true}},
-      {"other user on a public mic", User(2, 3, M::Public),
-       {.cancelMic = true, .drop = true, .dropWithNo = true, .setTempMng = true, .viewIp = true, .addFriend = true,
-        .selByChat = true, .selByGive = true}},
-      {"temporary manager on a private mic", User(2, 3, M::PrivateVip, 2),
-       {.cancelMic = true, .drop = true, .dropWithNo = true, .unsetTempMng = true, .connect = true, .viewIp = true,
-        .addFriend = true, .selByChat = true, .selByGive = true}},
-      {"other user of a type without management entries", User(2, 4, M::PrivateOpen),
+      {"other user, no mic",
+       User(2, 3),
+       {.addMic = true,
+        .drop = true,
+        .dropWithNo = true,
+        .setTempMng = true,
+        .viewIp = true,
+        .addFriend = true,
+        .selByChat = true,
+        .selByGive = true}},
+      {"other user on a public mic",
+       User(2, 3, M::Public),
+       {.cancelMic = true,
+        .drop = true,
+        .dropWithNo = true,
+        .setTempMng = true,
+        .viewIp = true,
+        .addFriend = true,
+        .selByChat = true,
+        .selByGive = true}},
+      {"temporary manager on a private mic",
+       User(2, 3, M::PrivateVip, 2),
+       {.cancelMic = true,
+        .drop = true,
+        .dropWithNo = true,
+        .unsetTempMng = true,
+        .connect = true,
+        .viewIp = true,
+        .addFriend = true,
+        .selByChat = true,
+        .selByGive = true}},
+      {"other user of a type without management entries",
+       User(2, 4, M::PrivateOpen),
        {.connect = true, .viewIp = true, .addFriend = true, .selByChat = true, .selByGive = true}},
       {"myself, no mic", User(1, 10), {.addMic = true, .viewIp = true}},
       {"myself on a public mic", User(1, 10, M::Public), {.cancelMic = true, .viewIp = true}},

@@ -21,7 +21,8 @@ wire::Bytes Header(std::int32_t cmd, std::size_t size = 12) {
 
 TEST(RoomDispatcher, RecognisesEveryRoomCommandAndDropsOthers) {
   RoomDispatcher d;
-  for (std::int32_t cmd : RoomCommands()) EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Recognised) << cmd;
+  for (std::int32_t cmd : RoomCommands())
+    EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Recognised) << cmd;
   for (std::int32_t cmd : {0, 1, 904, 1001, 1003, 1016, 4051, 5006, 99999, -1})
     EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Dropped) << cmd;
   EXPECT_EQ(d.Dispatch(wire::view(Header(1042, 11))), DispatchResult::Dropped);

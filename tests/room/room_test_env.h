@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
+#include "protocol/manager_test_env.h"
+#include "room/room_controller.h"
 #include "support/fake_packet_client.h"
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
-#include "protocol/manager_test_env.h"
-#include "room/room_controller.h"
 #include "wire/gbk.h"
 #include "wire/records/room_users.h"
 
@@ -43,8 +43,8 @@ inline const char* kTestTemplates =
     "login_Usertype_5=ENTER5[%s]\r\n"
     "login_Usertype_2=ENTER2[%s]\r\n";
 
-inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type,
-                                  std::uint8_t hidden = 0, std::uint8_t mng = 0) {
+inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type, std::uint8_t hidden = 0,
+                                  std::uint8_t mng = 0) {
   wire::TRoomUserEntry e;
   e.user.userId = id;
   e.user.nickName = nick;
@@ -91,9 +91,7 @@ struct RoomFixture {
     s.session->RoomInfo.roomPort = 7001;
     room = std::make_unique<RoomController>(*s.cfg, *s.session, roomRights, mngRights, sink, std::move(parts));
   }
-  ~RoomFixture() {
-    room.reset();
-  }
+  ~RoomFixture() { room.reset(); }
   foundation::TBChatCFG& session() { return *s.session; }
   RoomUserLists& lists() { return room->Lists(); }
   // Records the room's network manager sent with that command.

@@ -17,7 +17,8 @@ struct ListsFixture : ::testing::Test {
     session->SetUserId(10001);
     session->CurrentUser.Info.nickName = "我";
   }
-  std::unique_ptr<foundation::TBChatCFG> session = foundation::TBChatCFG::Create({}, QDir::tempPath(), QDir::tempPath());
+  std::unique_ptr<foundation::TBChatCFG> session =
+      foundation::TBChatCFG::Create({}, QDir::tempPath(), QDir::tempPath());
   RoomUserLists lists{*session};
 };
 
