@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "foundation/message_boxes.h"
-#include "support/recording_boxes.h"
 #include "protocol/manager_test_env.h"
 #include "room/ui/room_window.h"
+#include "support/recording_boxes.h"
 #include "support/test_app.h"
 #include "wire/records/room_chat.h"
 #include "wire/records/room_session.h"
@@ -19,7 +19,6 @@
 
 namespace orv::room {
 namespace {
-
 
 // Copies the deployed templates, style sheet, filter file and pictures into a session's program folder.
 void Deploy(const QString& appDir) {
@@ -105,8 +104,9 @@ struct TwoWindows : ::testing::Test {
     }
     a.Deliver(wire::encode(both));
     b.Deliver(wire::encode(both));
-    EXPECT_TRUE(orv::testing::RunUntil([&] { return a.window->Room().Lists().ListUser.rowCount() == 2 &&
-                                      b.window->Room().Lists().ListUser.rowCount() == 2; }));
+    EXPECT_TRUE(orv::testing::RunUntil([&] {
+      return a.window->Room().Lists().ListUser.rowCount() == 2 && b.window->Room().Lists().ListUser.rowCount() == 2;
+    }));
   }
   // The room server's part: every new 1042 of `from` goes to the room, session key zeroed.
   void Relay(Member& from, Member& to) {
@@ -148,7 +148,8 @@ TEST_F(TwoWindows, ChatReachesTheOtherWindowInTheRightView) {
   a.PressEnter();
   Relay(a, b);
   ASSERT_TRUE(b.Shows(b.window->PrivateView(), QStringLiteral("悄悄告诉你")));
-  EXPECT_TRUE(b.Body(b.window->PrivateView()).contains(QStringLiteral("悄悄地对 <a class=\"nm\" href=\"userid:10002\">您</a> 说：")));
+  EXPECT_TRUE(b.Body(b.window->PrivateView())
+                  .contains(QStringLiteral("悄悄地对 <a class=\"nm\" href=\"userid:10002\">您</a> 说：")));
   EXPECT_FALSE(b.Body(b.window->PublicView()).contains(QStringLiteral("悄悄告诉你")));
 
   // A filtered word arrives as "**".

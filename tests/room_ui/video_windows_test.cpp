@@ -98,7 +98,6 @@ TEST_F(VideoWindows, LocalVideoWindowIsHiddenWithTheEnginesCameras) {
   EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("USB Camera"));
 }
 
-
 TEST_F(VideoWindows, SavedCameraIsSelectedAndAChangeIsWrittenBack) {
   window.reset();
   s.cfg->VideoDriveName = QStringLiteral("Virtual Camera");
