@@ -64,13 +64,14 @@ TEST_F(RoomWindowE2E, ChatWhisperFilterEmotionAndLeavingReachTheOtherWindow) {
   Say(a, QStringLiteral("大家好[3]"));
   ASSERT_TRUE(WindowUser::Shows(bw.PublicView(), QStringLiteral("大家好")));
   QString pub = WindowUser::Body(bw.PublicView());
-  EXPECT_TRUE(pub.contains(Link(10001, QStringLiteral("小明")) + QStringLiteral("<span class=\"uid\">(10001)</span> 对 ") +
-                           Link(0, QStringLiteral("大家")) + QStringLiteral(" 说：")))
+  EXPECT_TRUE(pub.contains(Link(10001, QStringLiteral("小明")) +
+                           QStringLiteral("<span class=\"uid\">(10001)</span> 对 ") + Link(0, QStringLiteral("大家")) +
+                           QStringLiteral(" 说：")))
       << pub.toStdString();
   EXPECT_TRUE(pub.contains(QStringLiteral("src=\"file://%1Emotion/3.gif\"").arg(b.AppDir()))) << pub.toStdString();
   // The sender's own echo is in his private view.
-  EXPECT_TRUE(WindowUser::Shows(aw.PrivateView(), QStringLiteral("对 ") + Link(0, QStringLiteral("大家")) +
-                                                      QStringLiteral(" 说：")));
+  EXPECT_TRUE(WindowUser::Shows(aw.PrivateView(),
+                                QStringLiteral("对 ") + Link(0, QStringLiteral("大家")) + QStringLiteral(" 说：")));
 
   // A whisper to 阿红, chosen by her link: her private view, not her public one.
   aw.OnUserLink(QStringLiteral("userid:10002"), {});
@@ -80,7 +81,8 @@ TEST_F(RoomWindowE2E, ChatWhisperFilterEmotionAndLeavingReachTheOtherWindow) {
   Say(a, QStringLiteral("悄悄告诉你"));
   ASSERT_TRUE(WindowUser::Shows(bw.PrivateView(), QStringLiteral("悄悄告诉你")));
   EXPECT_TRUE(WindowUser::Body(bw.PrivateView())
-                  .contains(Link(10001, QStringLiteral("小明")) + QStringLiteral("<span class=\"uid\">(10001)</span> 悄悄地对 ") +
+                  .contains(Link(10001, QStringLiteral("小明")) +
+                            QStringLiteral("<span class=\"uid\">(10001)</span> 悄悄地对 ") +
                             Link(10002, QStringLiteral("您")) + QStringLiteral(" 说：")));
   EXPECT_FALSE(WindowUser::Body(bw.PublicView()).contains(QStringLiteral("悄悄告诉你")));
 
@@ -97,7 +99,8 @@ TEST_F(RoomWindowE2E, ChatWhisperFilterEmotionAndLeavingReachTheOtherWindow) {
   Say(b, QStringLiteral("你好[5]"));
   ASSERT_TRUE(WindowUser::Shows(aw.PublicView(), QStringLiteral("你好")));
   pub = WindowUser::Body(aw.PublicView());
-  EXPECT_TRUE(pub.contains(Link(10002, QStringLiteral("阿红")) + QStringLiteral("<span class=\"uid\">(10002)</span> 对 ")))
+  EXPECT_TRUE(
+      pub.contains(Link(10002, QStringLiteral("阿红")) + QStringLiteral("<span class=\"uid\">(10002)</span> 对 ")))
       << pub.toStdString();
   EXPECT_TRUE(pub.contains(QStringLiteral("src=\"file://%1Emotion/5.gif\"").arg(a.AppDir())));
 
@@ -125,8 +128,8 @@ TEST_F(RoomWindowE2E, APatrolSeesACopyOfAWhisperAndClosingAWindowLeavesTheRoom) 
   ASSERT_TRUE(WindowUser::Shows(pw.PublicView(), QStringLiteral("只给你看")));
   EXPECT_TRUE(WindowUser::Body(pw.PublicView())
                   .contains(QStringLiteral("[查私聊] ") + Link(10001, QStringLiteral("小明")) +
-                            QStringLiteral("<span class=\"uid\">(10001)</span> 对 ") + Link(10002, QStringLiteral("阿红")) +
-                            QStringLiteral(" 悄悄地说：")));
+                            QStringLiteral("<span class=\"uid\">(10001)</span> 对 ") +
+                            Link(10002, QStringLiteral("阿红")) + QStringLiteral(" 悄悄地说：")));
 
   // Closing the window (as the hall does when its tab closes) is a leave.
   b.CloseWindow();

@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "support/test_app.h"
 #include "../server_e2e/e2e_support.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
+#include "foundation/session_state.h"
 #include "room/ui/room_window.h"
 #include "server/app/server_app.h"
+#include "support/test_app.h"
 #include "wire/records/hall.h"
 
 namespace orv::server {
@@ -47,9 +47,7 @@ class WindowUser {
   }
 
   // The hall's room lookup and its entry (912); the entry's result.
-  int Admit(std::int32_t roomId) {
-    return HallAdmit(*hall_, *session_, hallInbox_, roomId);
-  }
+  int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 
   // The room window as the hall makes it: created, shown, then the room login.
   ::orv::room::TfrmbMainForm& OpenWindow() {
