@@ -10,13 +10,13 @@
 #include <QTimer>
 
 #include "foundation/session_state.h"
-#include "support/reference_server.h"
-#include "shell/password_window.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
+#include "shell/password_window.h"
 #include "shell/registration_window.h"
 #include "shell/settings_window.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 
 namespace orv::shell {
 namespace {
@@ -47,7 +47,8 @@ class ReferenceDialogs : public ::testing::Test {
     shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
     hall_ = std::make_unique<TfrmHallForm>();
     hall_->ShowFirst();
-    ASSERT_TRUE(RunUntil([&] { return hall_->LoginForm() && FindChild<QPushButton>(hall_->LoginForm(), "btnLogin")->isEnabled(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return hall_->LoginForm() && FindChild<QPushButton>(hall_->LoginForm(), "btnLogin")->isEnabled(); }));
   }
 
   testing::ClientFolder folder_;

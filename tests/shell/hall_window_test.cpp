@@ -4,19 +4,19 @@
 // personal data), the link commands and the closing rules.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
-#include "support/reference_server.h"
+#include "foundation/session_state.h"
 #include "room/right_tables.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/web_view.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 #include "wire/records/hall.h"
 
 namespace orv::shell {
@@ -290,7 +290,9 @@ TEST(ReferenceHall, TicketAndPasswordRoomsOfTheReferenceServer) {
   shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
   TfrmHallForm hall;
   hall.ShowFirst();
-  ASSERT_TRUE(RunUntil([&] { return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
+  }));
   hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
   hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
   QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");

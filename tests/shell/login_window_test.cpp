@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
-#include "support/reference_server.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 #include "wire/records/hall.h"
 
 namespace orv::shell {
@@ -84,7 +84,8 @@ TEST(LoginForm, AnswersFromServersTwoAndFiveAtSecond37ChooseServerFive) {
   peer->Deliver(Address("127.0.0.9"), 6201, wire::encode(Probe(9)));
   RunUntil([] { return false; }, 300);
   EXPECT_EQ(f.cfg->CurrentServer, 5);
-  for (std::size_t i = 0; i < slotsBefore.size(); ++i) EXPECT_EQ(f.cfg->AnsweredServers[i].ServerIndex, slotsBefore[i].ServerIndex);
+  for (std::size_t i = 0; i < slotsBefore.size(); ++i)
+    EXPECT_EQ(f.cfg->AnsweredServers[i].ServerIndex, slotsBefore[i].ServerIndex);
 }
 
 TEST(LoginForm, NoAnswerCountsDownAndReportsTheFailureAtTenSeconds) {
@@ -255,7 +256,8 @@ TEST_F(ReferenceLogin, ThreeWrongPasswordsEndTheProgram) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     ASSERT_TRUE(hall_->LoginForm());
     LogIn(QStringLiteral("10001"), QStringLiteral("wrong"));
-    ASSERT_TRUE(RunUntil([&] { return attempt == 3 ? folder_.quits == 1 : hall_->LoginForm()->Failures() == attempt; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return attempt == 3 ? folder_.quits == 1 : hall_->LoginForm()->Failures() == attempt; }));
   }
   EXPECT_FALSE(hall_->LoggedIn());
   EXPECT_TRUE(boxes_.Shown(QStringLiteral("登陆失败,帐号或密码错误")));

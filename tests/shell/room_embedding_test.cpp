@@ -8,11 +8,11 @@
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
-#include "support/reference_server.h"
 #include "room/ui/room_window.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 
 namespace orv::shell {
 namespace {

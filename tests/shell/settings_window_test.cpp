@@ -114,7 +114,8 @@ TEST_F(SettingsTest, AFaceWithoutItsPictureIsStillChosen) {
   const QPixmap before = orv::testing::FindChild<QLabel>(&form, "imgMyFace")->pixmap();
   form.OnFaceChosen(7);  // no "7-2.bmp"
   EXPECT_EQ(form.UserInfo().faceIndex, 7);
-  EXPECT_EQ(orv::testing::FindChild<QLabel>(&form, "imgMyFace")->pixmap().cacheKey(), before.cacheKey()) << "the previous picture stays";
+  EXPECT_EQ(orv::testing::FindChild<QLabel>(&form, "imgMyFace")->pixmap().cacheKey(), before.cacheKey())
+      << "the previous picture stays";
 }
 
 TEST_F(SettingsTest, UserInformationShowsTheUsersPageAndRefreshShowsThePageItself) {

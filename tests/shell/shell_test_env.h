@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "foundation/host_resolver.h"
-#include "support/fake_packet_client.h"
-#include "support/find_child.h"
-#include "support/recording_boxes.h"
-#include "support/test_app.h"
 #include "foundation/message_boxes.h"
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
 #include "shell/web_view.h"
+#include "support/fake_packet_client.h"
+#include "support/find_child.h"
+#include "support/recording_boxes.h"
+#include "support/test_app.h"
 #include "transport/packet_client.h"
 #include "wire/bytes.h"
 #include "wire/record.h"
@@ -107,9 +107,10 @@ class ClientFolder {
   static QString DefaultIni(int servers) {
     QString ini = QStringLiteral("[app]\nAppName=OrvellaShellTest\nIMServerHost=127.0.0.1\nGameServerHost=127.0.0.1\n");
     for (int n = 1; n <= servers; ++n)
-      ini += QStringLiteral("[server%1]\nHost=127.0.0.%1\nhall_url=http://127.0.0.1:1/hall\ngroup_url=http://127.0.0.1:1/group\n"
-                            "room_url=http://127.0.0.1:1/room\npaihangbang_url=http://127.0.0.1:1/ranking\n"
-                            "getloginpwd_url=http://127.0.0.1:1/password\n")
+      ini += QStringLiteral(
+                 "[server%1]\nHost=127.0.0.%1\nhall_url=http://127.0.0.1:1/hall\ngroup_url=http://127.0.0.1:1/group\n"
+                 "room_url=http://127.0.0.1:1/room\npaihangbang_url=http://127.0.0.1:1/ranking\n"
+                 "getloginpwd_url=http://127.0.0.1:1/password\n")
                  .arg(n);
     return ini;
   }
