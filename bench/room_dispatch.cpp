@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
 #include "room/room_controller.h"
 #include "transport/dropping_packet_client.h"
 #include "wire/gbk.h"
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const int lines = argc > 2 ? std::atoi(argv[2]) : 10000;
   QTemporaryDir dir;
   QDir().mkpath(dir.filePath("Config"));
-  QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/deploy/Config/chatFormTemplete.txt"), dir.filePath("Config/chatFormTemplete.txt"));
+  QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/deploy/Config/chatFormTemplete.txt"),
+              dir.filePath("Config/chatFormTemplete.txt"));
   NoResolver resolver;
   orv::foundation::TCFGPlaces places;
   places.configDir = dir.filePath("Config");

@@ -45,7 +45,7 @@ struct Sim {
   std::int32_t key = 0;
   std::uint16_t port = 0;
   std::uint64_t chats = 0;
-  std::atomic<bool> loggedIn{false};  // written by the receiver, read by the main thread
+  std::atomic<bool> loggedIn{false};       // written by the receiver, read by the main thread
   std::unordered_set<std::uint32_t> seen;  // sequence numbers of records wanting acknowledgement
 };
 
@@ -209,8 +209,10 @@ double RawLoopbackRate(std::size_t size, std::chrono::milliseconds span) {
     std::vector<std::uint8_t> b(65536);
     while (!stop) {
       const ssize_t n = ::recv(rx, b.data(), b.size(), 0);
-      if (n > 0) ++received;
-      else std::this_thread::yield();
+      if (n > 0)
+        ++received;
+      else
+        std::this_thread::yield();
     }
   });
   const std::vector<std::uint8_t> d(size, 0x42);
@@ -319,7 +321,8 @@ int main(int argc, char** argv) {
       wait(std::chrono::milliseconds(5));
     const double loginSeconds = std::chrono::duration<double>(Clock::now() - loginStart).count();
     if (receiver.Logins() < sims.size()) {
-      std::fprintf(stderr, "only %llu of %d users logged in\n", static_cast<unsigned long long>(receiver.Logins()), users);
+      std::fprintf(stderr, "only %llu of %d users logged in\n", static_cast<unsigned long long>(receiver.Logins()),
+                   users);
       code = 1;
     }
     // Let the arrivals' notices settle before measuring.

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "rotora/frm_rotora_client.h"
+#include "rotora/ui/game_window.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
+#include "shell/data_module.h"
+#include "shell/login_window.h"
 #include "shell/shell_env.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_login_form.h"
 #include "transport/dropping_packet_client.h"
 
 namespace {

@@ -22,8 +22,8 @@
 
 namespace {
 
-using orv::transport::PackUdpClient;
 using orv::transport::PacketClientOptions;
+using orv::transport::PackUdpClient;
 using orv::transport::QueueEntry;
 using orv::transport::ReceiveQueue;
 using Clock = std::chrono::steady_clock;

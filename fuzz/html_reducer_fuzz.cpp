@@ -18,7 +18,8 @@ bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 // and names nothing but the program folder or a user.
 bool TagIsInert(std::string_view tag) {
   if (StartsWith(tag, "</")) {
-    for (char c : tag.substr(2)) if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    for (char c : tag.substr(2))
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     return true;
   }
   std::size_t i = 1;

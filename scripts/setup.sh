@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build g++ pkg-config
-  # fuzzing: clang with libFuzzer and the sanitizer runtimes
-  clang-14 libclang-rt-14-dev
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes; the house format
+  clang-14 libclang-rt-14-dev clang-format-14
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6: core, gui, widgets, network, test helpers

@@ -10,12 +10,12 @@
 #include <cstdlib>
 
 #include "app/room_window_factory.h"
+#include "shell/data_module.h"
+#include "shell/hall_window.h"
+#include "shell/login_window.h"
 #include "shell/shell_env.h"
 #include "shell/start_up.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_hall_form.h"
-#include "shell/ufrm_login_form.h"
-#include "shell/ufrm_main_form.h"
+#include "shell/tray_window.h"
 #include "shell/web_view.h"
 
 int main(int argc, char** argv) {

@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 
-#include "foundation/cfg.h"
-#include "room/ui/frmb_main_form.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_hall_form.h"
+#include "foundation/configuration.h"
+#include "room/ui/room_window.h"
+#include "shell/data_module.h"
+#include "shell/hall_window.h"
 #include "shell/web_windows.h"
 
 namespace orv::app {
@@ -62,12 +62,12 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
   return [hall = std::move(hall)](QWidget* parent) -> QWidget* {
     shell::TfrmHallForm* h = hall ? hall() : nullptr;
     if (!h) return nullptr;
-    auto* room = new room::TfrmbMainForm(h->Config(), h->Session(), h->RoomCmd(), h->MngCmd(), {}, DataModuleArt(),
-                                         parent);
+    auto* room =
+        new room::TfrmbMainForm(h->Config(), h->Session(), h->RoomCmd(), h->MngCmd(), {}, DataModuleArt(), parent);
     // Queued: the room asks from inside its own handler, which must finish
     // before the hall deletes the window.
-    QObject::connect(room, &room::TfrmbMainForm::closeRequested, h, [h] { h->LeaveRoomFromHall(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        room, &room::TfrmbMainForm::closeRequested, h, [h] { h->LeaveRoomFromHall(); }, Qt::QueuedConnection);
     // The user information window: made at the first request, then reused, shown modally.
     QPointer<shell::TfrmUserMsg> userMsg;
     QObject::connect(room, &room::TfrmbMainForm::userInfoRequested, room, [h, room, userMsg](int userId) mutable {

@@ -91,9 +91,7 @@ std::int32_t NullMediaObject::level() const {
 
 std::int32_t NullRoomAvSender::GetValue() const { return level(); }
 void NullRoomAvSender::SetFrameHandler(FrameHandler handler) { setHandler(std::move(handler)); }
-void NullRoomAvSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) {
-  connect(userId, ip, port);
-}
+void NullRoomAvSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) { connect(userId, ip, port); }
 
 void NullRoomAvSender::Stop() {
   stop();
@@ -158,9 +156,7 @@ int NullRoomAvSender::settingsShown() const {
 
 // ---- NullRoomAvReceiver ----------------------------------------------------
 
-std::uint16_t NullRoomAvReceiver::GetValue() const {
-  return static_cast<std::uint16_t>(std::clamp(level(), 0, 65535));
-}
+std::uint16_t NullRoomAvReceiver::GetValue() const { return static_cast<std::uint16_t>(std::clamp(level(), 0, 65535)); }
 void NullRoomAvReceiver::SetFrameHandler(FrameHandler handler) { setHandler(std::move(handler)); }
 void NullRoomAvReceiver::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) {
   connect(userId, ip, port);
@@ -184,9 +180,7 @@ std::optional<std::int32_t> NullRoomAvReceiver::delay() const {
 
 std::int32_t NullImAvSender::GetValue() const { return level(); }
 void NullImAvSender::SetFrameHandler(FrameHandler handler) { setHandler(std::move(handler)); }
-void NullImAvSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) {
-  connect(userId, ip, port);
-}
+void NullImAvSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) { connect(userId, ip, port); }
 void NullImAvSender::Stop() { stop(); }
 
 void NullImAvSender::Select(const std::string& deviceName) {
@@ -202,9 +196,7 @@ std::string NullImAvSender::selectedDevice() const {
 
 std::int32_t NullImAvReceiver::GetValue() const { return level(); }
 void NullImAvReceiver::SetFrameHandler(FrameHandler handler) { setHandler(std::move(handler)); }
-void NullImAvReceiver::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) {
-  connect(userId, ip, port);
-}
+void NullImAvReceiver::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) { connect(userId, ip, port); }
 void NullImAvReceiver::Stop() { stop(); }
 
 // ---- Device lists ----------------------------------------------------------
@@ -224,7 +216,7 @@ class NullVideoDeviceList final : public VideoDeviceList {
   explicit NullVideoDeviceList(std::vector<std::string> names) : names_(std::move(names)) {}
   std::string GetName(int index) const override {
     return index >= 0 && static_cast<std::size_t>(index) < names_.size() ? names_[static_cast<std::size_t>(index)]
-                                                                          : std::string();
+                                                                         : std::string();
   }
   int Count() const override { return static_cast<int>(names_.size()); }
 

@@ -12,8 +12,7 @@ namespace {
 QString matchIgnoringCase(const QString& dir, const QString& name) {
   const QStringList entries =
       QDir(dir.isEmpty() ? QStringLiteral(".") : dir)
-          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                     QDir::Name);
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& entry : entries) {
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
   }

@@ -117,9 +117,7 @@ const IniFile::Line* IniFile::findValue(const QString& section, const QString& k
 
 bool IniFile::hasSection(const QString& section) const { return findSection(section) >= 0; }
 
-bool IniFile::hasKey(const QString& section, const QString& key) const {
-  return findValue(section, key) != nullptr;
-}
+bool IniFile::hasKey(const QString& section, const QString& key) const { return findValue(section, key) != nullptr; }
 
 QStringList IniFile::keyNames(const QString& section) const {
   QStringList names;
@@ -131,8 +129,7 @@ QStringList IniFile::keyNames(const QString& section) const {
   return names;
 }
 
-QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
   const Line* line = findValue(section, key);
   return line ? line->value : defaultValue;
 }

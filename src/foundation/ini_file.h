@@ -27,8 +27,7 @@ class IniFile {
   // Key names of the section in file order (first spelling of each).
   QStringList keyNames(const QString& section) const;
 
-  QString readString(const QString& section, const QString& key,
-                     const QString& defaultValue = {}) const;
+  QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
   // The value's leading decimal number (optional sign, clamped to int);
   // `defaultValue` when the key is missing or its value does not start with one.
   int readInt(const QString& section, const QString& key, int defaultValue) const;

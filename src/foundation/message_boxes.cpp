@@ -34,3 +34,11 @@ MessageBoxes* setMessageBoxes(MessageBoxes* boxes) {
 }
 
 }  // namespace orv::foundation
+
+namespace orv::foundation {
+
+void ShowErrorBox(const QString& text) { messageBoxes().show(QStringLiteral("错误"), text, BoxIcon::Error); }
+
+void ShowInfoBox(const QString& text) { messageBoxes().show(QStringLiteral("提示"), text, BoxIcon::Information); }
+
+}  // namespace orv::foundation

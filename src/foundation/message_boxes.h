@@ -19,4 +19,9 @@ MessageBoxes& messageBoxes();
 // Replaces the boxes in use (nullptr restores the Qt boxes); returns the previous one.
 MessageBoxes* setMessageBoxes(MessageBoxes* boxes);
 
+// The two boxes most texts use: caption "错误" with the error icon, and
+// caption "提示" with the information icon.
+void ShowErrorBox(const QString& text);
+void ShowInfoBox(const QString& text);
+
 }  // namespace orv::foundation

@@ -29,8 +29,7 @@ QString PasswordCipher::Encrypt(const QString& plain, const QString& key) const 
   if (plain.isEmpty() || !sodiumReady()) return {};
   const QByteArray message = plain.toUtf8();
   const Key k = deriveKey(key);
-  QByteArray box(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) +
-                     message.size(),
+  QByteArray box(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(),
                  '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(box.data());
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -51,10 +50,9 @@ QString PasswordCipher::Decrypt(const QString& text, const QString& key) const {
   const Key k = deriveKey(key);
   const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
   QByteArray message(box.size() - overhead, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES,
-                                 static_cast<unsigned long long>(box.size()) - crypto_secretbox_NONCEBYTES,
-                                 nonce, k.data()) != 0) {
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                 static_cast<unsigned long long>(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                 k.data()) != 0) {
     return {};
   }
   return QString::fromUtf8(message);

@@ -4,7 +4,7 @@
 
 #include "foundation/deploy_path.h"
 #include "foundation/message_boxes.h"
-#include "foundation/s_function.h"
+#include "foundation/utilities.h"
 #include "transport/net_functions.h"
 #include "wire/gbk.h"
 
@@ -65,9 +65,7 @@ QString CutToGbkBytes(const QString& text, int maxBytes) {
   return cut;
 }
 
-QString AddressToDottedText(std::uint32_t address) {
-  return QString::fromStdString(transport::AddressToText(address));
-}
+QString AddressToDottedText(std::uint32_t address) { return QString::fromStdString(transport::AddressToText(address)); }
 
 QString ReadTextFile(const QString& path) {
   QFile file(findPathIgnoringCase(path));
@@ -77,14 +75,6 @@ QString ReadTextFile(const QString& path) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   return text;
-}
-
-void ShowErrorBox(const QString& text) {
-  messageBoxes().show(QStringLiteral("错误"), text, BoxIcon::Error);
-}
-
-void ShowInfoBox(const QString& text) {
-  messageBoxes().show(QStringLiteral("提示"), text, BoxIcon::Information);
 }
 
 }  // namespace orv::foundation

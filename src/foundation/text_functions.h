@@ -36,9 +36,4 @@ QString AddressToDottedText(std::uint32_t address);
 // be read.
 QString ReadTextFile(const QString& path);
 
-// Application message boxes: caption "错误" with the error icon, and caption
-// "提示" with the information icon.
-void ShowErrorBox(const QString& text);
-void ShowInfoBox(const QString& text);
-
 }  // namespace orv::foundation

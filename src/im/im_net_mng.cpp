@@ -29,10 +29,8 @@ TIMNetMng::TIMNetMng(const TIMCFG& cfg, std::shared_ptr<transport::IPacketClient
       client_(std::move(client)),
       clock_(clock ? std::move(clock) : Clock(SteadyMilliseconds)),
       pause_(pause ? std::move(pause) : Pause(SleepMilliseconds)) {
-  client_->SetReceiveHandler(
-      [this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
-        return OnDatagram(address, port, data, length);
-      });
+  client_->SetReceiveHandler([this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+                                    std::int32_t length) { return OnDatagram(address, port, data, length); });
   client_->SetActive(1);
 }
 
@@ -51,8 +49,7 @@ void TIMNetMng::SetReceiveHandler(ReceiveHandler handler) {
 
 void TIMNetMng::SetStateQueryBuilder(StateQueryBuilder builder) { buildStateQuery_ = std::move(builder); }
 
-bool TIMNetMng::OnDatagram(std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
-                           std::int32_t length) {
+bool TIMNetMng::OnDatagram(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
   if (!sources_.Allows(address)) return false;
   std::shared_ptr<const ReceiveHandler> handler;
   {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "im/im_cfg.h"
+#include "im/im_configuration.h"
 #include "protocol/source_filter.h"
 #include "transport/packet_client.h"
 #include "wire/records/im.h"

@@ -1,6 +1,6 @@
 #include "protocol/configured_sources.h"
 
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 
 namespace orv::protocol {
 

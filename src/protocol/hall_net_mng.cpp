@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
+#include "foundation/session_state.h"
 #include "protocol/configured_sources.h"
 #include "wire/datetime.h"
 #include "wire/gbk.h"

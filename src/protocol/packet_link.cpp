@@ -16,8 +16,7 @@ PacketLink::~PacketLink() {
   client_->SetActive(0);
 }
 
-bool PacketLink::Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
-                      const wire::Bytes& record) {
+bool PacketLink::Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const wire::Bytes& record) {
   if (address == 0 || port == 0 || record.empty()) return false;
   // Before sending: the answer may come back at once.
   inbound_.Sources().Allow(address);

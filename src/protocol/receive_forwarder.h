@@ -14,8 +14,8 @@ namespace orv::protocol {
 // The listening window's receive handler: the sender's address (network
 // order), its port and the record, valid only during the call. Returns
 // whether it took the record (typically a receive queue's Push).
-using ReceiveFunction = std::function<bool(std::uint32_t address, std::uint16_t port,
-                                           const std::uint8_t* data, std::int32_t length)>;
+using ReceiveFunction =
+    std::function<bool(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length)>;
 
 class ReceiveForwarder {
  public:

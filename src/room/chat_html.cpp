@@ -13,9 +13,12 @@ QString BuildPlainText(const QString& text, std::vector<EmbeddedObject> objects)
   QStringList items;
   items.reserve(text.size());
   for (QChar c : text) {
-    if (c == QLatin1Char('<')) items << QStringLiteral("&lt");
-    else if (c == QLatin1Char('>')) items << QStringLiteral("&gt");
-    else items << QString(c);
+    if (c == QLatin1Char('<'))
+      items << QStringLiteral("&lt");
+    else if (c == QLatin1Char('>'))
+      items << QStringLiteral("&gt");
+    else
+      items << QString(c);
   }
   std::stable_sort(objects.begin(), objects.end(),
                    [](const EmbeddedObject& a, const EmbeddedObject& b) { return a.position < b.position; });
@@ -40,8 +43,7 @@ QString WrapInTt(const QString& html, const QFont& font, const QColor& color) {
 }
 
 QString BuildChatHtml(const QString& plainText, const std::function<QString(std::int32_t)>& findPicture,
-                      const QString& moduleDir, std::uint16_t localHttpPort, const QFont& font,
-                      const QColor& color) {
+                      const QString& moduleDir, std::uint16_t localHttpPort, const QFont& font, const QColor& color) {
   QString t = plainText;
   if (t.isEmpty()) return {};
   t.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));

@@ -27,8 +27,7 @@ QString BuildPlainText(const QString& text, std::vector<EmbeddedObject> objects)
 // written with "[[[APPPATH]]]"), the font wrapper, and every line but the
 // first and last enclosed in "<div>". Empty text gives empty HTML.
 QString BuildChatHtml(const QString& plainText, const std::function<QString(std::int32_t)>& findPicture,
-                      const QString& moduleDir, std::uint16_t localHttpPort, const QFont& font,
-                      const QColor& color);
+                      const QString& moduleDir, std::uint16_t localHttpPort, const QFont& font, const QColor& color);
 
 // `<tt style="FONT-SIZE: %dpt; COLOR: #RRGGBB; FONT-FAMILY: %s">html</tt>`, with <b> inside for a bold font.
 QString WrapInTt(const QString& html, const QFont& font, const QColor& color);

@@ -1,6 +1,6 @@
 #include "room/chat_receive.h"
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/chat_templates.h"
 #include "room/html/html_reducer.h"
 #include "room/room_users.h"
@@ -43,10 +43,13 @@ ChatReceived HandleChatMessage(const wire::ChatMessage& msg, const foundation::T
       if (!sender) return r;
       // The notice's text is markup; it goes in as reduced HTML, not as an escaped text argument.
       QString pattern = session.ReadChatTemplate(templates::kRoomMessage);
-      const QString placeholder = QStringLiteral("\x01text\x01");
+      // A private-use mark that the escaping of template arguments keeps; the
+      // notice's own (reduced) HTML takes its place, only at its first place.
+      const QString placeholder = QStringLiteral("\uE000text\uE000");
       QString line = FormatTemplate(pattern, {placeholder, QString::fromStdString(sender->Info.nickName),
                                               static_cast<qint64>(sender->Info.userId)});
-      line.replace(placeholder, ReduceReceived(text));
+      if (const auto at = line.indexOf(placeholder); at >= 0)
+        line.replace(at, placeholder.size(), ReduceReceived(text));
       if (line.isEmpty()) return r;
       r.view = ChatView::Private;
       r.line = line;
@@ -58,8 +61,7 @@ ChatReceived HandleChatMessage(const wire::ChatMessage& msg, const foundation::T
         r.line = BuildWhisperCopyHeader(session, users, senderId, msg.targetId) + ReduceReceived(text);
       }
       return r;
-    default:
-      return r;
+    default: return r;
   }
 }
 

@@ -29,9 +29,9 @@ enum class ChatView { None, Public, Private };
 
 struct ChatReceived {
   ChatView view = ChatView::None;
-  QString line;                   // header line and reduced text
-  bool flash = false;             // addressed to the current user while the room is not active
-  std::int32_t autoReplyTo = 0;   // sender to hand to the auto reply (0: none)
+  QString line;                  // header line and reduced text
+  bool flash = false;            // addressed to the current user while the room is not active
+  std::int32_t autoReplyTo = 0;  // sender to hand to the auto reply (0: none)
 };
 
 inline constexpr char kAutoReplyMarker[] = "(^zdhf^)";

@@ -1,6 +1,6 @@
 #include "room/chat_send.h"
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/chat_html.h"
 #include "room/chat_receive.h"
 #include "room/chat_templates.h"
@@ -66,8 +66,8 @@ ChatSendOutcome RunChatSend(ChatSendContext& c) {
   if (!target) return ChatSendOutcome::NoTarget;
   const auto targetUserId = static_cast<std::int32_t>(target->Info.userId);
   c.send(targetUserId, html, c.whisper ? 0 : 1, c.whisper ? 1 : 0);
-  const QString header = BuildChatHeader(s, c.lists.Users, static_cast<std::int32_t>(s.CurrentUser.Info.userId),
-                                         targetUserId, c.whisper);
+  const QString header =
+      BuildChatHeader(s, c.lists.Users, static_cast<std::int32_t>(s.CurrentUser.Info.userId), targetUserId, c.whisper);
   // The echo goes through the same reduction as received text.
   c.echo(header + ReduceReceived(html));
   return ChatSendOutcome::Sent;

@@ -41,8 +41,8 @@ struct ChatSendContext {
   QFont font;
   QColor color;
   // Folders: the filter file and the emotion pictures.
-  QString filterFile;  // ConfigDir + "FilterMessage.txt"
-  QString emotionDir;  // AppDir + "Emotion/"
+  QString filterFile;                    // ConfigDir + "FilterMessage.txt"
+  QString emotionDir;                    // AppDir + "Emotion/"
   std::function<std::uint32_t()> clock;  // millisecond ticks
   // What the user is shown.
   std::function<void(const QString& text)> warningBox;     // caption "警告"

@@ -1,25 +1,12 @@
 #include "room/chat_templates.h"
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/room_users.h"
+#include "text/text.h"
 
 namespace orv::room {
 
-QString HtmlEscape(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    switch (c.unicode()) {
-      case '&': out += QStringLiteral("&amp;"); break;
-      case '<': out += QStringLiteral("&lt;"); break;
-      case '>': out += QStringLiteral("&gt;"); break;
-      case '"': out += QStringLiteral("&quot;"); break;
-      case '\'': out += QStringLiteral("&#39;"); break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+QString HtmlEscape(const QString& text) { return QString::fromStdString(::orv::text::EscapeHtml(text.toStdString())); }
 
 QString FormatTemplate(const QString& pattern, const QVariantList& args) {
   QString out;
@@ -37,8 +24,8 @@ QString FormatTemplate(const QString& pattern, const QVariantList& args) {
       continue;
     }
     int j = i + 1;
-    while (j < n && (pattern[j] == QLatin1Char('-') || pattern[j] == QLatin1Char('+') || pattern[j] == QLatin1Char(' ') ||
-                     pattern[j] == QLatin1Char('0') || pattern[j].isDigit()))
+    while (j < n && (pattern[j] == QLatin1Char('-') || pattern[j] == QLatin1Char('+') ||
+                     pattern[j] == QLatin1Char(' ') || pattern[j] == QLatin1Char('0') || pattern[j].isDigit()))
       ++j;
     if (j >= n) {
       out += pattern.mid(i);
@@ -51,8 +38,10 @@ QString FormatTemplate(const QString& pattern, const QVariantList& args) {
     }
     if (next < args.size()) {
       const QVariant& arg = args[next];
-      if (kind == QLatin1Char('s')) out += HtmlEscape(arg.toString());
-      else out += QString::number(arg.toLongLong());
+      if (kind == QLatin1Char('s'))
+        out += HtmlEscape(arg.toString());
+      else
+        out += QString::number(arg.toLongLong());
     }
     ++next;
     i = j;
@@ -69,13 +58,15 @@ QString Header(const foundation::TBChatCFG& session, const RoomUsers& users, std
   if (!sender || (addresseeId != 0 && !addressee)) return {};
   const auto me = session.CurrentUser.Info.userId;
   QString addresseeName;
-  if (addresseeId == 0) addresseeName = QStringLiteral("大家");
-  else if (static_cast<std::uint32_t>(addresseeId) == me) addresseeName = QStringLiteral("您");
-  else addresseeName = QString::fromStdString(addressee->Info.nickName);
-  const QString senderName = static_cast<std::uint32_t>(senderId) == me ? QStringLiteral("您")
-                                                                        : QString::fromStdString(sender->Info.nickName);
-  return FormatTemplate(session.ReadChatTemplate(key),
-                        {senderId, senderName, senderId, addresseeId, addresseeName});
+  if (addresseeId == 0)
+    addresseeName = QStringLiteral("大家");
+  else if (static_cast<std::uint32_t>(addresseeId) == me)
+    addresseeName = QStringLiteral("您");
+  else
+    addresseeName = QString::fromStdString(addressee->Info.nickName);
+  const QString senderName =
+      static_cast<std::uint32_t>(senderId) == me ? QStringLiteral("您") : QString::fromStdString(sender->Info.nickName);
+  return FormatTemplate(session.ReadChatTemplate(key), {senderId, senderName, senderId, addresseeId, addresseeName});
 }
 
 }  // namespace
@@ -85,8 +76,8 @@ QString BuildChatHeader(const foundation::TBChatCFG& session, const RoomUsers& u
   return Header(session, users, senderId, addresseeId, whisper ? templates::kChatPrivate : templates::kChatPublic);
 }
 
-QString BuildWhisperCopyHeader(const foundation::TBChatCFG& session, const RoomUsers& users,
-                               std::int32_t senderId, std::int32_t addresseeId) {
+QString BuildWhisperCopyHeader(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
+                               std::int32_t addresseeId) {
   return Header(session, users, senderId, addresseeId, templates::kWhisperCopy);
 }
 

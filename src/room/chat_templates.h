@@ -39,8 +39,8 @@ QString FormatTemplate(const QString& pattern, const QVariantList& args);
 QString BuildChatHeader(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
                         std::int32_t addresseeId, bool whisper);
 // The same with the whisper-copy template.
-QString BuildWhisperCopyHeader(const foundation::TBChatCFG& session, const RoomUsers& users,
-                               std::int32_t senderId, std::int32_t addresseeId);
+QString BuildWhisperCopyHeader(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
+                               std::int32_t addresseeId);
 // A system message line ("system_Message" with the text); empty when the template is missing.
 QString SystemMessageLine(const foundation::TBChatCFG& session, const QString& text);
 

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
 #include "room/chat_templates.h"
 #include "wire/records/hall.h"
 #include "wire/records/room_session.h"
@@ -56,18 +56,14 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
       mngRights_(mngRights),
       sink_(sink),
       lists_(session),
-      pump_([this] { return HandleOne(); }, this) {
-  queue_.Init(kQueueCapacity);
+      inbox_(kQueueCapacity, [this](wire::ByteView record) { DispatchRoomPacket(record); }) {
   InstallHandlers();
   // The chat and flower throttles start from the window's creation.
   session_.EnterTick = MillisecondTick();
   session_.LastChatTick = session_.EnterTick;
   net_ = std::make_unique<protocol::TBigRoomNetMng>(cfg, session, std::move(parts));
   // Runs on the packet client's thread: only the copy into the queue.
-  net_->SetReceiver([this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
-    return queue_.Push(1, address, data, length, port);
-  });
-  queue_.SetWakeUp([this] { pump_.wake(); });
+  net_->SetReceiver(inbox_.MakeReceiver());
   presenceTimer_.setInterval(1000);
   connect(&presenceTimer_, &QTimer::timeout, this, [this] { net_->Tick(); });
   presenceTimer_.start();
@@ -75,7 +71,6 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
 
 RoomController::~RoomController() {
   presenceTimer_.stop();
-  queue_.SetWakeUp({});
   net_->SetReceiver({});
   net_->LeaveRoom();
   net_->SetActive(0);
@@ -96,16 +91,10 @@ bool RoomController::CurrentUserRoomRight(std::uint8_t operation) const {
 void RoomController::ShowSystemMessage(ChatView view, const QString& text) {
   const QString line = SystemMessageLine(session_, text);
   if (line.isEmpty()) return;
-  if (view == ChatView::Public) sink_.AppendPublic(line);
-  else if (view == ChatView::Private) sink_.AppendPrivate(line);
-}
-
-bool RoomController::HandleOne() {
-  transport::QueueEntry entry;
-  if (!queue_.Peek(entry)) return false;
-  DispatchRoomPacket(wire::view(entry.data, static_cast<std::size_t>(entry.length)));
-  queue_.Pop();
-  return true;
+  if (view == ChatView::Public)
+    sink_.AppendPublic(line);
+  else if (view == ChatView::Private)
+    sink_.AppendPrivate(line);
 }
 
 DispatchResult RoomController::DispatchRoomPacket(wire::ByteView record) {
@@ -155,8 +144,10 @@ void RoomController::OnRoomLogin(wire::ByteView record) {
   sink_.ClearChatViews();
   session_.RoomInfo = a.room;
   session_.RoomInfo.fixedValue = wire::TRoomInfo::kFixedValue;
-  if (lists_.ChatTargets.FindTarget(0) < 0) lists_.ChatTargets.AddTarget(0, QStringLiteral("大家"));
-  else lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
+  if (lists_.ChatTargets.FindTarget(0) < 0)
+    lists_.ChatTargets.AddTarget(0, QStringLiteral("大家"));
+  else
+    lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
   session_.PresenceOn = 1;
   sink_.RoomEntered();
 }
@@ -202,8 +193,10 @@ void RoomController::OnChat(wire::ByteView record) {
     session_.FlashPending = 1;
     sink_.FlashRequested();
   }
-  if (r.view == ChatView::Public) sink_.AppendPublic(r.line);
-  else if (r.view == ChatView::Private) sink_.AppendPrivate(r.line);
+  if (r.view == ChatView::Public)
+    sink_.AppendPublic(r.line);
+  else if (r.view == ChatView::Private)
+    sink_.AppendPrivate(r.line);
   if (r.autoReplyTo != 0) sink_.AutoReplyTo(r.autoReplyTo);
 }
 

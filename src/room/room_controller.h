@@ -10,14 +10,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/packet_pump.h"
-#include "protocol/room_net_mng.h"
+#include "foundation/record_inbox.h"
+#include "protocol/big_room_net_mng.h"
 #include "room/chat_receive.h"
 #include "room/chat_send.h"
+#include "room/right_tables.h"
 #include "room/room_dispatcher.h"
-#include "room/room_rights.h"
 #include "room/room_user_lists.h"
-#include "transport/receive_queue.h"
 
 namespace orv::foundation {
 class TCFG;
@@ -68,7 +67,7 @@ class RoomController final : public QObject {
   void ShowSystemMessage(ChatView view, const QString& text);
 
   // Handles the oldest queued record; false when the queue is empty.
-  bool HandleOne();
+  bool HandleOne() { return inbox_.HandleOne(); }
   DispatchResult DispatchRoomPacket(wire::ByteView record);
 
   // The send action; `c` carries the widgets' part (box, font, whisper switch).
@@ -77,7 +76,7 @@ class RoomController final : public QObject {
   ChatSendContext MakeSendContext();
 
   protocol::TBigRoomNetMng& Net() { return *net_; }
-  transport::ReceiveQueue& Queue() { return queue_; }
+  transport::ReceiveQueue& Queue() { return inbox_.Queue(); }
   RoomDispatcher& Dispatcher() { return dispatcher_; }
   RoomUserLists& Lists() { return lists_; }
   ChatDisplaySwitches& Switches() { return switches_; }
@@ -103,11 +102,10 @@ class RoomController final : public QObject {
   const TRoomCmd& roomRights_;
   const TMngCmd& mngRights_;
   RoomWindowSink& sink_;
-  transport::ReceiveQueue queue_;
   RoomUserLists lists_;
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;
-  foundation::PacketPump pump_;
+  foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
   bool suspended_ = false;

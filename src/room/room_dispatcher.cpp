@@ -4,12 +4,55 @@
 #include <array>
 #include <cstring>
 
+#include "wire/records/hall.h"
+#include "wire/records/room_admin.h"
+#include "wire/records/room_chat.h"
+#include "wire/records/room_dice_exchange.h"
+#include "wire/records/room_gifts.h"
+#include "wire/records/room_loudspeaker.h"
+#include "wire/records/room_mics.h"
+#include "wire/records/room_relay.h"
+#include "wire/records/room_session.h"
+#include "wire/records/room_users.h"
+
 namespace orv::room {
 
 namespace {
-constexpr std::array<std::int32_t, 34> kRoomCommands{
-    917,  924,  942,  951,  952,  954,  1002, 1013, 1014, 1015, 1023, 1042, 1047, 1051, 2032, 2132, 2133,
-    2134, 4032, 4033, 4041, 4052, 4064, 5004, 5005, 5007, 5008, 5009, 5010, 5011, 6002, 6004, 6005, 13001};
+// The records the room window handles, in the order of its table.
+constexpr std::array kRoomCommands{wire::ServerMaintenanceNotice::kCmd,
+                                   wire::UserInfoAnswer::kCmd,
+                                   wire::ScoreExchangeAnswer::kCmd,
+                                   wire::LoudspeakerMessage::kCmd,
+                                   wire::LoudspeakerAnswer::kCmd,
+                                   wire::GoldSettlementAnswer::kCmd,
+                                   wire::RoomLoginAnswer::kCmd,
+                                   wire::RoomUserList::kCmd,
+                                   wire::UserLeftNotice::kCmd,
+                                   wire::UserStateNotice::kCmd,
+                                   wire::MicList::kCmd,
+                                   wire::ChatMessage::kCmd,
+                                   wire::PlacardMessage::kCmd,
+                                   wire::ManageUser::kCmd,
+                                   wire::MicGrabAnswer::kCmd,
+                                   wire::MicRequestAnswer::kCmd,
+                                   wire::PrivateVideoRequest::kCmd,
+                                   wire::PrivateVideoAnswer::kCmd,
+                                   wire::RoomSettingsAnswer::kCmd,
+                                   wire::RoomInfoUpdate::kCmd,
+                                   wire::VideoPermissionNotice::kCmd,
+                                   wire::RoomAnnouncementsAnswer::kCmd,
+                                   wire::RoomListsAnswer::kCmd,
+                                   wire::GiftRefused::kCmd,
+                                   wire::GiftGiven::kCmd,
+                                   wire::IgnoredRoomNotice5007::kCmd,
+                                   wire::GiftRunway2Notice::kCmd,
+                                   wire::GiftRunwayNotice::kCmd,
+                                   wire::DiceThrown::kCmd,
+                                   wire::DiceAnswer::kCmd,
+                                   wire::BroadcastMicAnswer::kCmd,
+                                   wire::BroadcastStoppedNotice::kCmd,
+                                   wire::BroadcastStateNotice::kCmd,
+                                   wire::VideoConnMessage::kCmd};
 }  // namespace
 
 std::span<const std::int32_t> RoomCommands() { return kRoomCommands; }

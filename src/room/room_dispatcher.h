@@ -20,7 +20,7 @@ enum class DispatchResult {
   Dropped,     // too short for a header, or not a room command
   Recognised,  // a room command without a handler (yet)
   Handled,
-  Failed,      // the handler threw; the record is gone
+  Failed,  // the handler threw; the record is gone
 };
 
 class RoomDispatcher {

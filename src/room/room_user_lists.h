@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "room/room_users.h"
 #include "room/target_list_model.h"
 #include "room/user_list_model.h"
@@ -29,9 +29,9 @@ class RoomUserLists {
   Entered HandleUserList(const wire::RoomUserList& list);
 
   struct Left {
-    bool handled = false;        // the user was known
-    QString leaveText;           // nick + " 退出房间", cut to 25 characters
-    bool wasCurrentUser = false; // the same account logged in elsewhere
+    bool handled = false;         // the user was known
+    QString leaveText;            // nick + " 退出房间", cut to 25 characters
+    bool wasCurrentUser = false;  // the same account logged in elsewhere
     std::int32_t userId = 0;
   };
   Left HandleUserLeft(const wire::UserLeftNotice& notice);

@@ -24,7 +24,8 @@ foundation::TBChatUser& RoomUsers::FindOrAdd(std::int32_t id) {
 
 foundation::TBChatUser& RoomUsers::AddPlaceholder(std::int32_t id) {
   if (auto* user = FindUser(id)) return *user;
-  auto user = std::make_shared<foundation::TBChatUser>(foundation::TBChatUser::Placeholder(static_cast<std::uint32_t>(id)));
+  auto user =
+      std::make_shared<foundation::TBChatUser>(foundation::TBChatUser::Placeholder(static_cast<std::uint32_t>(id)));
   table_.Add(id, user);
   return *user;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/bchat_user.h"
+#include "foundation/chat_user.h"
 #include "transport/hash_table.h"
 
 namespace orv::room {

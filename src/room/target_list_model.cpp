@@ -48,8 +48,10 @@ void TargetListModel::AddTarget(std::int32_t id, const QString& nick) {
     beginRemoveRows({}, 1, 1);
     entries_.erase(entries_.begin() + 1);
     endRemoveRows();
-    if (selected_ == 1) selected_ = -1;
-    else if (selected_ > 1) --selected_;
+    if (selected_ == 1)
+      selected_ = -1;
+    else if (selected_ > 1)
+      --selected_;
   }
   const int at = rowCount();
   beginInsertRows({}, at, at);

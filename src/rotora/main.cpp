@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "rotora/frm_rotora_client.h"
 #include "rotora/single_instance.h"
+#include "rotora/ui/game_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -40,13 +40,13 @@ std::optional<RoomLinkCommand> ParseRoomLink(const QString& address) {
   if (text.isEmpty()) return command;
   const QString afterFirst = foundation::TextAfter(text, QStringLiteral("_"));
   // With no "_" in the text there is no room part at all.
-  const QString room = text.contains(QLatin1Char('_')) ? foundation::TextBefore(afterFirst, QStringLiteral("_")) : QString();
+  const QString room =
+      text.contains(QLatin1Char('_')) ? foundation::TextBefore(afterFirst, QStringLiteral("_")) : QString();
   bool ok = false;
   const int id = room.toInt(&ok);
   command.roomId = ok ? id : -1;
   return command;
 }
-
 
 QString GameProgramPath(const QString& appDir, const QString& name) {
   if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||

@@ -17,6 +17,29 @@ std::optional<int> ChooseAnsweredSlot(const std::array<foundation::TServerSlot, 
   return std::nullopt;
 }
 
+bool RecordProbeAnswer(const std::array<foundation::TServerEntry, 20>& servers,
+                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address, std::int32_t serverId,
+                       std::uint16_t hallPort, std::uint16_t auxPort) {
+  if (serverId == 0) return false;
+  int entryNumber = 0;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    if (!servers[i].isEmpty() && servers[i].Ip == address) {
+      entryNumber = static_cast<int>(i) + 1;
+      break;
+    }
+  }
+  if (entryNumber == 0) return false;
+  for (auto& slot : answered) {
+    if (!slot.isFree()) continue;
+    slot.ServerIndex = entryNumber;
+    slot.ServerId = serverId;
+    slot.HallPort = hallPort;
+    slot.AuxPort = auxPort;
+    return true;
+  }
+  return false;
+}
+
 QStringList SavedUserIds(const QString& saved) {
   QStringList ids;
   if (saved.isEmpty() || saved == QLatin1String("0")) return ids;

@@ -6,14 +6,22 @@
 #include <array>
 #include <optional>
 
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 
 namespace orv::shell {
 
-// The entry numbers of the answered answered, in slot order; the one at
+// The entry numbers of the answered servers, in slot order; the one at
 // position (last digit of `second`) mod count is chosen. The index of the
 // first slot with that entry number, or nothing when no server answered.
 std::optional<int> ChooseAnsweredSlot(const std::array<foundation::TServerSlot, 10>& answered, int second);
+
+// A probe answer (902) from `address`: fills the first free slot of
+// `answered` with the configured server's entry number and the answer's
+// ServerId and ports. Ignored (false) when `address` is no configured server,
+// the ServerId is 0 (such a slot would still count as free) or no slot is free.
+bool RecordProbeAnswer(const std::array<foundation::TServerEntry, 20>& servers,
+                       std::array<foundation::TServerSlot, 10>& answered, std::uint32_t address, std::int32_t serverId,
+                       std::uint16_t hallPort, std::uint16_t auxPort);
 
 // The user ids of the saved list (comma-separated) that are integers above
 // 0, in order; nothing for an empty list or "0".

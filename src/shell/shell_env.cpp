@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTime>
 
-#include "foundation/s_function.h"
+#include "foundation/utilities.h"
 
 namespace orv::shell {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "av/av_engine.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "transport/packet_client.h"
 
 class QWidget;

@@ -23,7 +23,8 @@ bool SkinData::LoadFromFile(const QString& iniPath) {
   name = ini.readString(section, QStringLiteral("Name"), name);
   const QString background = ini.readString(section, QStringLiteral("Background"));
   if (!background.isEmpty()) {
-    const QImage picture(foundation::findPathIgnoringCase(QFileInfo(path).absolutePath() + QLatin1Char('/') + background));
+    const QImage picture(
+        foundation::findPathIgnoringCase(QFileInfo(path).absolutePath() + QLatin1Char('/') + background));
     if (picture.width() > 50 && picture.height() > 50) panelColor = picture.pixelColor(50, 50);
   }
   buttonColor = ColorOr(ini, QStringLiteral("ButtonColor"), buttonColor);
@@ -46,7 +47,8 @@ QString SkinData::buttonStyle() const {
              "QPushButton:hover { background: %2; }"
              "QPushButton:pressed { background: %3; }"
              "QPushButton:disabled { color: #e0e8f0; background: #a9bfd6; border-color: #8fa6bf; }")
-      .arg(buttonTextColor.name(), buttonColor.lighter(112).name(), buttonPressedColor.name(), buttonBorderColor.name());
+      .arg(buttonTextColor.name(), buttonColor.lighter(112).name(), buttonPressedColor.name(),
+           buttonBorderColor.name());
 }
 
 QString SkinData::editStyle() const {

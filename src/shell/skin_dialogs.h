@@ -13,8 +13,7 @@ class SkinDialogs {
   // A Yes/No question; true when answered Yes.
   virtual bool confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A one-line input; true and the typed text when confirmed.
-  virtual bool input(QWidget* parent, const QString& caption, const QString& prompt, QString& value,
-                     bool password) = 0;
+  virtual bool input(QWidget* parent, const QString& caption, const QString& prompt, QString& value, bool password) = 0;
 };
 
 // The boxes in use: the data module's skinned boxes unless a test installed its own.

@@ -4,7 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/tdm.h"
+#include "foundation/widget_helpers.h"
+#include "shell/data_module.h"
 #include "shell/web_view.h"
 
 namespace orv::shell {
@@ -16,12 +17,6 @@ QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
   row->addWidget(a);
   row->addWidget(b);
   return row;
-}
-
-QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
 }
 
 // Web addresses of these windows open inside them; nothing is started outside.
@@ -38,8 +33,8 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(562, 576);
   browser_ = new TWebView(QStringLiteral("web_List"), this);
   browser_->SetFilter(StayInside);
-  BtnRefresh = Button("BtnRefresh", QStringLiteral("刷新"), this);
-  BtnClose = Button("BtnClose", QStringLiteral("关闭"), this);
+  BtnRefresh = foundation::NamedButton(this, "BtnRefresh", QStringLiteral("刷新"));
+  BtnClose = foundation::NamedButton(this, "BtnClose", QStringLiteral("关闭"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(browser_, 1);
   layout->addLayout(ButtonRow(BtnRefresh, BtnClose));
@@ -77,8 +72,8 @@ TfrmUserMsg::TfrmUserMsg(const QString& lookUserMsgUrl, QWidget* parent) : QDial
   resize(562, 576);
   EmbeddedWB1 = new TWebView(QStringLiteral("EmbeddedWB1"), this);
   EmbeddedWB1->SetFilter(StayInside);
-  BtnRefresh = Button("BtnRefresh", QStringLiteral("刷新"), this);
-  BtnClose = Button("BtnClose", QStringLiteral("关闭"), this);
+  BtnRefresh = foundation::NamedButton(this, "BtnRefresh", QStringLiteral("刷新"));
+  BtnClose = foundation::NamedButton(this, "BtnClose", QStringLiteral("关闭"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(EmbeddedWB1, 1);
   layout->addLayout(ButtonRow(BtnRefresh, BtnClose));

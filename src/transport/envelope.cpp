@@ -14,8 +14,7 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 }
 
 std::uint32_t GetU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 }  // namespace
@@ -42,8 +41,7 @@ std::optional<Envelope> ReadEnvelope(ByteSpan datagram) {
     case 3:
       if (datagram.size() != kEnvelopeSize) return std::nullopt;
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   e.kind = static_cast<DatagramKind>(p[2]);
   e.nonce = GetU32(p + 4);

@@ -47,8 +47,8 @@ IncomingPeers::IncomingPeers(const ReliabilitySettings& settings)
 
 IncomingPeers::~IncomingPeers() = default;
 
-void IncomingPeers::OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence,
-                             ByteSpan record, TimePoint now, ChannelSink& sink) {
+void IncomingPeers::OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence, ByteSpan record,
+                             TimePoint now, ChannelSink& sink) {
   ForgetSilent(now);
   Peer& peer = Touch(PeerKey{from, nonce}, sequence, now);
   const auto ahead = static_cast<std::int32_t>(sequence - peer.next);
@@ -62,8 +62,7 @@ void IncomingPeers::OnRecord(const Endpoint& from, std::uint32_t nonce, std::uin
   }
 
   if (ahead > 0) {
-    if (static_cast<std::uint32_t>(ahead) >= window_ ||
-        heldBytes_ + record.size() > settings_.maxHeldBytes) {
+    if (static_cast<std::uint32_t>(ahead) >= window_ || heldBytes_ + record.size() > settings_.maxHeldBytes) {
       ++stats_.notBuffered;  // not acknowledged: the sender tries again later
       return;
     }
@@ -123,8 +122,7 @@ void IncomingPeers::Clear() {
   heldBytes_ = 0;
 }
 
-IncomingPeers::Peer& IncomingPeers::Touch(const PeerKey& key, std::uint32_t firstSequence,
-                                          TimePoint now) {
+IncomingPeers::Peer& IncomingPeers::Touch(const PeerKey& key, std::uint32_t firstSequence, TimePoint now) {
   auto found = index_.find(key);
   if (found != index_.end()) {
     Heard(found->second, now);
@@ -173,8 +171,7 @@ void IncomingPeers::Forget(PeerList::iterator it) {
 }
 
 void IncomingPeers::ForgetSilent(TimePoint now) {
-  while (!peers_.empty() && now - peers_.back().lastHeard > settings_.peerLife)
-    Forget(std::prev(peers_.end()));
+  while (!peers_.empty() && now - peers_.back().lastHeard > settings_.peerLife) Forget(std::prev(peers_.end()));
 }
 
 bool IncomingPeers::Offer(Peer& peer, std::uint32_t sequence, ByteSpan record, ChannelSink& sink) {

@@ -52,8 +52,8 @@ class IncomingPeers {
   IncomingPeers& operator=(const IncomingPeers&) = delete;
 
   // A kind-2 record numbered `sequence` from sender nonce `nonce` at `from`.
-  void OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence, ByteSpan record,
-                TimePoint now, ChannelSink& sink);
+  void OnRecord(const Endpoint& from, std::uint32_t nonce, std::uint32_t sequence, ByteSpan record, TimePoint now,
+                ChannelSink& sink);
   // A kind-1 record: keeps a known sender's state alive, creates none.
   void OnPlainRecord(const Endpoint& from, std::uint32_t nonce, TimePoint now);
   // Skips gaps that have waited long enough and forgets silent senders.

@@ -17,11 +17,10 @@ std::uint32_t OutgoingRecords::NextSequence(const Endpoint& to) {
   return last;
 }
 
-void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record,
-                           TimePoint now, ChannelSink& sink) {
+void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now,
+                           ChannelSink& sink) {
   const bool reliable = resendCount > 1;
-  Envelope envelope{reliable ? DatagramKind::Reliable : DatagramKind::Record, nonce_,
-                    reliable ? NextSequence(to) : 0};
+  Envelope envelope{reliable ? DatagramKind::Reliable : DatagramKind::Record, nonce_, reliable ? NextSequence(to) : 0};
   std::vector<std::uint8_t> datagram(kEnvelopeSize + record.size());
   WriteEnvelope(datagram.data(), envelope);
   std::copy(record.begin(), record.end(), datagram.begin() + kEnvelopeSize);
@@ -106,8 +105,7 @@ void OutgoingRecords::Erase(std::map<std::uint64_t, Entry>::iterator it) {
 }
 
 void OutgoingRecords::EnforceBounds() {
-  while (!entries_.empty() && (entries_.size() > settings_.maxOutstanding ||
-                               bytes_ > settings_.maxOutstandingBytes)) {
+  while (!entries_.empty() && (entries_.size() > settings_.maxOutstanding || bytes_ > settings_.maxOutstandingBytes)) {
     ++stats_.givenUp;
     Erase(entries_.begin());
   }

@@ -30,8 +30,7 @@ class OutgoingRecords {
   // Transmits `record` to `to` at once. With a resend count above 1 it goes as
   // kind 2 and is kept for retransmission, `resendCount` transmissions at most;
   // otherwise it goes once as kind 1.
-  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now,
-            ChannelSink& sink);
+  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now, ChannelSink& sink);
   // An acknowledgement carrying this client's nonce arrived from `from`.
   void OnAck(const Endpoint& from, std::uint32_t sequence);
   // Retransmits what is due and forgets what has run out.
@@ -61,9 +60,7 @@ class OutgoingRecords {
     friend bool operator==(const AckKey&, const AckKey&) = default;
   };
   struct AckKeyHash {
-    std::size_t operator()(const AckKey& k) const noexcept {
-      return EndpointHash{}(k.from) * 31 + k.sequence;
-    }
+    std::size_t operator()(const AckKey& k) const noexcept { return EndpointHash{}(k.from) * 31 + k.sequence; }
   };
 
   std::uint32_t NextSequence(const Endpoint& to);

@@ -162,15 +162,13 @@ void PackUdpClient::SetRecordHandler(RecordHandler handler) {
   handler_ = std::move(shared);
 }
 
-std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port,
-                                 std::int32_t resendCount, const void* data, std::int32_t length) {
+std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                                 std::int32_t length) {
   // Address 0 would reach the local host on Linux: an unresolved server.
-  if (address == 0 || port == 0 || data == nullptr || length <= 0 ||
-      static_cast<std::size_t>(length) > kMaxRecordSize)
+  if (address == 0 || port == 0 || data == nullptr || length <= 0 || static_cast<std::size_t>(length) > kMaxRecordSize)
     return -1;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  Running::Outgoing outgoing{Endpoint{address, port}, resendCount,
-                             std::vector<std::uint8_t>(bytes, bytes + length)};
+  Running::Outgoing outgoing{Endpoint{address, port}, resendCount, std::vector<std::uint8_t>(bytes, bytes + length)};
   std::lock_guard state(state_);
   if (!running_) return -1;
   Running* r = running_.get();

@@ -45,8 +45,8 @@ class PackUdpClient final : public IPacketClient {
   // the receive handler.
   using RecordHandler = std::function<bool(const RecordOrigin& origin, const std::uint8_t* data, std::int32_t length)>;
   void SetRecordHandler(RecordHandler handler);
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
-                    const void* data, std::int32_t length) override;
+  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                    std::int32_t length) override;
 
   // The bound port while active (0 before the first activation).
   std::uint16_t LocalPort() const { return localPort_.load(); }

@@ -14,8 +14,8 @@ class IPacketClient {
   // own thread, so it should only copy the record away (the receive queue's
   // Push). Returns whether the record was accepted: a refused record that
   // wanted an acknowledgement is not acknowledged, and its sender sends it again.
-  using ReceiveHandler = std::function<bool(std::uint32_t address, std::uint16_t port,
-                                            const std::uint8_t* data, std::int32_t length)>;
+  using ReceiveHandler =
+      std::function<bool(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length)>;
 
   virtual ~IPacketClient() = default;
 
@@ -34,8 +34,8 @@ class IPacketClient {
   // to that many times. Never blocks. Returns `length`, or -1 when nothing
   // will be sent: inactive, address or port 0, or a record that is empty or
   // larger than a datagram can carry.
-  virtual std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
-                            const void* data, std::int32_t length) = 0;
+  virtual std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                            std::int32_t length) = 0;
 };
 
 // A new packet client bound to an ephemeral port on every interface.

@@ -19,16 +19,15 @@ void ReceiveQueue::Init(std::int32_t capacity, std::size_t maxBytes) {
   wakePending_ = false;
 }
 
-bool ReceiveQueue::Push(std::int32_t kind, std::uint32_t address, const void* data,
-                        std::int32_t length, std::uint16_t port) {
+bool ReceiveQueue::Push(std::int32_t kind, std::uint32_t address, const void* data, std::int32_t length,
+                        std::uint16_t port) {
   if (length < 0 || (length > 0 && data == nullptr)) return false;  // not a record
   const auto size = static_cast<std::size_t>(length);
   {
     std::lock_guard lock(pushMutex_);
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
     const std::size_t head = head_.load(std::memory_order_acquire);
-    if (slots_.empty() || tail - head >= slots_.size() ||
-        bytes_.load(std::memory_order_relaxed) + size > maxBytes_) {
+    if (slots_.empty() || tail - head >= slots_.size() || bytes_.load(std::memory_order_relaxed) + size > maxBytes_) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return false;
     }
@@ -92,8 +91,6 @@ void ReceiveQueue::WakeConsumer() {
   if (wakeUp_) wakeUp_();
 }
 
-std::int32_t ReceiveQueue::Size() const {
-  return static_cast<std::int32_t>(tail_.load() - head_.load());
-}
+std::int32_t ReceiveQueue::Size() const { return static_cast<std::int32_t>(tail_.load() - head_.load()); }
 
 }  // namespace orv::transport

@@ -50,8 +50,7 @@ class ReceiveQueue {
 
   // Copies the record in; false when it does not fit (counted in Dropped())
   // or is no record at all (negative length, no data).
-  bool Push(std::int32_t kind, std::uint32_t address, const void* data, std::int32_t length,
-            std::uint16_t port);
+  bool Push(std::int32_t kind, std::uint32_t address, const void* data, std::int32_t length, std::uint16_t port);
   // The oldest record, or false when the queue is empty.
   bool Peek(QueueEntry& entry);
   // Removes the oldest record (nothing when empty).

@@ -42,8 +42,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 std::uint32_t GetU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -110,8 +109,7 @@ bool RecordList::LoadFromFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<std::uint8_t> file(static_cast<std::size_t>(fileSize));
-  if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size())))
-    return false;
+  if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) return false;
   if (in.peek() != std::char_traits<char>::eof()) return false;  // grew while read
 
   const std::uint8_t* p = file.data();

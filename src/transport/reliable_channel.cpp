@@ -6,12 +6,10 @@
 
 namespace orv::transport {
 
-ReliableChannel::ReliableChannel(std::uint32_t nonce, const ReliabilitySettings& settings,
-                                 ChannelSink& sink)
+ReliableChannel::ReliableChannel(std::uint32_t nonce, const ReliabilitySettings& settings, ChannelSink& sink)
     : nonce_(nonce), sink_(sink), outgoing_(nonce, settings), incoming_(settings) {}
 
-void ReliableChannel::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record,
-                           TimePoint now) {
+void ReliableChannel::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now) {
   outgoing_.Send(to, resendCount, record, now, sink_);
 }
 

@@ -15,13 +15,13 @@ namespace orv::transport {
 
 struct ChannelStats {
   OutgoingStats outgoing;
-  IncomingStats incoming;             // kind-2 records
-  std::uint64_t plainDelivered = 0;   // kind-1 records accepted
-  std::uint64_t plainRefused = 0;     // kind-1 records refused (gone for good)
-  std::uint64_t malformed = 0;        // datagrams dropped for their envelope
-  std::uint64_t foreignAcks = 0;      // acknowledgements carrying another nonce
-  std::size_t pending = 0;            // records waiting for acknowledgement
-  std::size_t peers = 0;              // senders remembered
+  IncomingStats incoming;            // kind-2 records
+  std::uint64_t plainDelivered = 0;  // kind-1 records accepted
+  std::uint64_t plainRefused = 0;    // kind-1 records refused (gone for good)
+  std::uint64_t malformed = 0;       // datagrams dropped for their envelope
+  std::uint64_t foreignAcks = 0;     // acknowledgements carrying another nonce
+  std::size_t pending = 0;           // records waiting for acknowledgement
+  std::size_t peers = 0;             // senders remembered
 };
 
 class ReliableChannel {

@@ -6,10 +6,8 @@ namespace orv::wheel {
 
 TGameClientBase::TGameClientBase(std::shared_ptr<transport::IPacketClient> client) : client_(std::move(client)) {
   queue_.Init(kQueueCapacity);
-  client_->SetReceiveHandler(
-      [this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
-        return OnDatagram(address, port, data, length);
-      });
+  client_->SetReceiveHandler([this](std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+                                    std::int32_t length) { return OnDatagram(address, port, data, length); });
   client_->SetActive(1);
 }
 

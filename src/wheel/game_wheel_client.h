@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/s_timer.h"
+#include "foundation/guarded_timer.h"
 #include "wheel/game_client_base.h"
 
 namespace orv::wheel {

@@ -120,9 +120,7 @@ class Reader {
   }
 
   // Short text of `maxBytes`: a length byte above the maximum is clamped to it.
-  std::string shortText(std::size_t off, std::size_t maxBytes) {
-    return gbkToUtf8(shortTextGbk(off, maxBytes));
-  }
+  std::string shortText(std::size_t off, std::size_t maxBytes) { return gbkToUtf8(shortTextGbk(off, maxBytes)); }
   std::string shortTextGbk(std::size_t off, std::size_t maxBytes) {
     if (!fits(off, 1)) return {};
     std::size_t n = data_[off];

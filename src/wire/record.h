@@ -49,8 +49,9 @@ class Encoder {
   void f64(std::size_t o, const double& v) { w_.f64(base_ + o, v); }
   // A one-byte enumeration; values the enumeration does not name are kept as received.
   template <class E>
-    requires(std::is_enum_v<E> && sizeof(E) == 1)
-  void enumU8(std::size_t o, const E& v) { w_.u8(base_ + o, static_cast<std::uint8_t>(v)); }
+  requires(std::is_enum_v<E> && sizeof(E) == 1) void enumU8(std::size_t o, const E& v) {
+    w_.u8(base_ + o, static_cast<std::uint8_t>(v));
+  }
   void shortText(std::size_t o, std::size_t maxBytes, const std::string& v) { w_.shortText(base_ + o, maxBytes, v); }
   void zText(std::size_t o, std::size_t size, const std::string& v) { w_.zText(base_ + o, size, v); }
   template <std::size_t N>
@@ -94,8 +95,9 @@ class Decoder {
   void i64(std::size_t o, std::int64_t& v) { v = r_.i64(base_ + o); }
   void f64(std::size_t o, double& v) { v = r_.f64(base_ + o); }
   template <class E>
-    requires(std::is_enum_v<E> && sizeof(E) == 1)
-  void enumU8(std::size_t o, E& v) { v = static_cast<E>(r_.u8(base_ + o)); }
+  requires(std::is_enum_v<E> && sizeof(E) == 1) void enumU8(std::size_t o, E& v) {
+    v = static_cast<E>(r_.u8(base_ + o));
+  }
   void shortText(std::size_t o, std::size_t maxBytes, std::string& v) { v = r_.shortText(base_ + o, maxBytes); }
   void zText(std::size_t o, std::size_t size, std::string& v) { v = r_.zText(base_ + o, size); }
   template <std::size_t N>
@@ -136,7 +138,7 @@ concept RwRecord = requires(const T ct, T t, Writer& w, Reader& r) {
 };
 
 template <class T>
-concept Record = (IoRecord<T> || RwRecord<T>) && requires {
+concept Record = (IoRecord<T> || RwRecord<T>)&&requires {
   { T::kCmd } -> std::convertible_to<std::int32_t>;
   { T::kSize } -> std::convertible_to<std::size_t>;
   { T::kLength } -> std::convertible_to<Length>;

@@ -97,8 +97,7 @@ TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
   };
   EXPECT_TRUE(WaitFor([&] { return sender->GetValue() > 12000 && sender->GetValue() < 21000; }, kLimit))
       << sender->GetValue();
-  EXPECT_TRUE(WaitFor(inRange(11000, 24000), kLimit))
-      << receivers[0]->GetValue() << " " << receivers[1]->GetValue();
+  EXPECT_TRUE(WaitFor(inRange(11000, 24000), kLimit)) << receivers[0]->GetValue() << " " << receivers[1]->GetValue();
   auto channels = engine_->GetAudioDrvList();
   channels->SetVolume(0, 0.1);
   EXPECT_TRUE(WaitFor(inRange(700, 3500), kLimit)) << receivers[0]->GetValue() << " " << receivers[1]->GetValue();
@@ -232,9 +231,7 @@ TEST(GstDevices, SyntheticDevicesStandInForMissingOnes) {
   EXPECT_TRUE(sound->IsSelected(0));
   EXPECT_EQ(sound->GetName(5), "");
   // Volumes stay within 0 … 1 whatever is asked; other lists share them.
-  const struct {
-    double asked, kept;
-  } volumes[] = {{0.25, 0.25}, {-3.0, 0.0}, {7.0, 1.0}, {std::nan(""), 0.0}};
+  const struct { double asked, kept; } volumes[] = {{0.25, 0.25}, {-3.0, 0.0}, {7.0, 1.0}, {std::nan(""), 0.0}};
   for (const auto& v : volumes) {
     sound->SetVolume(0, v.asked);
     EXPECT_DOUBLE_EQ(engine->GetAudioDrvList()->GetVolume(0), v.kept) << v.asked;

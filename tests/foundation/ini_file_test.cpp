@@ -32,8 +32,7 @@ class IniFileTest : public ::testing::Test {
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
   const IniFile ini(path(QStringLiteral("absent.ini")));
   EXPECT_FALSE(ini.hasSection(QStringLiteral("app")));
-  EXPECT_EQ(ini.readString(QStringLiteral("app"), QStringLiteral("AppName"), QStringLiteral("d")),
-            QStringLiteral("d"));
+  EXPECT_EQ(ini.readString(QStringLiteral("app"), QStringLiteral("AppName"), QStringLiteral("d")), QStringLiteral("d"));
   EXPECT_EQ(ini.readInt(QStringLiteral("app"), QStringLiteral("n"), 7), 7);
 }
 
@@ -67,17 +66,17 @@ TEST_F(IniFileTest, ReadsWithTheRulesOfSettingsFiles) {
   const Case cases[] = {
       {"app", "appname", "Orvella Test"},  // names ignore case, value trimmed, first wins
       {"APP", "APPNAME", "Orvella Test"},
-      {"app", "orphan", "<default>"},      // keys before the first section belong to none
+      {"app", "orphan", "<default>"},  // keys before the first section belong to none
       {"app", "; Comment", "<default>"},
       {"app", "# Hash", "<default>"},
       {"app", "no equals sign here", "<default>"},
-      {"app", "Quoted", "  spaced  "},     // a pair of quotes is removed, the inside kept
+      {"app", "Quoted", "  spaced  "},  // a pair of quotes is removed, the inside kept
       {"app", "Single", "x"},
       {"app", "Unbalanced", "\"x"},
-      {"app", "Empty", ""},                // present but empty: not the default
+      {"app", "Empty", ""},  // present but empty: not the default
       {"app", "Equals", "a=b"},
-      {"server1", "host", "127.0.0.1"},    // section name trimmed; LF and CR line breaks
-      {"app", "Extra", "<default>"},       // only the first of two equal sections is read
+      {"server1", "host", "127.0.0.1"},  // section name trimmed; LF and CR line breaks
+      {"app", "Extra", "<default>"},     // only the first of two equal sections is read
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
@@ -104,9 +103,8 @@ TEST_F(IniFileTest, ReadIntTakesTheLeadingDecimalNumber) {
       "hex=0x1F\n");
   const IniFile ini(path());
   const std::pair<const char*, int> cases[] = {
-      {"plain", 12},   {"negative", -7},   {"plus", 5},           {"suffix", 12},
-      {"word", 99},    {"empty", 99},      {"sign", 99},          {"huge", INT_MAX},
-      {"tiny", INT_MIN}, {"hex", 0},       {"missing", 99},
+      {"plain", 12}, {"negative", -7},  {"plus", 5},       {"suffix", 12}, {"word", 99},    {"empty", 99},
+      {"sign", 99},  {"huge", INT_MAX}, {"tiny", INT_MIN}, {"hex", 0},     {"missing", 99},
   };
   for (const auto& [key, expected] : cases) {
     EXPECT_EQ(ini.readInt(QStringLiteral("n"), QString::fromUtf8(key), 99), expected) << key;
@@ -154,26 +152,25 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherLineAndWritesGbk) {
       "[next]\r\n"
       "k=v\r\n");
   IniFile ini(path());
-  ASSERT_TRUE(ini.writeString(QStringLiteral("friendcondition"), QStringLiteral("FriendCondition"),
-                              QStringLiteral("新值")));
+  ASSERT_TRUE(
+      ini.writeString(QStringLiteral("friendcondition"), QStringLiteral("FriendCondition"), QStringLiteral("新值")));
   ASSERT_TRUE(ini.writeString(QStringLiteral("next"), QStringLiteral("added"), QStringLiteral("two\nlines")));
   ASSERT_TRUE(ini.writeInt(QStringLiteral("FriendCondition"), QStringLiteral("count"), 3));
   ASSERT_TRUE(ini.writeBool(QStringLiteral("new section"), QStringLiteral("flag"), true));
-  EXPECT_EQ(contents(),
-            QByteArray("; settings\r\n"
-                       "[FriendCondition]\r\n"
-                       "FRIENDCONDITION=") +
-                gbk("新值") +
-                "\r\n"
-                "other=1\r\n"
-                "count=3\r\n"
-                "\r\n"
-                "[next]\r\n"
-                "k=v\r\n"
-                "added=two lines\r\n"
-                "\r\n"
-                "[new section]\r\n"
-                "flag=1\r\n");
+  EXPECT_EQ(contents(), QByteArray("; settings\r\n"
+                                   "[FriendCondition]\r\n"
+                                   "FRIENDCONDITION=") +
+                            gbk("新值") +
+                            "\r\n"
+                            "other=1\r\n"
+                            "count=3\r\n"
+                            "\r\n"
+                            "[next]\r\n"
+                            "k=v\r\n"
+                            "added=two lines\r\n"
+                            "\r\n"
+                            "[new section]\r\n"
+                            "flag=1\r\n");
   const IniFile again(path());
   EXPECT_EQ(again.readString(QStringLiteral("FriendCondition"), QStringLiteral("FriendCondition")),
             QStringLiteral("新值"));

@@ -1,9 +1,9 @@
 #include "foundation/packet_pump.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <thread>
@@ -15,8 +15,8 @@ QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "pump_test";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                            : new QCoreApplication(argc, argv);
+  static QCoreApplication* a =
+      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
   return *static_cast<QCoreApplication*>(a);
 }
 

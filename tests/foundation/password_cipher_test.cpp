@@ -33,10 +33,10 @@ TEST(PasswordCipher, BadTextsDecryptToEmpty) {
   const QString cases[] = {
       QString(),
       QStringLiteral("not base64 !!!"),
-      QStringLiteral("AAAA"),                                      // shorter than nonce and tag
-      QString::fromLatin1(QByteArray(40, '\0').toBase64()),        // right length, wrong tag
-      flipped,                                                     // altered
-      good.left(good.size() - 4),                                  // cut
+      QStringLiteral("AAAA"),                                // shorter than nonce and tag
+      QString::fromLatin1(QByteArray(40, '\0').toBase64()),  // right length, wrong tag
+      flipped,                                               // altered
+      good.left(good.size() - 4),                            // cut
       QStringLiteral("密码"),
   };
   for (const QString& text : cases) EXPECT_TRUE(des.Decrypt(text, kKey).isEmpty()) << text.toStdString();

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "foundation/message_boxes.h"
-#include "foundation/s_function.h"
-#include "test_app.h"
+#include "foundation/utilities.h"
+#include "support/recording_boxes.h"
+#include "support/test_app.h"
 #include "wire/gbk.h"
 
 namespace orv::foundation {
@@ -29,9 +30,11 @@ TEST(TextFunctions, BeforeAfterAndBetween) {
   };
   const Case cases[] = {
       {QStringLiteral("a[[[12]]]b"), QStringLiteral("a"), QStringLiteral("12]]]b"), QStringLiteral("12")},
-      {QStringLiteral("]]][[[12]]]"), QStringLiteral("]]]"), QStringLiteral("12]]]"), QString()},  // starts with the closing marker
+      {QStringLiteral("]]][[[12]]]"), QStringLiteral("]]]"), QStringLiteral("12]]]"),
+       QString()},  // starts with the closing marker
       {QStringLiteral("[[[12]]]"), QString(), QStringLiteral("12]]]"), QStringLiteral("12")},
-      {QStringLiteral("x]]]y[[[z"), QStringLiteral("x]]]y"), QStringLiteral("z"), QString()},  // no closing after the opening
+      {QStringLiteral("x]]]y[[[z"), QStringLiteral("x]]]y"), QStringLiteral("z"),
+       QString()},  // no closing after the opening
       {QStringLiteral("no markers"), QString(), QStringLiteral("no markers"), QString()},
       {QStringLiteral("a[[[b"), QStringLiteral("a"), QStringLiteral("b"), QString()},
       {QStringLiteral("a[[[]]]"), QStringLiteral("a"), QStringLiteral("]]]"), QString()},
@@ -63,7 +66,7 @@ TEST(TextFunctions, FileUrlsAndBack) {
   // Without the scheme the whole text is taken.
   EXPECT_EQ(FileUrlToPath(QStringLiteral("/a%20b")), QStringLiteral("/a b"));
 
-  testing::ensureApp();
+  orv::testing::EnsureApp();
   const QString dirUrl = AppDirUrl();
   EXPECT_TRUE(dirUrl.startsWith(QStringLiteral("file:///")));
   EXPECT_TRUE(dirUrl.endsWith(QLatin1Char('/')));
@@ -97,36 +100,21 @@ TEST(TextFunctions, ReadTextFileDecodesGbkAndJoinsLines) {
   EXPECT_EQ(ReadTextFile(dir.filePath(QStringLiteral("missing.txt"))), QString());
 }
 
-class RecordingBoxes : public MessageBoxes {
- public:
-  struct Shown {
-    QString caption;
-    QString text;
-    BoxIcon icon;
-  };
-  void show(const QString& caption, const QString& text, BoxIcon icon) override {
-    shown.push_back({caption, text, icon});
-  }
-  std::vector<Shown> shown;
-};
-
 TEST(TextFunctions, MessageBoxesCarryTheirCaptionsAndIcons) {
-  testing::ensureApp();
-  RecordingBoxes boxes;
-  MessageBoxes* previous = setMessageBoxes(&boxes);
+  orv::testing::EnsureApp();
+  orv::testing::RecordingBoxes boxes;
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvella Title"));
   ShowErrorBox(QStringLiteral("e"));
   ShowInfoBox(QStringLiteral("i"));
   sFunction().InfoBox(QStringLiteral("t"));
-  setMessageBoxes(previous);
-  ASSERT_EQ(boxes.shown.size(), 3u);
-  EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("错误"));
-  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Error);
-  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("e"));
-  EXPECT_EQ(boxes.shown[1].caption, QStringLiteral("提示"));
-  EXPECT_EQ(boxes.shown[1].icon, BoxIcon::Information);
-  EXPECT_EQ(boxes.shown[2].caption, QStringLiteral("Orvella Title"));
-  EXPECT_EQ(boxes.shown[2].icon, BoxIcon::Information);
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("错误"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Error);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("e"));
+  EXPECT_EQ(boxes.boxes[1].caption, QStringLiteral("提示"));
+  EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Information);
+  EXPECT_EQ(boxes.boxes[2].caption, QStringLiteral("Orvella Title"));
+  EXPECT_EQ(boxes.boxes[2].icon, BoxIcon::Information);
 }
 
 }  // namespace

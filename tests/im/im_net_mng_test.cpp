@@ -15,14 +15,14 @@
 
 #include "im/forged_sender.h"
 #include "im/le_bytes.h"
-#include "im/recording_packet_client.h"
+#include "support/fake_packet_client.h"
 #include "transport/loopback_helpers.h"
 
 namespace orv::im {
 namespace {
 
+using orv::testing::FakePacketClient;
 using orv::testing::LeBytes;
-using orv::testing::RecordingPacketClient;
 using orv::testing::SentRecord;
 using transport::PackUdpClient;
 using transport::testing::FastOptions;
@@ -78,8 +78,16 @@ Bytes WithFriend(std::int32_t cmd, std::int32_t key) {
 
 Bytes ChatText(std::int32_t key, const std::string& gbk) {
   return LeBytes()
-      .i32(4010).i32(0).i32(kOwnId).i32(key).i32(kFriend).zeros(4).f64(kSentAt)
-      .u16(static_cast<std::uint16_t>(gbk.size())).raw(gbk).zeros(5);
+      .i32(4010)
+      .i32(0)
+      .i32(kOwnId)
+      .i32(key)
+      .i32(kFriend)
+      .zeros(4)
+      .f64(kSentAt)
+      .u16(static_cast<std::uint16_t>(gbk.size()))
+      .raw(gbk)
+      .zeros(5);
 }
 
 std::vector<RequestCase> RequestCases() {
@@ -97,7 +105,10 @@ std::vector<RequestCase> RequestCases() {
          return LeBytes().i32(1011).i32(0).i32(kOwnId).shortText(40, std::string(40, 'p')).zeros(19).u8(1).zeros(7);
        },
        2000},
-      {"state query for three friends", [](TIMNetMng& m) { m.SendStateQuery(1, QueryFor({7, 8, 9})); },
+      {"state query for three friends",
+       [](TIMNetMng& m) {
+         m.SendStateQuery(1, QueryFor({7, 8, 9}));
+       },
        [](std::int32_t k) -> Bytes {
          return LeBytes().i32(1021).i32(0).i32(kOwnId).i32(k).u16(3).u8(1).u8(0).i32(7).i32(8).i32(9);
        },
@@ -113,22 +124,28 @@ std::vector<RequestCase> RequestCases() {
        160},
       {"answer to a friend request", [](TIMNetMng& m) { m.SendAddFriendReply(kFriend, 1); },
        [](std::int32_t k) -> Bytes {
-         return LeBytes().i32(2032).i32(0).i32(kOwnId).i32(k).i32(kFriend).i32(kOwnId).shortText(16, kNickGbk)
-             .u8(1).zeros(2);
+         return LeBytes()
+             .i32(2032)
+             .i32(0)
+             .i32(kOwnId)
+             .i32(k)
+             .i32(kFriend)
+             .i32(kOwnId)
+             .shortText(16, kNickGbk)
+             .u8(1)
+             .zeros(2);
        },
        160},
       {"delete friend", [](TIMNetMng& m) { m.SendDeleteFriend(kFriend); },
        [](std::int32_t k) { return WithFriend(2041, k); }, 160},
       {"chat text", [](TIMNetMng& m) { m.SendText(kFriend, "hi", kSentAt); },
        [](std::int32_t k) { return ChatText(k, "hi"); }, 160},
-      {"chat text of 800 bytes leaves as 839",
-       [](TIMNetMng& m) { m.SendText(kFriend, QString(800, 'x'), kSentAt); },
+      {"chat text of 800 bytes leaves as 839", [](TIMNetMng& m) { m.SendText(kFriend, QString(800, 'x'), kSentAt); },
        [](std::int32_t k) { return ChatText(k, std::string(800, 'x')); }, 160},
       {"chat text of 800 GBK bytes in 1200 UTF-8 bytes leaves as 839",
        [](TIMNetMng& m) { m.SendText(kFriend, QString(400, QChar(0x4E2D)), kSentAt); },
        [fourHundredZhong](std::int32_t k) { return ChatText(k, fourHundredZhong); }, 160},
-      {"keep-alive", [](TIMNetMng& m) { m.SendKeepAlive(); }, [](std::int32_t k) { return SessionOnly(4201, k); },
-       160},
+      {"keep-alive", [](TIMNetMng& m) { m.SendKeepAlive(); }, [](std::int32_t k) { return SessionOnly(4201, k); }, 160},
       {"video invitation", [](TIMNetMng& m) { m.SendVideoInvite(kFriend, GuidFrom(0), GuidFrom(100)); },
        [](std::int32_t k) -> Bytes {
          LeBytes b;
@@ -143,8 +160,8 @@ std::vector<RequestCase> RequestCases() {
          return LeBytes().i32(4302).i32(0).i32(kOwnId).i32(k).i32(kFriend).u8(1).zeros(3);
        },
        160},
-      {"video stop", [](TIMNetMng& m) { m.SendVideoStop(kFriend); },
-       [](std::int32_t k) { return WithFriend(4303, k); }, 160},
+      {"video stop", [](TIMNetMng& m) { m.SendVideoStop(kFriend); }, [](std::int32_t k) { return WithFriend(4303, k); },
+       160},
       {"gift", [](TIMNetMng& m) { m.SendGift(kFriend, 5, 3); },
        [](std::int32_t k) -> Bytes {
          return LeBytes().i32(4501).i32(0).i32(kOwnId).i32(k).i32(kFriend).u8(5).zeros(3).i32(3);
@@ -166,7 +183,7 @@ class ImOnLoopback : public ::testing::Test {
     cfg.ServerPort = peer->LocalPort();
     cfg.OwnUser = TIMOwnUser{kOwnId, kNick};
     local = std::make_shared<PackUdpClient>(FastOptions());
-    recorder = std::make_shared<RecordingPacketClient>(local);
+    recorder = std::make_shared<FakePacketClient>(local);
     mng = std::make_unique<TIMNetMng>(
         cfg, recorder, [this] { return now; }, [this](int ms) { pauses.push_back(ms); });
     ASSERT_TRUE(local->IsActive());
@@ -184,7 +201,7 @@ class ImOnLoopback : public ::testing::Test {
   Inbox serverInbox;
   std::unique_ptr<PackUdpClient> peer;
   std::shared_ptr<PackUdpClient> local;
-  std::shared_ptr<RecordingPacketClient> recorder;
+  std::shared_ptr<FakePacketClient> recorder;
   std::unique_ptr<TIMNetMng> mng;
   std::uint32_t now = 0;
   std::vector<int> pauses;
@@ -207,7 +224,7 @@ TEST_F(ImOnLoopback, EveryRequestArrivesByteForByteWithItsResendCount) {
       EXPECT_EQ(sent[0].address, Loopback());
       EXPECT_EQ(sent[0].port, peer->LocalPort());
       EXPECT_EQ(sent[0].resendCount, c.resendCount);
-      EXPECT_EQ(sent[0].bytes, expected);
+      EXPECT_EQ(sent[0].record, expected);
       const std::vector<Bytes> all = Arrived(++arrived);
       ASSERT_EQ(all.size(), arrived);
       EXPECT_EQ(all.back(), expected);
@@ -270,12 +287,12 @@ class ImWithFakeClient : public ::testing::Test {
 
   std::vector<std::int32_t> Commands() const {
     std::vector<std::int32_t> out;
-    for (const SentRecord& s : client->Sent()) out.push_back(CommandOf(s.bytes));
+    for (const SentRecord& s : client->Sent()) out.push_back(CommandOf(s.record));
     return out;
   }
 
   TIMCFG cfg;
-  std::shared_ptr<RecordingPacketClient> client = std::make_shared<RecordingPacketClient>();
+  std::shared_ptr<FakePacketClient> client = std::make_shared<FakePacketClient>();
   std::unique_ptr<TIMNetMng> mng;
   std::uint32_t now = 0;
   std::vector<std::int32_t> friends{7, 8};
@@ -306,13 +323,10 @@ TEST_F(ImWithFakeClient, TickSendsStateQueryEveryTenSecondsAndKeepAliveEveryTenM
     bool keepAlive;
   };
   const Step steps[] = {
-      {5, true, true},  // the first Tick after the login answer sends both
-      {5, false, false},
-      {10005, false, false},  // exactly 10000 ms: not yet
-      {10006, true, false},
-      {20006, false, false},
-      {20007, true, false},
-      {600005, true, false},  // exactly 600000 ms since the keep-alive: not yet
+      {5, true, true},                               // the first Tick after the login answer sends both
+      {5, false, false},     {10005, false, false},  // exactly 10000 ms: not yet
+      {10006, true, false},  {20006, false, false},
+      {20007, true, false},  {600005, true, false},  // exactly 600000 ms since the keep-alive: not yet
       {600006, false, true},
   };
   for (const Step& s : steps) {
@@ -354,9 +368,8 @@ TEST_F(ImWithFakeClient, TickQueriesTheFriendsOfTheFriendList) {
   friends = {11, 12, 13};
   mng->Tick();
   ASSERT_FALSE(client->Sent().empty());
-  EXPECT_EQ(client->Sent()[0].bytes,
-            LeBytes().i32(1021).i32(0).i32(kOwnId).i32(kSessionKey).u16(3).u8(1).u8(0).i32(11).i32(12).i32(13)
-                .take());
+  EXPECT_EQ(client->Sent()[0].record,
+            LeBytes().i32(1021).i32(0).i32(kOwnId).i32(kSessionKey).u16(3).u8(1).u8(0).i32(11).i32(12).i32(13).take());
 }
 
 // The count field is 16 bits and a datagram is bounded: a long friend list
@@ -377,14 +390,14 @@ TEST_F(ImWithFakeClient, LongFriendListIsQueriedInParts) {
     std::vector<std::int32_t> seen;
     std::vector<std::uint16_t> counts;
     for (const SentRecord& s : client->Sent()) {
-      ASSERT_EQ(CommandOf(s.bytes), 1021);
+      ASSERT_EQ(CommandOf(s.record), 1021);
       std::uint16_t n = 0;
-      std::memcpy(&n, s.bytes.data() + 16, 2);
-      ASSERT_EQ(s.bytes.size(), 20u + 4u * n);
+      std::memcpy(&n, s.record.data() + 16, 2);
+      ASSERT_EQ(s.record.size(), 20u + 4u * n);
       counts.push_back(n);
       for (std::size_t i = 0; i < n; ++i) {
         std::int32_t id = 0;
-        std::memcpy(&id, s.bytes.data() + 20 + 4 * i, 4);
+        std::memcpy(&id, s.record.data() + 20 + 4 * i, 4);
         seen.push_back(id);
       }
     }
@@ -403,18 +416,15 @@ TEST_F(ImWithFakeClient, TextOfMoreThan800GbkBytesIsNotSent) {
   };
   const QString zhong(QChar(0x4E2D));
   const Case cases[] = {
-      {QString(800, 'x'), true},
-      {QString(801, 'x'), false},
-      {zhong.repeated(399) + "ab", true},
-      {zhong.repeated(400) + "a", false},
-      {zhong.repeated(401), false},
+      {QString(800, 'x'), true},          {QString(801, 'x'), false},   {zhong.repeated(399) + "ab", true},
+      {zhong.repeated(400) + "a", false}, {zhong.repeated(401), false},
   };
   for (const Case& c : cases) {
     client->ClearSent();
     EXPECT_EQ(mng->SendText(kFriend, c.text, kSentAt), c.sent) << c.text.size();
     ASSERT_EQ(client->Sent().size(), c.sent ? 1u : 0u);
     if (c.sent) {
-      EXPECT_EQ(client->Sent()[0].bytes.size(), 839u);
+      EXPECT_EQ(client->Sent()[0].record.size(), 839u);
     }
   }
 }
@@ -485,7 +495,7 @@ TEST_F(ImWithFakeClient, RecordShorterThanTheHeadIsNotSent) {
   EXPECT_TRUE(mng->SendPacket(record, 16, 7));
   ASSERT_EQ(client->Sent().size(), 1u);
   EXPECT_EQ(client->Sent()[0].resendCount, 7);
-  EXPECT_EQ(client->Sent()[0].bytes,
+  EXPECT_EQ(client->Sent()[0].record,
             LeBytes().raw(std::string(4, '\xEE')).zeros(4).raw(std::string(8, '\xEE')).take());
 }
 

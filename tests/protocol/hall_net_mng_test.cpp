@@ -11,10 +11,9 @@
 namespace orv::protocol {
 namespace {
 
+using orv::testing::FakePacketClient;
 using testing::Bytes;
 using testing::Peer;
-using testing::RecordingClient;
-using testing::SendCall;
 using testing::Session;
 
 constexpr std::int32_t kServerId = 0x0A0B0C0D;
@@ -48,7 +47,7 @@ class HallLoopbackTest : public ::testing::Test {
   Session s_;
   Peer hall_;
   Peer aux_;
-  std::shared_ptr<RecordingClient> client_ = testing::LoopbackClient();
+  std::shared_ptr<FakePacketClient> client_ = testing::LoopbackClient();
   std::unique_ptr<THallNetMng> mng_;
 };
 
@@ -83,10 +82,16 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
        [](THallNetMng& m) { return m.Register(QStringLiteral("nick"), QStringLiteral("pw"), QStringLiteral("a@b.c")); },
        Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, "nick").text(29, "pw").text(46, "a@b.c")},
       {"SaveUserInfo", [&](THallNetMng& m) { return m.SaveUserInfo(user); },
-       WithSender(64, 923).i32(20, 42).text(24, "abc").u16(41, 7).u8(43, 3).i32(44, 100).i32(48, 5)
-           .i32(52, 0x0100007F).f64(56, 1.5)},
-      {"ChangePassword",
-       [](THallNetMng& m) { return m.ChangePassword(QStringLiteral("old"), QStringLiteral("new")); },
+       WithSender(64, 923)
+           .i32(20, 42)
+           .text(24, "abc")
+           .u16(41, 7)
+           .u8(43, 3)
+           .i32(44, 100)
+           .i32(48, 5)
+           .i32(52, 0x0100007F)
+           .f64(56, 1.5)},
+      {"ChangePassword", [](THallNetMng& m) { return m.ChangePassword(QStringLiteral("old"), QStringLiteral("new")); },
        WithSender(86, 931).text(20, "old").text(53, "new")},
       {"ExchangeScore", [](THallNetMng& m) { return m.ExchangeScore(500); }, WithSender(24, 941).i32(20, 500)},
       {"Loudspeaker", [](THallNetMng& m) { return m.Loudspeaker(QStringLiteral("小明"), QStringLiteral("hello")); },
@@ -97,9 +102,14 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
       {"RequestGiftList", [](THallNetMng& m) { return m.RequestGiftList(); }, WithSender(20, 5001)},
       {"GiveGift goes to the auxiliary port", [](THallNetMng& m) { return m.GiveGift(20002, 9, 3); },
        WithSender(32, 5003).i32(20, 20002).i32(24, 9).i32(28, 3), true, 1},
-      {"ThrowDice has its sender block four bytes later",
-       [](THallNetMng& m) { return m.ThrowDice(150, 10); },
-       Bytes(32).i32(0, 5010).i32(4, kServerId).i32(8, kRoomId).i32(16, kUserId).i32(20, kKey).i32(24, 150)
+      {"ThrowDice has its sender block four bytes later", [](THallNetMng& m) { return m.ThrowDice(150, 10); },
+       Bytes(32)
+           .i32(0, 5010)
+           .i32(4, kServerId)
+           .i32(8, kRoomId)
+           .i32(16, kUserId)
+           .i32(20, kKey)
+           .i32(24, 150)
            .i32(28, 10)},
       {"RequestBroadcastMic", [](THallNetMng& m) { return m.RequestBroadcastMic(); },
        WithSender(41, 6001).text(20, gbk("小明")).i32(37, kRoomId)},
@@ -110,13 +120,13 @@ TEST_F(HallLoopbackTest, EveryRequestLeavesByteForByteForItsPortWithItsResendCou
   std::size_t atAux = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    client_->ClearCalls();
+    client_->ClearSent();
     ASSERT_TRUE(c.call(*mng_));
     Peer& peer = c.toAux ? aux_ : hall_;
     std::size_t& count = c.toAux ? atAux : atHall;
     ASSERT_TRUE(peer.inbox.WaitForCount(++count));
     EXPECT_EQ(peer.Records().back(), c.expected);
-    const auto calls = client_->Calls();
+    const auto calls = client_->Sent();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].address, transport::testing::Loopback());
     EXPECT_EQ(calls[0].port, peer.Port());
@@ -140,14 +150,14 @@ TEST_F(HallLoopbackTest, RegisterCutsTheNickNameTo16BytesBetweenCharacters) {
   // Nine Chinese characters are 18 GBK bytes: eight fit.
   ASSERT_TRUE(mng_->Register(QStringLiteral("一二三四五六七八九"), QStringLiteral("pw"), QString()));
   ASSERT_TRUE(hall_.inbox.WaitForCount(1));
-  EXPECT_EQ(hall_.Records()[0],
-            Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, gbk("一二三四五六七八")).text(29, "pw")
-                .str());
+  EXPECT_EQ(
+      hall_.Records()[0],
+      Bytes(97).i32(0, 921).i32(4, kServerId).i32(8, kRoomId).text(12, gbk("一二三四五六七八")).text(29, "pw").str());
 }
 
 TEST_F(HallLoopbackTest, LoudspeakerTextMustFitItsArrayWithTheTerminator) {
   EXPECT_FALSE(mng_->Loudspeaker(QStringLiteral("n"), QString(400, QLatin1Char('x'))));
-  EXPECT_TRUE(client_->Calls().empty());
+  EXPECT_TRUE(client_->Sent().empty());
   ASSERT_TRUE(mng_->Loudspeaker(QStringLiteral("n"), QString(399, QLatin1Char('x'))));
   ASSERT_TRUE(hall_.inbox.WaitForCount(1));
   const std::string rec = hall_.Records()[0];
@@ -186,7 +196,7 @@ TEST(HallLogout, SendsFourTimesToEveryConfiguredServerAndNeverToAnEmptyEntry) {
     ASSERT_TRUE(peer->inbox.WaitForCount(4));
     for (const auto& rec : peer->Records()) EXPECT_EQ(rec, logout);
   }
-  const auto calls = client->Calls();
+  const auto calls = client->Sent();
   ASSERT_EQ(calls.size(), 12u);
   for (const auto& c : calls) {
     EXPECT_NE(c.address, 0u);
@@ -203,19 +213,19 @@ class HallOfflineTest : public ::testing::Test {
     s_.session->AuxPort = 7002;
   }
   Session s_;
-  std::shared_ptr<RecordingClient> client_ = std::make_shared<RecordingClient>();
+  std::shared_ptr<FakePacketClient> client_ = std::make_shared<FakePacketClient>();
 };
 
 TEST_F(HallOfflineTest, ProbeGoesToPort6201OfTheGivenAddressWithNothingAfterCmd) {
   THallNetMng mng(*s_.cfg, *s_.session, client_);
   const std::uint32_t server = testing::Address("10.1.2.3");
   ASSERT_TRUE(mng.ProbeServer(server));
-  const auto calls = client_->Calls();
+  const auto calls = client_->Sent();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].address, server);
   EXPECT_EQ(calls[0].port, 6201);
   EXPECT_EQ(calls[0].resendCount, 180);
-  EXPECT_EQ(calls[0].record, Bytes(12).i32(0, 901).str());
+  EXPECT_EQ(std::string(calls[0].record.begin(), calls[0].record.end()), Bytes(12).i32(0, 901).str());
   // The probed server may now answer.
   EXPECT_TRUE(mng.Sources().Allows(server));
 }
@@ -231,7 +241,7 @@ TEST_F(HallOfflineTest, NothingIsSentToAnUnresolvedServerOrAZeroPort) {
   s_.session->HallPort = 0;  // no server answered the probe yet
   EXPECT_FALSE(mng.RequestMngTable());
   EXPECT_EQ(mng.Logout(), 0);
-  EXPECT_TRUE(client_->Calls().empty());
+  EXPECT_TRUE(client_->Sent().empty());
 }
 
 TEST_F(HallOfflineTest, CreationActivatesTheClientAndReleaseDeactivatesIt) {

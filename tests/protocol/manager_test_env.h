@@ -22,32 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
+#include "support/fake_packet_client.h"
+#include "support/test_app.h"
 #include "transport/loopback_helpers.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::protocol::testing {
 
-inline QCoreApplication& ensureApp() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
-  static int argc = 1;
-  static char name[] = "orv_protocol_tests";
-  static char* argv[] = {name, nullptr};
-  return *new QCoreApplication(argc, argv);  // outlives every static of the tests
-}
-
-// Turns the event loop until `done` holds; false when it still does not after
-// `limitMs` (a safety net against a hang, not a timing assertion).
-inline bool runUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
-}
+using ::orv::testing::EnsureApp;
+using ::orv::testing::RunUntil;
 
 inline std::uint32_t Address(const char* dotted) { return inet_addr(dotted); }
 
@@ -61,7 +47,7 @@ class NoResolver : public foundation::HostResolver {
 // folder, with the values the managers read filled in.
 struct Session {
   Session() {
-    ensureApp();
+    orv::testing::EnsureApp();
     foundation::TCFGPlaces places;
     places.configDir = dir.filePath(QStringLiteral("Config"));
     places.skinDir = dir.filePath(QStringLiteral("skin/"));
@@ -82,73 +68,6 @@ struct Session {
   NoResolver resolver;
   std::unique_ptr<foundation::TCFG> cfg;
   std::unique_ptr<foundation::TBChatCFG> session;
-};
-
-// One call of Send.
-struct SendCall {
-  std::uint32_t address = 0;
-  std::uint16_t port = 0;
-  std::int32_t resendCount = 0;
-  std::string record;
-};
-
-// A packet client that records every Send and passes it on to a real client
-// when it has one (otherwise it pretends to send). Its handler can be called
-// by the test as if a datagram had arrived.
-class RecordingClient final : public transport::IPacketClient {
- public:
-  explicit RecordingClient(std::shared_ptr<transport::IPacketClient> inner = {}) : inner_(std::move(inner)) {}
-
-  void SetActive(int flag) override {
-    active_ = flag != 0;
-    if (inner_) inner_->SetActive(flag);
-  }
-  bool IsActive() const override { return active_; }
-  void SetReceiveHandler(ReceiveHandler handler) override {
-    {
-      std::lock_guard lock(mutex_);
-      handler_ = handler;
-    }
-    if (inner_) inner_->SetReceiveHandler(std::move(handler));
-  }
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
-                    std::int32_t length) override {
-    {
-      std::lock_guard lock(mutex_);
-      calls_.push_back(SendCall{address, port, resendCount,
-                                std::string(static_cast<const char*>(data), static_cast<std::size_t>(length))});
-    }
-    if (inner_) return inner_->Send(address, port, resendCount, data, length);
-    return active_ && address != 0 && port != 0 ? length : -1;
-  }
-
-  // Delivers a record as the packet client's thread would.
-  bool Deliver(std::uint32_t address, std::uint16_t port, const std::string& record) {
-    ReceiveHandler handler;
-    {
-      std::lock_guard lock(mutex_);
-      handler = handler_;
-    }
-    if (!handler) return false;
-    return handler(address, port, reinterpret_cast<const std::uint8_t*>(record.data()),
-                   static_cast<std::int32_t>(record.size()));
-  }
-
-  std::vector<SendCall> Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-  void ClearCalls() {
-    std::lock_guard lock(mutex_);
-    calls_.clear();
-  }
-
- private:
-  std::shared_ptr<transport::IPacketClient> inner_;
-  bool active_ = false;
-  mutable std::mutex mutex_;
-  ReceiveHandler handler_;
-  std::vector<SendCall> calls_;
 };
 
 // The bytes a record must have, written field by field at their offsets.
@@ -233,8 +152,8 @@ class RawSender {
 };
 
 // The manager's own packet client: a real one on loopback, recorded.
-inline std::shared_ptr<RecordingClient> LoopbackClient() {
-  return std::make_shared<RecordingClient>(
+inline std::shared_ptr<::orv::testing::FakePacketClient> LoopbackClient() {
+  return std::make_shared<::orv::testing::FakePacketClient>(
       std::make_shared<transport::PackUdpClient>(transport::testing::FastOptions()));
 }
 

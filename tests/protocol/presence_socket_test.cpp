@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "manager_test_env.h"
+#include "protocol/big_room_net_mng.h"
 #include "protocol/presence_socket.h"
-#include "protocol/room_net_mng.h"
 
 namespace orv::protocol {
 namespace {
-
-using testing::runUntil;
 
 class PresenceOverTcp : public ::testing::Test {
  protected:
@@ -21,26 +19,25 @@ class PresenceOverTcp : public ::testing::Test {
     ASSERT_TRUE(server_.listen(QHostAddress::LocalHost));
     s_.cfg->TcpShakPort = server_.serverPort();
     s_.session->RoomInfo.roomPort = 7003;
-    mng_ = std::make_unique<TBigRoomNetMng>(*s_.cfg, *s_.session,
-                                            RoomNetParts{client_, nullptr, nullptr, [](int) {}});
+    mng_ = std::make_unique<TBigRoomNetMng>(*s_.cfg, *s_.session, RoomNetParts{client_, nullptr, nullptr, [](int) {}});
   }
 
   testing::Session s_;
   QTcpServer server_;
-  std::shared_ptr<testing::RecordingClient> client_ = std::make_shared<testing::RecordingClient>();
+  std::shared_ptr<orv::testing::FakePacketClient> client_ = std::make_shared<orv::testing::FakePacketClient>();
   std::unique_ptr<TBigRoomNetMng> mng_;
 };
 
 TEST_F(PresenceOverTcp, TheFirstPresenceConnectsAndTheNextSendsA) {
   ASSERT_TRUE(mng_->Presence());
-  ASSERT_TRUE(runUntil([&] { return server_.hasPendingConnections(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return server_.hasPendingConnections(); }));
   QTcpSocket* peer = server_.nextPendingConnection();
   ASSERT_NE(peer, nullptr);
-  ASSERT_TRUE(runUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
 
   ASSERT_TRUE(mng_->Presence());
   QByteArray got;
-  ASSERT_TRUE(runUntil([&] {
+  ASSERT_TRUE(orv::testing::RunUntil([&] {
     got += peer->readAll();
     return !got.isEmpty();
   }));
@@ -48,31 +45,31 @@ TEST_F(PresenceOverTcp, TheFirstPresenceConnectsAndTheNextSendsA) {
   EXPECT_EQ(got, QByteArray("A"));
 
   ASSERT_TRUE(mng_->Presence());
-  ASSERT_TRUE(runUntil([&] {
+  ASSERT_TRUE(orv::testing::RunUntil([&] {
     got += peer->readAll();
     return got.size() >= 2;
   }));
   EXPECT_EQ(got, QByteArray("AA"));
   EXPECT_FALSE(server_.hasPendingConnections());  // one connection, kept
-  EXPECT_EQ(client_->Calls().size(), 3u);          // and a UDP record each time
+  EXPECT_EQ(client_->Sent().size(), 3u);          // and a UDP record each time
 }
 
 TEST_F(PresenceOverTcp, ADroppedConnectionIsOpenedAgainSilently) {
   mng_->Presence();
-  ASSERT_TRUE(runUntil([&] { return server_.hasPendingConnections(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return server_.hasPendingConnections(); }));
   QTcpSocket* peer = server_.nextPendingConnection();
-  ASSERT_TRUE(runUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
   peer->write("whatever the server says is thrown away");
   peer->abort();
-  ASSERT_TRUE(runUntil([&] { return !mng_->PresenceSocket().IsConnected(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return !mng_->PresenceSocket().IsConnected(); }));
 
   mng_->Presence();
-  ASSERT_TRUE(runUntil([&] { return server_.hasPendingConnections(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return server_.hasPendingConnections(); }));
   QTcpSocket* again = server_.nextPendingConnection();
-  ASSERT_TRUE(runUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mng_->PresenceSocket().IsConnected(); }));
   mng_->Presence();
   QByteArray got;
-  ASSERT_TRUE(runUntil([&] {
+  ASSERT_TRUE(orv::testing::RunUntil([&] {
     got += again->readAll();
     return !got.isEmpty();
   }));
@@ -80,7 +77,7 @@ TEST_F(PresenceOverTcp, ADroppedConnectionIsOpenedAgainSilently) {
 }
 
 TEST(PresenceSocket, ARefusedConnectionIsSilentAndReleasingMidConnectIsSafe) {
-  testing::ensureApp();
+  orv::testing::EnsureApp();
   quint16 closedPort = 0;
   {
     QTcpServer probe;

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "manager_test_env.h"
+#include "protocol/big_room_net_mng.h"
 #include "protocol/hall_net_mng.h"
 #include "protocol/receive_forwarder.h"
-#include "protocol/room_net_mng.h"
 #include "transport/receive_queue.h"
 
 namespace orv::protocol {
 namespace {
 
+using orv::testing::FakePacketClient;
 using testing::Address;
-using testing::RecordingClient;
 using testing::Session;
 
 // Records what the window was handed.
@@ -58,7 +58,7 @@ TEST(ReceivePath, TheHallHandsOnOnlyRecordsFromItsServersWhileAReceiverIsSet) {
   s.cfg->Servers[0].Ip = Address("10.0.0.1");
   s.cfg->Servers[3].Ip = Address("10.0.0.4");
   s.session->HallPort = 7001;
-  auto client = std::make_shared<RecordingClient>();
+  auto client = std::make_shared<FakePacketClient>();
   THallNetMng mng(*s.cfg, *s.session, client);
   Window window;
 
@@ -113,7 +113,7 @@ TEST(ReceivePath, TheRoomFollowsServerIpToTheRoomServer) {
   Session s;
   s.cfg->ServerIp = Address("10.0.0.1");  // the hall server, before the room entry
   s.session->RoomInfo.roomPort = 7003;
-  auto client = std::make_shared<RecordingClient>();
+  auto client = std::make_shared<FakePacketClient>();
   TBigRoomNetMng mng(*s.cfg, *s.session, {client, nullptr, nullptr, [](int) {}});
   Window window;
   mng.SetReceiver(window.Receiver());

@@ -25,7 +25,7 @@ struct ReceiveFixture : ::testing::Test, testing::RoomFixture {
     m.text = text;
     const auto bytes = wire::encode(m);
     room->Queue().Push(1, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()), 7001);
-    ASSERT_TRUE(protocol::testing::runUntil([&] { return room->Queue().Size() == 0; }));
+    ASSERT_TRUE(orv::testing::RunUntil([&] { return room->Queue().Size() == 0; }));
   }
 };
 
@@ -107,7 +107,7 @@ TEST(Templates, FormatTakesArgumentsInOrder) {
 // The deployed template file holds every key the room uses, each taking the
 // argument list its users pass.
 TEST(Templates, DeployedFileHasEveryKey) {
-  testing::ensureGuiApp();
+  orv::testing::EnsureApp();
   auto session = foundation::TBChatCFG::Create({}, QStringLiteral(ORV_SOURCE_DIR "/deploy"), QDir::tempPath());
   const auto placeholders = [](const QString& t) {
     QString kinds;
@@ -119,16 +119,11 @@ TEST(Templates, DeployedFileHasEveryKey) {
     QString key;
     QString kinds;
   };
-  std::vector<Key> keys = {{"system_Message", "s"},
-                           {"chat_message_pub", "dsdds"},
-                           {"chat_message_private", "dsdds"},
-                           {"chat_message_header_view_private", "dsdds"},
-                           {"room_message", "ssd"},
-                           {"Give_message", "dsddsdssdds"},
-                           {"Give_message2", "dsddsss"},
-                           {"Give_message3", "dsddsss"},
-                           {"Dice_message", "dsd"},
-                           {"VideoConn_message_open", "dsd"},
+  std::vector<Key> keys = {{"system_Message", "s"},           {"chat_message_pub", "dsdds"},
+                           {"chat_message_private", "dsdds"}, {"chat_message_header_view_private", "dsdds"},
+                           {"room_message", "ssd"},           {"Give_message", "dsddsdssdds"},
+                           {"Give_message2", "dsddsss"},      {"Give_message3", "dsddsss"},
+                           {"Dice_message", "dsd"},           {"VideoConn_message_open", "dsd"},
                            {"VideoConn_message_Close", "dsd"}};
   for (int t = 0; t <= 40; ++t) keys.push_back({QStringLiteral("login_Usertype_%1").arg(t), "s"});
   for (const auto& k : keys) EXPECT_EQ(placeholders(session->ReadChatTemplate(k.key)), k.kinds) << k.key.toStdString();

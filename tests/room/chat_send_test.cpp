@@ -140,8 +140,7 @@ TEST_F(SendFixture, GuestRules) {
 TEST_F(SendFixture, FilterAndEmotionCodes) {
   testing::writeGbk(session().ConfigDir + "FilterMessage.txt", "\r\n*\r\n坏蛋\r\nbad\r\n");
   ASSERT_EQ(Send("bad坏蛋 and bad[12][151]"), ChatSendOutcome::Sent);
-  EXPECT_EQ(LastSentText(),
-            Wrapped(R"(**** and **<IMG src="[[[APPPATH]]]Emotion/12.gif">[151])").toStdString());
+  EXPECT_EQ(LastSentText(), Wrapped(R"(**** and **<IMG src="[[[APPPATH]]]Emotion/12.gif">[151])").toStdString());
   // Without the file nothing is filtered.
   QFile::remove(session().ConfigDir + "FilterMessage.txt");
   now += 1000;
@@ -157,7 +156,7 @@ TEST(ChatFilter, EndsForEveryWordList) {
 }
 
 TEST(ChatHtml, LinesSpacesAndMarkers) {
-  testing::ensureGuiApp();
+  orv::testing::EnsureApp();
   const QFont font(QStringLiteral("宋体"), 10);
   const QColor color(0x12, 0xAB, 0x0F);
   const auto none = [](std::int32_t) { return QString(); };
@@ -175,8 +174,9 @@ TEST(ChatHtml, LinesSpacesAndMarkers) {
   const QString plain = BuildPlainText("ab", {{1, 1001}, {2, 1002}});
   EXPECT_EQ(plain, QStringLiteral("a<1001>b<1002>"));
   const auto pictures = [](std::int32_t key) { return key == 1001 ? QString("/APP/Emotion/3.gif") : QString(); };
-  EXPECT_EQ(BuildChatHtml(plain, pictures, "/app/", 0, font, color),
-            R"(<tt style="FONT-SIZE: 10pt; COLOR: #12AB0F; FONT-FAMILY: 宋体">a<img src="[[[APPPATH]]]Emotion/3.gif">b<1002></tt>)");
+  EXPECT_EQ(
+      BuildChatHtml(plain, pictures, "/app/", 0, font, color),
+      R"(<tt style="FONT-SIZE: 10pt; COLOR: #12AB0F; FONT-FAMILY: 宋体">a<img src="[[[APPPATH]]]Emotion/3.gif">b<1002></tt>)");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ wire::Bytes Header(std::int32_t cmd, std::size_t size = 12) {
 
 TEST(RoomDispatcher, RecognisesEveryRoomCommandAndDropsOthers) {
   RoomDispatcher d;
-  for (std::int32_t cmd : RoomCommands()) EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Recognised) << cmd;
+  for (std::int32_t cmd : RoomCommands())
+    EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Recognised) << cmd;
   for (std::int32_t cmd : {0, 1, 904, 1001, 1003, 1016, 4051, 5006, 99999, -1})
     EXPECT_EQ(d.Dispatch(wire::view(Header(cmd))), DispatchResult::Dropped) << cmd;
   EXPECT_EQ(d.Dispatch(wire::view(Header(1042, 11))), DispatchResult::Dropped);
@@ -38,7 +39,7 @@ TEST(RoomDispatcher, RecognisesEveryRoomCommandAndDropsOthers) {
 struct ControllerFixture : ::testing::Test, testing::RoomFixture {
   void Deliver(const wire::Bytes& record) {
     room->Queue().Push(1, 0, record.data(), static_cast<std::int32_t>(record.size()), 7001);
-    ASSERT_TRUE(protocol::testing::runUntil([&] { return room->Queue().Size() == 0; }));
+    ASSERT_TRUE(orv::testing::RunUntil([&] { return room->Queue().Size() == 0; }));
   }
   wire::RoomLoginAnswer Answer() {
     wire::RoomLoginAnswer a;
@@ -161,7 +162,7 @@ TEST_F(ControllerFixture, RecordsFromThePacketClientReachTheHandlers) {
   s.cfg->ServerIp = protocol::testing::Address("127.0.0.1");
   const auto list = wire::encode(UserList({Entry(2, "小红", 2), Entry(3, "阿强", 2)}));
   ASSERT_TRUE(client->Deliver(s.cfg->ServerIp, 7001, std::string(list.begin(), list.end())));
-  ASSERT_TRUE(protocol::testing::runUntil([&] { return lists().ListUser.rowCount() == 2; }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return lists().ListUser.rowCount() == 2; }));
 }
 
 }  // namespace

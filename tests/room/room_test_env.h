@@ -11,24 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/message_boxes.h"
+#include "foundation/session_state.h"
 #include "protocol/manager_test_env.h"
 #include "room/room_controller.h"
+#include "support/fake_packet_client.h"
+#include "support/recording_boxes.h"
+#include "support/test_app.h"
 #include "wire/gbk.h"
 #include "wire/records/room_users.h"
 
 namespace orv::room::testing {
-
-inline QApplication& ensureGuiApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "orv_room_tests";
-  static char* argv[] = {name, nullptr};
-  return *new QApplication(argc, argv);
-}
 
 inline void writeGbk(const QString& path, const std::string& utf8) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -49,8 +43,8 @@ inline const char* kTestTemplates =
     "login_Usertype_5=ENTER5[%s]\r\n"
     "login_Usertype_2=ENTER2[%s]\r\n";
 
-inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type,
-                                  std::uint8_t hidden = 0, std::uint8_t mng = 0) {
+inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type, std::uint8_t hidden = 0,
+                                  std::uint8_t mng = 0) {
   wire::TRoomUserEntry e;
   e.user.userId = id;
   e.user.nickName = nick;
@@ -66,18 +60,6 @@ inline wire::RoomUserList UserList(std::vector<wire::TRoomUserEntry> entries) {
   l.entries = std::move(entries);
   return l;
 }
-
-// The boxes the user would have seen.
-struct RecordingBoxes : foundation::MessageBoxes {
-  struct Box {
-    QString caption, text;
-    foundation::BoxIcon icon;
-  };
-  void show(const QString& caption, const QString& text, foundation::BoxIcon icon) override {
-    boxes.push_back({caption, text, icon});
-  }
-  std::vector<Box> boxes;
-};
 
 struct RecordingSink : RoomWindowSink {
   void AppendPublic(const QString& html) override { publicView.push_back(html); }
@@ -100,30 +82,22 @@ struct RecordingSink : RoomWindowSink {
 // room logic over a recording packet client.
 struct RoomFixture {
   RoomFixture() {
-    ensureGuiApp();
+    orv::testing::EnsureApp();
     writeGbk(s.session->ConfigDir + "chatFormTemplete.txt", kTestTemplates);
-    previousBoxes = foundation::setMessageBoxes(&boxes);
-    client = std::make_shared<protocol::testing::RecordingClient>();
+    client = std::make_shared<orv::testing::FakePacketClient>();
     protocol::RoomNetParts parts;
     parts.client = client;
     parts.pause = [](int) {};
     s.session->RoomInfo.roomPort = 7001;
     room = std::make_unique<RoomController>(*s.cfg, *s.session, roomRights, mngRights, sink, std::move(parts));
   }
-  ~RoomFixture() {
-    room.reset();
-    foundation::setMessageBoxes(previousBoxes);
-  }
+  ~RoomFixture() { room.reset(); }
   foundation::TBChatCFG& session() { return *s.session; }
   RoomUserLists& lists() { return room->Lists(); }
   // Records the room's network manager sent with that command.
   std::vector<std::string> Sent(std::int32_t cmd) const {
     std::vector<std::string> out;
-    for (const auto& c : client->Calls()) {
-      std::int32_t id = 0;
-      if (c.record.size() >= 4) std::memcpy(&id, c.record.data(), 4);
-      if (id == cmd) out.push_back(c.record);
-    }
+    for (const auto& c : client->SentWith(cmd)) out.emplace_back(c.record.begin(), c.record.end());
     return out;
   }
 
@@ -131,9 +105,8 @@ struct RoomFixture {
   TRoomCmd roomRights;
   TMngCmd mngRights;
   RecordingSink sink;
-  RecordingBoxes boxes;
-  foundation::MessageBoxes* previousBoxes = nullptr;
-  std::shared_ptr<protocol::testing::RecordingClient> client;
+  orv::testing::RecordingBoxes boxes;
+  std::shared_ptr<orv::testing::FakePacketClient> client;
   std::unique_ptr<RoomController> room;
 };
 

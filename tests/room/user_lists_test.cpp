@@ -13,11 +13,12 @@ using testing::UserList;
 
 struct ListsFixture : ::testing::Test {
   ListsFixture() {
-    testing::ensureGuiApp();
+    orv::testing::EnsureApp();
     session->SetUserId(10001);
     session->CurrentUser.Info.nickName = "我";
   }
-  std::unique_ptr<foundation::TBChatCFG> session = foundation::TBChatCFG::Create({}, QDir::tempPath(), QDir::tempPath());
+  std::unique_ptr<foundation::TBChatCFG> session =
+      foundation::TBChatCFG::Create({}, QDir::tempPath(), QDir::tempPath());
   RoomUserLists lists{*session};
 };
 

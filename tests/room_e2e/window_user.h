@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "../room_ui/ui_test_env.h"
 #include "../server_e2e/e2e_support.h"
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
-#include "room/ui/frmb_main_form.h"
+#include "foundation/configuration.h"
+#include "foundation/session_state.h"
+#include "room/ui/room_window.h"
 #include "server/app/server_app.h"
+#include "support/test_app.h"
 #include "wire/records/hall.h"
 
 namespace orv::server {
@@ -22,7 +22,7 @@ namespace orv::server {
 class WindowUser {
  public:
   WindowUser(ServerApp& server, DottedResolver& resolver) {
-    ::orv::room::testing::ensureUiApp();
+    ::orv::testing::EnsureApp();
     appDir_ = dir_.path() + "/";
     Deploy(server.PresencePort());
     foundation::TCFGPlaces places;
@@ -47,9 +47,7 @@ class WindowUser {
   }
 
   // The hall's room lookup and its entry (912); the entry's result.
-  int Admit(std::int32_t roomId) {
-    return HallAdmit(*hall_, *session_, hallInbox_, roomId);
-  }
+  int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 
   // The room window as the hall makes it: created, shown, then the room login.
   ::orv::room::TfrmbMainForm& OpenWindow() {
@@ -63,7 +61,7 @@ class WindowUser {
   bool Enter(std::int32_t userId, std::int32_t roomId, const QString& password = QStringLiteral("123456")) {
     if (LogIn(userId, password) != 0 || Admit(roomId) != 0) return false;
     OpenWindow();
-    return ::orv::room::testing::runUntil([&] { return session_->InRoom == 1; });
+    return ::orv::testing::RunUntil([&] { return session_->InRoom == 1; });
   }
 
   ::orv::room::TfrmbMainForm& Window() { return *window_; }
@@ -79,12 +77,12 @@ class WindowUser {
       body = b;
       done = true;
     });
-    EXPECT_TRUE(::orv::room::testing::runUntil([&] { return done; }));
+    EXPECT_TRUE(::orv::testing::RunUntil([&] { return done; }));
     return body;
   }
   // Waits until the view shows `text`.
   static bool Shows(::orv::room::TEwebView& view, const QString& text) {
-    return ::orv::room::testing::runUntil([&] { return Body(view).contains(text); }, 60000);
+    return ::orv::testing::RunUntil([&] { return Body(view).contains(text); }, 60000);
   }
 
  private:

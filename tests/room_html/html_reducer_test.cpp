@@ -82,9 +82,11 @@ TEST(HtmlReducer, RemovesWhatCouldRunLoadOrNavigate) {
       {"iframe with content", R"~(<iframe src="http://x/">inner</iframe>y)~", "y"},
       {"object and embed", R"~(<object data="x.swf"><embed src="x.swf"></object>z)~", "z"},
       {"svg with script", R"~(<svg onload=alert(1)><script>alert(2)</script></svg>z)~", "z"},
-      {"style attribute with a remote picture", R"~(<span style="background:url(http://x/a.png); color: red">s</span>)~",
+      {"style attribute with a remote picture",
+       R"~(<span style="background:url(http://x/a.png); color: red">s</span>)~",
        R"~(<span style="color: red">s</span>)~"},
-      {"style attribute with an expression", R"~(<span style="color: expression(alert(1))">s</span>)~", "<span>s</span>"},
+      {"style attribute with an expression", R"~(<span style="color: expression(alert(1))">s</span>)~",
+       "<span>s</span>"},
       {"comment", "a<!-- <script>alert(1)</script> -->b", "ab"},
       {"conditional comment", "a<!--[if IE]><script>x</script><![endif]-->b", "ab"},
       {"doctype and processing instruction", "<!DOCTYPE html><?xml x?>t", "t"},
@@ -92,8 +94,15 @@ TEST(HtmlReducer, RemovesWhatCouldRunLoadOrNavigate) {
       {"base and link", R"~(<base href="http://x/"><link rel=stylesheet href="http://x/a.css">t)~", "t"},
       {"form and input", R"~(<form action="http://x/"><input name=a></form>t)~", "t"},
       {"unknown element keeps its text", "<marquee>m</marquee>", "m"},
-      {"attribute that breaks out of its quotes", R"~(<font color='x" onmouseover="alert(1)'>f</font>)~", "<font>f</font>"},
-      {"control characters", std::string("a\0b\x07" "c", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
+      {"attribute that breaks out of its quotes", R"~(<font color='x" onmouseover="alert(1)'>f</font>)~",
+       "<font>f</font>"},
+      {"control characters",
+       std::string("a\0b\x07"
+                   "c",
+                   5),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "c"},
       {"invalid UTF-8", "a\xC3(b\xFF", "a\xEF\xBF\xBD(b\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReduceReceivedHtml(c.in), c.out) << c.name;
@@ -102,10 +111,12 @@ TEST(HtmlReducer, RemovesWhatCouldRunLoadOrNavigate) {
 // Whatever comes in, the output holds no markup that could run or load, and
 // a second pass changes nothing (the output is already in reduced form).
 TEST(HtmlReducer, RandomMarkupIsStableAndInert) {
-  const std::string pieces[] = {
-      "<", ">", "</", "<script>", "</script>", "<b>", "</b>", "<img src=", "\"", "'", "[[[APPPATH]]]",
-      "Emotion/1.gif", "http://x/", "onerror=", "alert(1)", "<a href=", "userid:12", "javascript:", "&", "&lt",
-      ";", " ", "<!--", "-->", "<style>", "url(", "<div>", "style=", "color:red", "<svg", "/", "=", "中文"};
+  const std::string pieces[] = {"<",         ">",         "</",       "<script>", "</script>",     "<b>",
+                                "</b>",      "<img src=", "\"",       "'",        "[[[APPPATH]]]", "Emotion/1.gif",
+                                "http://x/", "onerror=",  "alert(1)", "<a href=", "userid:12",     "javascript:",
+                                "&",         "&lt",       ";",        " ",        "<!--",          "-->",
+                                "<style>",   "url(",      "<div>",    "style=",   "color:red",     "<svg",
+                                "/",         "=",         "中文"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 3000; ++round) {
     std::string in;

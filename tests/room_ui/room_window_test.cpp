@@ -10,16 +10,15 @@
 
 #include "foundation/message_boxes.h"
 #include "protocol/manager_test_env.h"
-#include "room/ui/frmb_main_form.h"
-#include "ui_test_env.h"
+#include "room/ui/room_window.h"
+#include "support/recording_boxes.h"
+#include "support/test_app.h"
 #include "wire/records/room_chat.h"
 #include "wire/records/room_session.h"
 #include "wire/records/room_users.h"
 
 namespace orv::room {
 namespace {
-
-using testing::runUntil;
 
 // Copies the deployed templates, style sheet, filter file and pictures into a session's program folder.
 void Deploy(const QString& appDir) {
@@ -33,14 +32,14 @@ void Deploy(const QString& appDir) {
 
 struct Member {
   Member(std::int32_t id, const char* nick) {
-    testing::ensureUiApp();
+    orv::testing::EnsureApp();
     appDir = s.dir.path() + "/";
     Deploy(appDir);
     s.session = foundation::TBChatCFG::Create({}, appDir, appDir);
     s.session->SetUserId(id);
     s.session->RoomInfo.roomId = 305;
     s.session->RoomInfo.roomPort = 7001;
-    client = std::make_shared<protocol::testing::RecordingClient>();
+    client = std::make_shared<orv::testing::FakePacketClient>();
     protocol::RoomNetParts parts;
     parts.client = client;
     parts.pause = [](int) {};
@@ -65,12 +64,12 @@ struct Member {
       body = b;
       done = true;
     });
-    EXPECT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(orv::testing::RunUntil([&] { return done; }));
     return body;
   }
   // Waits until the view shows `text`.
   bool Shows(TEwebView& view, const QString& text) {
-    return runUntil([&] { return Body(view).contains(text); });
+    return orv::testing::RunUntil([&] { return Body(view).contains(text); });
   }
   void Type(const QString& text) {
     window->InputBox().setFocus();
@@ -80,11 +79,7 @@ struct Member {
   void PressEnter() { QTest::keyClick(&window->InputBox(), Qt::Key_Return); }
   std::vector<std::string> Sent(std::int32_t cmd) const {
     std::vector<std::string> out;
-    for (const auto& c : client->Calls()) {
-      std::int32_t got = 0;
-      if (c.record.size() >= 4) std::memcpy(&got, c.record.data(), 4);
-      if (got == cmd) out.push_back(c.record);
-    }
+    for (const auto& c : client->SentWith(cmd)) out.emplace_back(c.record.begin(), c.record.end());
     return out;
   }
 
@@ -92,7 +87,7 @@ struct Member {
   QString appDir;
   TRoomCmd roomRights;
   TMngCmd mngRights;
-  std::shared_ptr<protocol::testing::RecordingClient> client;
+  std::shared_ptr<orv::testing::FakePacketClient> client;
   std::unique_ptr<TfrmbMainForm> window;
 };
 
@@ -109,8 +104,9 @@ struct TwoWindows : ::testing::Test {
     }
     a.Deliver(wire::encode(both));
     b.Deliver(wire::encode(both));
-    EXPECT_TRUE(runUntil([&] { return a.window->Room().Lists().ListUser.rowCount() == 2 &&
-                                      b.window->Room().Lists().ListUser.rowCount() == 2; }));
+    EXPECT_TRUE(orv::testing::RunUntil([&] {
+      return a.window->Room().Lists().ListUser.rowCount() == 2 && b.window->Room().Lists().ListUser.rowCount() == 2;
+    }));
   }
   // The room server's part: every new 1042 of `from` goes to the room, session key zeroed.
   void Relay(Member& from, Member& to) {
@@ -152,7 +148,8 @@ TEST_F(TwoWindows, ChatReachesTheOtherWindowInTheRightView) {
   a.PressEnter();
   Relay(a, b);
   ASSERT_TRUE(b.Shows(b.window->PrivateView(), QStringLiteral("悄悄告诉你")));
-  EXPECT_TRUE(b.Body(b.window->PrivateView()).contains(QStringLiteral("悄悄地对 <a class=\"nm\" href=\"userid:10002\">您</a> 说：")));
+  EXPECT_TRUE(b.Body(b.window->PrivateView())
+                  .contains(QStringLiteral("悄悄地对 <a class=\"nm\" href=\"userid:10002\">您</a> 说：")));
   EXPECT_FALSE(b.Body(b.window->PublicView()).contains(QStringLiteral("悄悄告诉你")));
 
   // A filtered word arrives as "**".
@@ -174,15 +171,12 @@ TEST_F(TwoWindows, ChatReachesTheOtherWindowInTheRightView) {
 
 TEST_F(TwoWindows, SendChecksOnTheWidgets) {
   // A whisper to "大家": refused before the box is read, the text stays, Enter adds no line.
-  struct Boxes : foundation::MessageBoxes {
-    void show(const QString&, const QString& text, foundation::BoxIcon) override { texts << text; }
-    QStringList texts;
-  } boxes;
-  auto* previous = foundation::setMessageBoxes(&boxes);
+  orv::testing::RecordingBoxes boxes;
   a.window->WhisperBox().setChecked(true);
   a.Type(QStringLiteral("keep me"));
   a.PressEnter();
-  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("你不能对所有人说悄悄话")});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("你不能对所有人说悄悄话"));
   EXPECT_EQ(a.window->InputBox().toPlainText(), QStringLiteral("keep me"));
   EXPECT_TRUE(a.Sent(1042).empty());
   // Two sends in quick succession: the second is refused in the private view.
@@ -193,7 +187,6 @@ TEST_F(TwoWindows, SendChecksOnTheWidgets) {
   a.PressEnter();
   EXPECT_EQ(a.Sent(1042).size(), 1u);
   EXPECT_TRUE(a.Shows(a.window->PrivateView(), QStringLiteral("您的发言速度太快，请稍候再试")));
-  foundation::setMessageBoxes(previous);
 }
 
 TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
@@ -236,7 +229,7 @@ TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
 }
 
 TEST(InputBox, EmotionsAndTheirHtml) {
-  testing::ensureUiApp();
+  orv::testing::EnsureApp();
   QTemporaryDir dir;
   const QString appDir = dir.path() + "/";
   Deploy(appDir);

@@ -4,20 +4,22 @@
 // nick copied to the clipboard.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QClipboard>
 #include <QSignalSpy>
 
 #include "av/null_av_engine.h"
 #include "protocol/manager_test_env.h"
-#include "room/ui/frmb_main_form.h"
-#include "ui_test_env.h"
+#include "room/ui/room_window.h"
+#include "support/test_app.h"
 
 namespace orv::room {
 namespace {
 
 struct VideoWindows : ::testing::Test {
   VideoWindows() {
-    testing::ensureUiApp();
+    orv::testing::EnsureApp();
     engine = std::make_shared<av::NullAvEngine>(av::NullDevices{{"USB Camera", "Virtual Camera"}, {}});
     s.session = foundation::TBChatCFG::Create(engine, s.dir.path() + "/", s.dir.path() + "/");
     s.session->SetUserId(10001);
@@ -95,7 +97,6 @@ TEST_F(VideoWindows, LocalVideoWindowIsHiddenWithTheEnginesCameras) {
   window.reset();
   EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("USB Camera"));
 }
-
 
 TEST_F(VideoWindows, SavedCameraIsSelectedAndAChangeIsWrittenBack) {
   window.reset();

@@ -4,25 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEngineView>
 
 #include "room/chat_receive.h"
-#include "room/ui/e_web_view.h"
-#include "room/ui/room_view_page.h"
-#include "ui_test_env.h"
+#include "room/ui/chat_view.h"
+#include "room/ui/chat_view_page.h"
+#include "support/test_app.h"
 
 namespace orv::room {
 namespace {
 
-using testing::runUntil;
-
 struct ViewFixture : ::testing::Test {
   ViewFixture() {
-    testing::ensureUiApp();
+    orv::testing::EnsureApp();
     appDir = dir.path() + "/";
     view = std::make_unique<TEwebView>(appDir);
     browser = std::make_unique<QWebEngineView>();
@@ -37,13 +35,13 @@ struct ViewFixture : ::testing::Test {
       result = v;
       done = true;
     });
-    EXPECT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(orv::testing::RunUntil([&] { return done; }));
     return result;
   }
   QString Body() { return Eval("document.body.innerHTML").toString(); }
   // Waits until everything appended so far is in the document.
   void Settle() {
-    ASSERT_TRUE(runUntil([&] { return view->Ready() && view->PendingCount() == 0; }));
+    ASSERT_TRUE(orv::testing::RunUntil([&] { return view->Ready() && view->PendingCount() == 0; }));
     Eval("0");  // one round trip after the insertion
   }
 
@@ -59,24 +57,24 @@ TEST_F(ViewFixture, HostileContentNeitherRunsNorLoads) {
   int connections = 0;
   QObject::connect(&remote, &QTcpServer::newConnection, [&] { ++connections; });
   const QString host = QStringLiteral("http://127.0.0.1:%1").arg(remote.serverPort());
-  const QString hostile =
-      QStringLiteral(
-          "<script>document.body.setAttribute('data-ran','script')</script>"
-          "<img src=\"%1/a.png\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
-          "<IMG src=\"%1/b.gif\">"
-          "<div onmouseover=\"document.body.setAttribute('data-ran','hover')\" id=\"hover\">x</div>"
-          "<iframe src=\"%1/frame.html\"></iframe>"
-          "<link rel=stylesheet href=\"%1/s.css\">"
-          "<span style=\"background-image:url(%1/bg.png)\">s</span>last")
-          .arg(host);
+  const QString hostile = QStringLiteral(
+                              "<script>document.body.setAttribute('data-ran','script')</script>"
+                              "<img src=\"%1/a.png\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
+                              "<IMG src=\"%1/b.gif\">"
+                              "<div onmouseover=\"document.body.setAttribute('data-ran','hover')\" id=\"hover\">x</div>"
+                              "<iframe src=\"%1/frame.html\"></iframe>"
+                              "<link rel=stylesheet href=\"%1/s.css\">"
+                              "<span style=\"background-image:url(%1/bg.png)\">s</span>last")
+                              .arg(host);
   // Straight into the view: its own defences (no page scripts, no remote loads).
   view->Append(hostile);
   Settle();
   ASSERT_TRUE(Body().contains("last"));
   Eval("document.getElementById('hover').dispatchEvent(new MouseEvent('mouseover'))");
   // Every picture has finished (loaded or failed) and every remote request was stopped before it left.
-  ASSERT_TRUE(runUntil([&] { return Eval("Array.from(document.images).every(i => i.complete)").toBool(); }));
-  ASSERT_TRUE(runUntil([&] { return view->Page()->Filter().Blocked() >= 2; }));
+  ASSERT_TRUE(
+      orv::testing::RunUntil([&] { return Eval("Array.from(document.images).every(i => i.complete)").toBool(); }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return view->Page()->Filter().Blocked() >= 2; }));
   Eval("0");
   EXPECT_EQ(Eval("document.body.getAttribute('data-ran')").toString(), QString());
   // And as received chat: reduced first, so nothing of it reaches the document.
@@ -126,7 +124,8 @@ TEST_F(ViewFixture, ProgramFolderAndMissingPictures) {
   Settle();
   const QString body = Body();
   EXPECT_TRUE(body.contains(QStringLiteral("src=\"file://%1Emotion/1.gif\"").arg(appDir))) << body.toStdString();
-  EXPECT_TRUE(body.contains(QStringLiteral("<span id=\"99_gif\"> <img src=\"file://%1pic/LoadingImg.gif\"> </span>").arg(appDir)))
+  EXPECT_TRUE(body.contains(
+      QStringLiteral("<span id=\"99_gif\"> <img src=\"file://%1pic/LoadingImg.gif\"> </span>").arg(appDir)))
       << body.toStdString();
 }
 
@@ -137,7 +136,8 @@ TEST_F(ViewFixture, UserLinksAreReportedAndNothingNavigates) {
   EXPECT_FALSE(page->acceptNavigationRequest(QUrl("userid:123"), QWebEnginePage::NavigationTypeLinkClicked, true));
   ASSERT_EQ(links.count(), 1);
   EXPECT_EQ(links.at(0).at(0).toString(), QStringLiteral("userid:123"));
-  EXPECT_FALSE(page->acceptNavigationRequest(QUrl("http://example.com/"), QWebEnginePage::NavigationTypeLinkClicked, true));
+  EXPECT_FALSE(
+      page->acceptNavigationRequest(QUrl("http://example.com/"), QWebEnginePage::NavigationTypeLinkClicked, true));
   EXPECT_FALSE(page->acceptNavigationRequest(QUrl("data:text/html,x"), QWebEnginePage::NavigationTypeTyped, true));
   EXPECT_EQ(links.count(), 1);
   // A click of the mouse on links in the document: reported, the document stays.
@@ -146,14 +146,17 @@ TEST_F(ViewFixture, UserLinksAreReportedAndNothingNavigates) {
   browser->show();
   const QUrl before = page->url();
   const auto click = [&](const char* id) {
-    const QVariantList r = Eval(QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
-                                               "return [b.left+b.width/2,b.top+b.height/2];})()").arg(id)).toList();
+    const QVariantList r =
+        Eval(QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
+                            "return [b.left+b.width/2,b.top+b.height/2];})()")
+                 .arg(id))
+            .toList();
     ASSERT_EQ(r.size(), 2);
     QWidget* target = browser->focusProxy() ? browser->focusProxy() : browser.get();
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
   };
   click("u");
-  ASSERT_TRUE(runUntil([&] { return links.count() == 2; }));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return links.count() == 2; }));
   EXPECT_TRUE(links.at(1).at(0).toString().contains("userid:77"));
   click("w");
   Eval("0");

@@ -14,15 +14,15 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
-#include "foundation/test_app.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
-#include "rotora/frm_rotora_client.h"
+#include "rotora/ui/game_window.h"
 #include "rotora_test_env.h"
 #include "server/app/server_app.h"
 #include "server/server_test_env.h"
+#include "support/test_app.h"
 #include "wheel/fake_animation_clock.h"
 #include "wheel/rotora_parameters.h"
 #include "wire/record.h"
@@ -31,7 +31,7 @@
 namespace orv::rotora {
 namespace {
 
-using foundation::testing::runUntil;
+using orv::testing::RunUntil;
 
 class DottedResolver : public foundation::HostResolver {
  public:
@@ -85,7 +85,7 @@ class RotoraGameE2eTest : public ::testing::Test {
     return o;
   }
   void SetUp() override {
-    foundation::testing::ensureApp();
+    orv::testing::EnsureApp();
     ASSERT_TRUE(server_.Start());
   }
   TfrmRotora_Client& Open(std::int32_t userId, const QString& password) {
@@ -111,19 +111,20 @@ class RotoraGameE2eTest : public ::testing::Test {
 
 TEST_F(RotoraGameE2eTest, ASpinMovesGoldInTheAccountTheHallReports) {
   TfrmRotora_Client& w = Open(10001, QStringLiteral("123456"));
-  ASSERT_TRUE(runUntil([&] { return w.LoggedInGame(); }, 30000));
+  ASSERT_TRUE(RunUntil([&] { return w.LoggedInGame(); }, 30000));
   EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("1000"));
   EXPECT_EQ(Text("LblMoney"), QStringLiteral("100"));
   EXPECT_EQ(Text("L_OnlineCount"), QStringLiteral("共有 1 人在线"));
 
   w.StartClick();
-  ASSERT_TRUE(runUntil([&] { return w.Spin()->TargetSector() == 6; }, 30000));
+  ASSERT_TRUE(RunUntil([&] { return w.Spin()->TargetSector() == 6; }, 30000));
   // The own win notice follows the result; it names the winner for the history.
-  ASSERT_TRUE(runUntil([&] { return w.OwnWin().amount == 500; }, 30000));
+  ASSERT_TRUE(RunUntil([&] { return w.OwnWin().amount == 500; }, 30000));
   ASSERT_TRUE(clock_.AdvanceUntil([&] { return w.Spin()->SpinState() == wheel::TWheelSpin::kIdle; }));
   EXPECT_EQ(w.Spin()->Angle() % 360, (360 - 45 * 6 + 45) % 360);
   EXPECT_EQ(Text("Lbl_UserMoney"), QStringLiteral("1400"));
-  EXPECT_TRUE(w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("小明获得500金币")));
+  EXPECT_TRUE(
+      w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("小明获得500金币")));
 
   const auto ledger = server_.Data().Money().Ledger(10001);
   ASSERT_GE(ledger.size(), 2u);
@@ -137,13 +138,15 @@ TEST_F(RotoraGameE2eTest, ASpinMovesGoldInTheAccountTheHallReports) {
 
   // Closing the game logs it out of the game service.
   window_.reset();
-  ASSERT_TRUE(runUntil([&] { return server_.Game().Online() == 0; }, 30000));
+  ASSERT_TRUE(RunUntil([&] { return server_.Game().Online() == 0; }, 30000));
 }
 
 TEST_F(RotoraGameE2eTest, AWrongPasswordLeavesTheGameWaiting) {
   TfrmRotora_Client& w = Open(10001, QStringLiteral("wrong"));
-  ASSERT_TRUE(runUntil(
-      [&] { return w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("登陆失败")); },
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return w.findChild<QTextEdit*>(QStringLiteral("ReMsg"))->toPlainText().contains(QStringLiteral("登陆失败"));
+      },
       30000));
   EXPECT_FALSE(w.LoggedInGame());
   EXPECT_EQ(server_.Game().Online(), 0u);

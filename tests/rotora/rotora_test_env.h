@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/message_boxes.h"
-#include "rotora/wheel_wave.h"
+#include "rotora/wheel_sounds.h"
+#include "support/recording_boxes.h"
 
 namespace orv::rotora::testing {
 
@@ -43,22 +43,6 @@ class LoggingBackend final : public WaveBackend {
   std::shared_ptr<SoundLog> log_;
 };
 
-struct ShownBox {
-  QString caption, text;
-  foundation::BoxIcon icon;
-};
-
-class RecordedBoxes final : public foundation::MessageBoxes {
- public:
-  RecordedBoxes() { previous_ = foundation::setMessageBoxes(this); }
-  ~RecordedBoxes() override { foundation::setMessageBoxes(previous_); }
-  void show(const QString& caption, const QString& text, foundation::BoxIcon icon) override {
-    shown.push_back({caption, text, icon});
-  }
-  std::vector<ShownBox> shown;
-
- private:
-  foundation::MessageBoxes* previous_ = nullptr;
-};
+using ::orv::testing::RecordingBoxes;
 
 }  // namespace orv::rotora::testing

@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "../server/server_test_env.h"
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
 #include "protocol/hall_net_mng.h"
 #include "server/app/server_app.h"

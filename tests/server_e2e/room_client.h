@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "e2e_support.h"
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/session_state.h"
+#include "foundation/configuration.h"
 #include "protocol/hall_net_mng.h"
-#include "protocol/room_net_mng.h"
+#include "protocol/big_room_net_mng.h"
 #include "server/app/server_app.h"
 #include "wire/records/hall.h"
 #include "wire/records/room.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "shell/tdm.h"
+#include "shell/data_module.h"
 #include "shell_test_env.h"
 #include "wire/gbk.h"
 
@@ -18,11 +18,17 @@ const QString kDeploy = QStringLiteral(ORV_DEPLOY_DIR "/");
 
 TEST(DeploymentData, EveryPictureIsThereAndReadable) {
   testing::EnsureApp();
-  QStringList files = {"skin/tab_active.bmp", "skin/tab_notactive.bmp", "skin/img_Login.bmp", "skin/Videologo.png",
-                       "skin/img_Rooms.bmp",  "FormSkin/background.bmp", "tray.ico"};
+  QStringList files = {"skin/tab_active.bmp",
+                       "skin/tab_notactive.bmp",
+                       "skin/img_Login.bmp",
+                       "skin/Videologo.png",
+                       "skin/img_Rooms.bmp",
+                       "FormSkin/background.bmp",
+                       "tray.ico"};
   for (int n = 0; n <= 40; ++n) files << QStringLiteral("icon/u_%1.png").arg(n);
   for (int n = 0; n <= 5; ++n) files << QStringLiteral("icon/v_%1.png").arg(n);
-  for (int n = 0; n <= 99; ++n) files << QStringLiteral("face/%1-2.bmp").arg(n) << QStringLiteral("face/%1-3.bmp").arg(n);
+  for (int n = 0; n <= 99; ++n)
+    files << QStringLiteral("face/%1-2.bmp").arg(n) << QStringLiteral("face/%1-3.bmp").arg(n);
   for (const QString& f : files) EXPECT_FALSE(QImage(kDeploy + f).isNull()) << f.toStdString();
   EXPECT_EQ(QImage(kDeploy + QStringLiteral("face/7-2.bmp")).size(), QSize(40, 40));
   EXPECT_EQ(QImage(kDeploy + QStringLiteral("face/7-3.bmp")).size(), QSize(20, 20));
@@ -62,7 +68,8 @@ TEST(DeploymentData, TheRegistrationAgreementIsGbkText) {
   QFile agreement(kDeploy + QStringLiteral("Config/注册协议.txt"));
   ASSERT_TRUE(agreement.open(QIODevice::ReadOnly));
   const QByteArray bytes = agreement.readAll();
-  const QString text = QString::fromStdString(wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  const QString text = QString::fromStdString(
+      wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   EXPECT_TRUE(text.contains(QStringLiteral("用户注册协议")));
   EXPECT_FALSE(text.contains(QChar(0xFFFD)));
 }

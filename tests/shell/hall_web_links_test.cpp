@@ -8,9 +8,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
-#include "shell/ufrm_hall_form.h"
+#include "foundation/configuration.h"
+#include "foundation/session_state.h"
+#include "shell/hall_window.h"
 #include "shell_test_env.h"
 #include "wire/records/hall.h"
 
@@ -38,12 +38,13 @@ void Click(TWebView* view, const QString& id) {
 
 TEST(HallWebLinks, ClicksInThePagesBecomeHallCommands) {
   // No hall or group page configured: the hall's own start navigates nowhere.
-  testing::ClientFolder folder(QStringLiteral("[app]\nAppName=OrvellaShellTest\n[server1]\nHost=127.0.0.1\n"
-                                              "room_url=http://127.0.0.1:1/room\n"));
+  testing::ClientFolder folder(
+      QStringLiteral("[app]\nAppName=OrvellaShellTest\n[server1]\nHost=127.0.0.1\n"
+                     "room_url=http://127.0.0.1:1/room\n"));
   shellEnv().webViews = true;
-  auto peer = std::make_shared<testing::ScriptedPeer>();
+  auto peer = std::make_shared<testing::FakePacketClient>();
   shellEnv().hallClient = [peer] { return peer; };
-  shellEnv().imClient = [] { return std::make_shared<testing::ScriptedPeer>(); };
+  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
   TfrmHallForm hall;
   hall.Session().ServerId = 1;
   hall.Session().HallPort = 6211;
@@ -54,14 +55,17 @@ TEST(HallWebLinks, ClicksInThePagesBecomeHallCommands) {
            QStringLiteral("<a id='room' href='[[[GO_x_305_y]]]'>房间</a><a id='plain' href='/other'>x</a>"));
   Click(hall.RoomListView(), QStringLiteral("room"));
   ASSERT_TRUE(RunUntil([&] { return !peer->SentWith(wire::RoomLookupRequest::kCmd).empty(); }, 30000));
-  const auto lookup = wire::decode<wire::RoomLookupRequest>(wire::view(peer->SentWith(wire::RoomLookupRequest::kCmd)[0].record));
+  const auto lookup =
+      wire::decode<wire::RoomLookupRequest>(wire::view(peer->SentWith(wire::RoomLookupRequest::kCmd)[0].record));
   EXPECT_EQ(lookup->rec.requestedRoomId, 305);
   EXPECT_EQ(hall.RoomListView()->View()->url(), QUrl::fromLocalFile(folder.Path() + QStringLiteral("rooms.html")))
       << "the command is not followed";
 
-  ShowPage(hall.RoomGroupView(), folder.Path(), QStringLiteral("groups.html"), QStringLiteral("<a id='group' href='[[[12]]]'>分组</a>"));
+  ShowPage(hall.RoomGroupView(), folder.Path(), QStringLiteral("groups.html"),
+           QStringLiteral("<a id='group' href='[[[12]]]'>分组</a>"));
   Click(hall.RoomGroupView(), QStringLiteral("group"));
-  ASSERT_TRUE(RunUntil([&] { return hall.RoomListView()->Address().toString().contains(QLatin1String("GroupID=12")); }, 30000));
+  ASSERT_TRUE(
+      RunUntil([&] { return hall.RoomListView()->Address().toString().contains(QLatin1String("GroupID=12")); }, 30000));
   EXPECT_EQ(hall.RoomListView()->Address().toString(), QStringLiteral("http://127.0.0.1:1/room?GroupID=12&page=1"));
 }
 

@@ -7,12 +7,12 @@
 #include <QLineEdit>
 
 #include "app/room_window_factory.h"
-#include "foundation/bchat_cfg.h"
-#include "reference_server.h"
-#include "room/ui/frmb_main_form.h"
-#include "shell/ufrm_hall_form.h"
-#include "shell/ufrm_login_form.h"
+#include "foundation/session_state.h"
+#include "room/ui/room_window.h"
+#include "shell/hall_window.h"
+#include "shell/login_window.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 
 namespace orv::shell {
 namespace {
@@ -23,10 +23,10 @@ TEST(RoomEmbedding, TheHallsRoomTabHoldsTheRoomWindowLoggedInToTheRoom) {
   testing::ClientFolder folder;
   testing::RecordingBoxes boxes;
   testing::ScriptedDialogs dialogs;
-  testing::ReferenceServer server;
+  orv::testing::ReferenceServer server;
   ASSERT_TRUE(server.Started());
   shellEnv().hallClient = [&server] { return server.Client(); };
-  shellEnv().imClient = [] { return std::make_shared<testing::ScriptedPeer>(); };
+  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
   TfrmHallForm hall;
   shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
   hall.ShowFirst();

@@ -6,14 +6,14 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
+#include "shell/favourite_rooms.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
-#include "shell/room_save_mng.h"
+#include "shell/password_window.h"
+#include "shell/registration_window.h"
+#include "shell/settings_window.h"
 #include "shell/start_up.h"
-#include "shell/ufrm_change_pass_form.h"
-#include "shell/ufrm_reg_form.h"
-#include "shell/ufrm_set_form.h"
 #include "shell_test_env.h"
 #include "wheel/rotora_parameters.h"
 
@@ -34,12 +34,11 @@ TEST(ServerChoice, LastDigitOfTheSecondsPicksAmongTheAnsweredServers) {
     std::optional<int> chosenEntry;
   };
   const Case cases[] = {
-      {{2, 5}, 37, 5},    // 7 mod 2 = 1: the second server
-      {{2, 5}, 40, 2},    // 0 mod 2 = 0
+      {{2, 5}, 37, 5},     // 7 mod 2 = 1: the second server
+      {{2, 5}, 40, 2},     // 0 mod 2 = 0
       {{1, 3, 4}, 59, 1},  // 9 mod 3 = 0
       {{1, 3, 4}, 8, 4},   // 8 mod 3 = 2
-      {{7}, 13, 7},
-      {{}, 37, std::nullopt},
+      {{7}, 13, 7},       {{}, 37, std::nullopt},
   };
   for (const auto& c : cases) {
     const auto slotArray = Answered(c.answered);
@@ -67,7 +66,8 @@ TEST(SavedUserIds, ALoginMovesOrAddsItsIdToTheFront) {
   saved = UpdatedSavedUserIds(saved, listed, QStringLiteral("444"));
   EXPECT_EQ(saved, QStringLiteral("444,222,111,333"));
   // The first entry stays; an id that is no number is not saved.
-  EXPECT_EQ(UpdatedSavedUserIds(QStringLiteral("111,222"), {"111", "222"}, QStringLiteral("111")), QStringLiteral("111,222"));
+  EXPECT_EQ(UpdatedSavedUserIds(QStringLiteral("111,222"), {"111", "222"}, QStringLiteral("111")),
+            QStringLiteral("111,222"));
   EXPECT_EQ(UpdatedSavedUserIds(QStringLiteral("111"), {"111"}, QStringLiteral("abc")), QStringLiteral("111"));
   // After "清除记录" the list is "0"; the next login starts it again.
   EXPECT_EQ(SavedUserIds(UpdatedSavedUserIds(QStringLiteral("0"), {}, QStringLiteral("10001"))), QStringList{"10001"});
@@ -88,14 +88,16 @@ TEST(HallLinks, GroupLinksSwitchTheRoomListOrStartAGame) {
   auto c = ParseGroupLink(QStringLiteral("http://127.0.0.1:8088/%5B%5B%5B12%5D%5D%5D"));
   EXPECT_EQ(c.kind, GroupLinkCommand::Group);
   EXPECT_EQ(c.group, QStringLiteral("12"));
-  EXPECT_EQ(GroupRoomListUrl(QStringLiteral("http://h/room"), c.group), QStringLiteral("http://h/room?GroupID=12&page=1"));
+  EXPECT_EQ(GroupRoomListUrl(QStringLiteral("http://h/room"), c.group),
+            QStringLiteral("http://h/room?GroupID=12&page=1"));
   c = ParseGroupLink(QStringLiteral("http://h/[[[game|Rotora]]]"));
   EXPECT_EQ(c.kind, GroupLinkCommand::Game);
   EXPECT_EQ(c.program, QStringLiteral("Rotora"));
   EXPECT_EQ(ParseGroupLink(QStringLiteral("http://h/hall")).kind, GroupLinkCommand::None);
   // A group text is put into the address encoded, never as raw query text.
   c = ParseGroupLink(QStringLiteral("http://h/[[[1&x=2]]]"));
-  EXPECT_EQ(GroupRoomListUrl(QStringLiteral("http://h/room"), c.group), QStringLiteral("http://h/room?GroupID=1%26x%3D2&page=1"));
+  EXPECT_EQ(GroupRoomListUrl(QStringLiteral("http://h/room"), c.group),
+            QStringLiteral("http://h/room?GroupID=1%26x%3D2&page=1"));
 }
 
 TEST(HallLinks, RoomLinksNameTheRoomBetweenTheUnderscores) {
@@ -128,7 +130,8 @@ TEST(GameStart, TheParameterTextReachesTheProgramAsTwoArguments) {
   // The same token twice even with an empty password.
   EXPECT_EQ(wheel::SplitCommandLine(wheel::RotoraParameterText(5, QString(), 0)), (QStringList{"5||0", "5||0"}));
   // The Windows rules: blanks split, quotes group, backslashes escape only quotes.
-  EXPECT_EQ(wheel::SplitCommandLine(QStringLiteral("a  \"b c\" d\\\"e f\\\\g")), (QStringList{"a", "b c", "d\"e", "f\\\\g"}));
+  EXPECT_EQ(wheel::SplitCommandLine(QStringLiteral("a  \"b c\" d\\\"e f\\\\g")),
+            (QStringList{"a", "b c", "d\"e", "f\\\\g"}));
   EXPECT_EQ(wheel::SplitCommandLine(QStringLiteral("\"\" x")), (QStringList{"", "x"}));
 }
 
@@ -147,8 +150,8 @@ TEST(GameStart, OnlyAPlainProgramNameOfTheProgramFolderIsStarted) {
   QFile::link(QStringLiteral("/bin/sh"), app + QStringLiteral("outside"));
 
   EXPECT_EQ(GameProgramPath(app, QStringLiteral("Rotora")), app + QStringLiteral("Rotora"));
-  for (const char* refused : {"", "../Rotora", "/bin/sh", "sub/Rotora", "Rotora.exe", "notes.txt", ".hidden",
-                              "missing", "outside", "sub", "C:Rotora", "..\\Rotora"})
+  for (const char* refused : {"", "../Rotora", "/bin/sh", "sub/Rotora", "Rotora.exe", "notes.txt", ".hidden", "missing",
+                              "outside", "sub", "C:Rotora", "..\\Rotora"})
     EXPECT_TRUE(GameProgramPath(app, QString::fromLatin1(refused)).isEmpty()) << refused;
 }
 
@@ -177,18 +180,24 @@ TEST(Favorites, ARoomIsListedOnceAndTheListSurvivesTheHall) {
 }
 
 TEST(DialogChecks, RegistrationAndPasswordChangeInTheirOrder) {
-  EXPECT_EQ(TfrmRegForm::CheckFields(QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("a@b.c")),
-            QStringLiteral("昵称和密码不能为空"));
-  EXPECT_EQ(TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("ab.c")),
-            QStringLiteral("请输入你真实的邮箱地址"));
-  EXPECT_EQ(TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("q"), QStringLiteral(".a@b")),
-            QStringLiteral("重复密码不一致"));
-  EXPECT_EQ(TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("a@b.c")), QString());
+  EXPECT_EQ(
+      TfrmRegForm::CheckFields(QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("a@b.c")),
+      QStringLiteral("昵称和密码不能为空"));
+  EXPECT_EQ(
+      TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("ab.c")),
+      QStringLiteral("请输入你真实的邮箱地址"));
+  EXPECT_EQ(
+      TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("q"), QStringLiteral(".a@b")),
+      QStringLiteral("重复密码不一致"));
+  EXPECT_EQ(
+      TfrmRegForm::CheckFields(QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("a@b.c")),
+      QString());
   EXPECT_EQ(TfrmChangePassForm::CheckFields(QStringLiteral("old"), QStringLiteral("  "), QStringLiteral("  ")),
             QStringLiteral("密码不能为空"));
   EXPECT_EQ(TfrmChangePassForm::CheckFields(QStringLiteral("old"), QStringLiteral("a"), QStringLiteral("b")),
             QStringLiteral("重复密码不一致"));
-  EXPECT_EQ(TfrmChangePassForm::CheckFields(QStringLiteral("old"), QStringLiteral("a"), QStringLiteral("a")), QString());
+  EXPECT_EQ(TfrmChangePassForm::CheckFields(QStringLiteral("old"), QStringLiteral("a"), QStringLiteral("a")),
+            QString());
 }
 
 TEST(LoginTime, DayCountsAsYearMonthDayAndTime) {

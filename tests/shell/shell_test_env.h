@@ -24,65 +24,28 @@
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
 #include "shell/web_view.h"
+#include "support/fake_packet_client.h"
+#include "support/find_child.h"
+#include "support/recording_boxes.h"
+#include "support/test_app.h"
 #include "transport/packet_client.h"
 #include "wire/bytes.h"
 #include "wire/record.h"
 
 namespace orv::shell::testing {
 
-inline QApplication& EnsureApp() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "orv_shell_tests";
-  static char* argv[] = {name, nullptr};
-  // Every test program may show web views; the web engine wants this first.
-  PrepareWebEngine();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  return *new QApplication(argc, argv);  // never destroyed: outlives every static
-}
-
-// Turns the event loop until `done` holds; false after `limitMs` (a safety
-// net against a hang, not a timing check).
-inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
-  }
-  return true;
-}
+using ::orv::testing::EnsureApp;
+using ::orv::testing::FakePacketClient;
+using ::orv::testing::FindChild;
+using ::orv::testing::RecordingBoxes;
+using ::orv::testing::RunUntil;
+using ::orv::testing::SentRecord;
 
 inline std::uint32_t Address(const char* dotted) { return inet_addr(dotted); }
 
 class DottedResolver final : public foundation::HostResolver {
  public:
   std::uint32_t resolve(const QString& host) override { return inet_addr(host.toLatin1().constData()); }
-};
-
-// Message boxes that record what the user would have been shown.
-class RecordingBoxes final : public foundation::MessageBoxes {
- public:
-  struct Box {
-    QString caption;
-    QString text;
-    foundation::BoxIcon icon;
-  };
-  RecordingBoxes() { previous_ = foundation::setMessageBoxes(this); }
-  ~RecordingBoxes() override { foundation::setMessageBoxes(previous_); }
-  void show(const QString& caption, const QString& text, foundation::BoxIcon icon) override {
-    boxes.push_back({caption, text, icon});
-  }
-  bool Shown(const QString& text) const {
-    for (const auto& b : boxes)
-      if (b.text == text) return true;
-    return false;
-  }
-  std::vector<Box> boxes;
-
- private:
-  foundation::MessageBoxes* previous_;
 };
 
 // Skinned questions answered by the test.
@@ -107,73 +70,6 @@ class ScriptedDialogs final : public SkinDialogs {
 
  private:
   SkinDialogs* previous_;
-};
-
-// A packet client with scripted servers behind it: every record handed to
-// Send is kept, and the responder may answer it; answers arrive on a later
-// turn of the event loop, as from the network.
-class ScriptedPeer final : public transport::IPacketClient {
- public:
-  struct Sent {
-    std::uint32_t address;
-    std::uint16_t port;
-    wire::Bytes record;
-  };
-  using Responder = std::function<void(ScriptedPeer& peer, const Sent& sent)>;
-
-  void SetActive(int flag) override { active_ = flag != 0; }
-  bool IsActive() const override { return active_; }
-  void SetReceiveHandler(ReceiveHandler handler) override {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
-  }
-  std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t, const void* data,
-                    std::int32_t length) override {
-    if (!active_ || address == 0 || port == 0) return -1;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    Sent sent{address, port, wire::Bytes(bytes, bytes + length)};
-    {
-      std::lock_guard lock(mutex_);
-      sentRecords_.push_back(sent);
-    }
-    if (responder) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [this, sent, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && responder) responder(*this, sent);
-          },
-          Qt::QueuedConnection);
-    }
-    return length;
-  }
-  // A record arriving from address:port.
-  bool Deliver(std::uint32_t address, std::uint16_t port, const wire::Bytes& record) {
-    ReceiveHandler handler;
-    {
-      std::lock_guard lock(mutex_);
-      handler = handler_;
-    }
-    return handler && handler(address, port, record.data(), static_cast<std::int32_t>(record.size()));
-  }
-  template <class R>
-  bool Answer(const Sent& to, const R& record) {
-    return Deliver(to.address, to.port, wire::encode(record));
-  }
-  std::vector<Sent> SentWith(std::int32_t cmd) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Sent> found;
-    for (const auto& s : sentRecords_)
-      if (wire::peekCmd(wire::view(s.record)) == cmd) found.push_back(s);
-    return found;
-  }
-
-  Responder responder;
-
- private:
-  mutable std::mutex mutex_;
-  ReceiveHandler handler_;
-  std::vector<Sent> sentRecords_;
-  bool active_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A program folder of the client with its "Global.ini" (servers 1 … n at
@@ -211,9 +107,10 @@ class ClientFolder {
   static QString DefaultIni(int servers) {
     QString ini = QStringLiteral("[app]\nAppName=OrvellaShellTest\nIMServerHost=127.0.0.1\nGameServerHost=127.0.0.1\n");
     for (int n = 1; n <= servers; ++n)
-      ini += QStringLiteral("[server%1]\nHost=127.0.0.%1\nhall_url=http://127.0.0.1:1/hall\ngroup_url=http://127.0.0.1:1/group\n"
-                            "room_url=http://127.0.0.1:1/room\npaihangbang_url=http://127.0.0.1:1/ranking\n"
-                            "getloginpwd_url=http://127.0.0.1:1/password\n")
+      ini += QStringLiteral(
+                 "[server%1]\nHost=127.0.0.%1\nhall_url=http://127.0.0.1:1/hall\ngroup_url=http://127.0.0.1:1/group\n"
+                 "room_url=http://127.0.0.1:1/room\npaihangbang_url=http://127.0.0.1:1/ranking\n"
+                 "getloginpwd_url=http://127.0.0.1:1/password\n")
                  .arg(n);
     return ini;
   }

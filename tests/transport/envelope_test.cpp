@@ -21,9 +21,8 @@ TEST(Envelope, WritesTheTwelveByteHeadLittleEndian) {
   const std::uint8_t expected[kEnvelopeSize] = {0x4F, 0x56, 2, 0, 0x44, 0x33, 0x22, 0x11, 0x04, 0x03, 0x02, 0x01};
   EXPECT_EQ(0, std::memcmp(out, expected, kEnvelopeSize));
 
-  const auto back = ReadEnvelope(Datagram({out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8],
-                                           out[9], out[10], out[11]},
-                                          5));
+  const auto back = ReadEnvelope(
+      Datagram({out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8], out[9], out[10], out[11]}, 5));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->kind, DatagramKind::Reliable);
   EXPECT_EQ(back->nonce, 0x11223344u);

@@ -68,8 +68,8 @@ class Inbox {
         --refuse_;
         return false;
       }
-      items_.push_back(Received{std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)),
-                                address, port});
+      items_.push_back(
+          Received{std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)), address, port});
       changed_.notify_all();
       return true;
     };
@@ -164,7 +164,8 @@ class LossyRelay {
   }
   ~LossyRelay() {
     const char c = 0;
-    if (::write(stop_[1], &c, 1) != 1) { /* the thread then ends with the process */ }
+    if (::write(stop_[1], &c, 1) != 1) { /* the thread then ends with the process */
+    }
     thread_.join();
     ::close(stop_[0]);
     ::close(stop_[1]);

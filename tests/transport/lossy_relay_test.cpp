@@ -29,9 +29,9 @@ class Lossy : public ::testing::Test {
   void SendAll(std::int32_t resendCount) {
     for (int i = 0; i < kRecords; ++i) {
       const std::string text = std::to_string(i);
-      ASSERT_GT(sender.Send(Loopback(), relay->FrontPort(), resendCount, text.data(),
-                            static_cast<std::int32_t>(text.size())),
-                0);
+      ASSERT_GT(
+          sender.Send(Loopback(), relay->FrontPort(), resendCount, text.data(), static_cast<std::int32_t>(text.size())),
+          0);
     }
   }
 
@@ -65,9 +65,8 @@ TEST_F(Lossy, UnacknowledgedRecordsArriveAtMostOnce) {
   // earlier one that survived the relay is there too (one path, in order).
   const std::string marker = "end";
   ASSERT_GT(sender.Send(Loopback(), relay->FrontPort(), 60, marker.data(), 3), 0);
-  ASSERT_TRUE(inbox.WaitFor([&](const std::vector<Received>& items) {
-    return !items.empty() && items.back().record == marker;
-  }));
+  ASSERT_TRUE(inbox.WaitFor(
+      [&](const std::vector<Received>& items) { return !items.empty() && items.back().record == marker; }));
 
   std::set<std::string> seen;
   for (const Received& r : inbox.Items()) {

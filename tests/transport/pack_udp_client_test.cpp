@@ -102,9 +102,9 @@ TEST_F(TwoClients, MalformedDatagramsAreDroppedAndTheClientKeepsReceiving) {
       {},
       {0x4F, 0x56, 1},
       {'X', 'Y', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 'r'},
-      Datagram(DatagramKind::Record, 7, 0, ""),                 // no record
-      {0x4F, 0x56, 9, 0, 1, 0, 0, 0, 0, 0, 0, 0, 'r'},          // unknown kind
-      {0x4F, 0x56, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 'r'},          // unknown version
+      Datagram(DatagramKind::Record, 7, 0, ""),         // no record
+      {0x4F, 0x56, 9, 0, 1, 0, 0, 0, 0, 0, 0, 0, 'r'},  // unknown kind
+      {0x4F, 0x56, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 'r'},  // unknown version
       Datagram(DatagramKind::Reliable, 0, 1, "zero nonce"),
       Datagram(DatagramKind::Ack, 7, 1, "tail"),
   };

@@ -141,7 +141,9 @@ TEST_F(RecordListFile, DamagedFilesLoadNothingAndLeaveTheListAsItWas) {
     if (at < b.size()) b[at] = value;
     return b;
   };
-  auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)); };
+  auto cut = [&](std::size_t n) {
+    return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+  };
   auto longer = good;
   longer.push_back(0);
   const std::vector<Damage> cases = {

@@ -58,9 +58,7 @@ struct Node : ChannelSink {
   int offers = 0;
 };
 
-ByteSpan Bytes(const std::string& s) {
-  return ByteSpan(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+ByteSpan Bytes(const std::string& s) { return ByteSpan(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 DatagramKind KindOf(const Node::Sent& s) { return static_cast<DatagramKind>(s.datagram[2]); }
 std::uint32_t SequenceOf(const Node::Sent& s) {
@@ -342,9 +340,9 @@ TEST_F(Net, AcknowledgementMustMatchNonceSourceAndSequence) {
     WriteEnvelope(d.data(), Envelope{DatagramKind::Ack, nonce, sequence});
     return d;
   };
-  A().channel.OnDatagram(kB, ack(0xDEADBEEF, 1), now);         // another client's nonce
+  A().channel.OnDatagram(kB, ack(0xDEADBEEF, 1), now);                          // another client's nonce
   A().channel.OnDatagram(Endpoint{kB.address, 2001}, ack(0xA1A1A1A1, 1), now);  // another port
-  A().channel.OnDatagram(kB, ack(0xA1A1A1A1, 2), now);         // another record
+  A().channel.OnDatagram(kB, ack(0xA1A1A1A1, 2), now);                          // another record
   EXPECT_EQ(A().channel.Stats().pending, 1u);
   EXPECT_EQ(A().channel.Stats().foreignAcks, 1u);
   A().channel.OnDatagram(kB, ack(0xA1A1A1A1, 1), now);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_app.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -19,14 +21,14 @@
 
 #include "im/forged_sender.h"
 #include "im/le_bytes.h"
-#include "im/recording_packet_client.h"
+#include "support/fake_packet_client.h"
 #include "transport/loopback_helpers.h"
 
 namespace orv::wheel {
 namespace {
 
+using orv::testing::FakePacketClient;
 using orv::testing::LeBytes;
-using orv::testing::RecordingPacketClient;
 using orv::testing::SentRecord;
 using transport::PackUdpClient;
 using transport::QueueEntry;
@@ -39,25 +41,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kUser = 4242;
 constexpr std::int32_t kSessionKey = 0x01020304;
 
-// The keep-alive timer needs an event loop.
-void EnsureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "orv_wheel_tests";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives as long as the test program
-}
-
-// Turns the event loop until `done` holds; false if it still does not after
-// the limit (a guard against a hang, not a timing assertion).
-bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
-}
+using orv::testing::EnsureApp;
+using orv::testing::RunUntil;
 
 std::int32_t CommandOf(const Bytes& b) {
   std::int32_t cmd = 0;
@@ -113,7 +98,7 @@ class GameOnLoopback : public ::testing::Test {
     peer->SetActive(1);
     ASSERT_TRUE(peer->IsActive());
     local = std::make_shared<PackUdpClient>(FastOptions());
-    recorder = std::make_shared<RecordingPacketClient>(local);
+    recorder = std::make_shared<FakePacketClient>(local);
   }
 
   std::unique_ptr<TGameWheelClient> NewClient(int keepAliveMs = TGameWheelClient::kKeepAliveIntervalMs) {
@@ -132,7 +117,7 @@ class GameOnLoopback : public ::testing::Test {
   Inbox serverInbox;
   std::unique_ptr<PackUdpClient> peer;
   std::shared_ptr<PackUdpClient> local;
-  std::shared_ptr<RecordingPacketClient> recorder;
+  std::shared_ptr<FakePacketClient> recorder;
 };
 
 TEST_F(GameOnLoopback, EveryRequestArrivesByteForByteWithResendCount100) {
@@ -154,7 +139,11 @@ TEST_F(GameOnLoopback, EveryRequestArrivesByteForByteWithResendCount100) {
        },
        LeBytes().i32(30101).i32(kUser).shortText(16, "abcdefghijklmno").zeros(3)},
       {"keep-alive before the login answer", [](TGameWheelClient& c) { c.KeepAlive(); }, SessionRequest(30104, 0)},
-      {"spin", [](TGameWheelClient& c) { c.SetSessionKey(kSessionKey); c.Spin(); },
+      {"spin",
+       [](TGameWheelClient& c) {
+         c.SetSessionKey(kSessionKey);
+         c.Spin();
+       },
        SessionRequest(30111, kSessionKey)},
       {"keep-alive", [](TGameWheelClient& c) { c.KeepAlive(); }, SessionRequest(30104, kSessionKey)},
       {"logout", [](TGameWheelClient& c) { c.Logout(); }, SessionRequest(30103, kSessionKey)},
@@ -169,7 +158,7 @@ TEST_F(GameOnLoopback, EveryRequestArrivesByteForByteWithResendCount100) {
     EXPECT_EQ(sent[0].address, Loopback());
     EXPECT_EQ(sent[0].port, peer->LocalPort());
     EXPECT_EQ(sent[0].resendCount, 100);
-    EXPECT_EQ(sent[0].bytes, c.expected);
+    EXPECT_EQ(sent[0].record, c.expected);
     const std::vector<Bytes> all = Arrived(++arrived);
     ASSERT_EQ(all.size(), arrived);
     EXPECT_EQ(all.back(), c.expected);
@@ -186,7 +175,7 @@ TEST_F(GameOnLoopback, ClosingTheGameSendsExactlyFiveLogouts) {
   client.reset();
   const std::vector<SentRecord> sent = recorder->Sent();
   ASSERT_EQ(sent.size(), 5u);
-  for (const SentRecord& s : sent) EXPECT_EQ(s.bytes, SessionRequest(30103, kSessionKey));
+  for (const SentRecord& s : sent) EXPECT_EQ(s.record, SessionRequest(30103, kSessionKey));
   EXPECT_FALSE(local->IsActive());
 
   // Every logout left before the client closed its socket; a marker sent now
@@ -239,7 +228,7 @@ TEST_F(GameOnLoopback, ForgedSourceNeverReachesTheQueue) {
 class GameWithFakeClient : public ::testing::Test {
  protected:
   void SetUp() override { EnsureApp(); }
-  std::shared_ptr<RecordingPacketClient> fake = std::make_shared<RecordingPacketClient>();
+  std::shared_ptr<FakePacketClient> fake = std::make_shared<FakePacketClient>();
 };
 
 TEST_F(GameWithFakeClient, LoginSwitchesTheTwentySecondKeepAliveOnAndLogoutOff) {

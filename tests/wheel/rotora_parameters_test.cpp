@@ -25,16 +25,16 @@ TEST(RotoraParametersTest, TheGameReadsTheFirstArgument) {
   } cases[] = {
       {"5|pw|0", 5, "pw", 0},
       {"10001|123456|16777343", 10001, "123456", 16777343u},
-      {"42", 42, "", 0},                    // no "|": the whole argument is the id
-      {"abc", 0, "", 0},                    // not a number
+      {"42", 42, "", 0},  // no "|": the whole argument is the id
+      {"abc", 0, "", 0},  // not a number
       {"", 0, "", 0},
-      {"7|secret", 7, "secret", 0},         // no address
-      {"7||16777343", 7, "", 16777343u},    // empty password
+      {"7|secret", 7, "secret", 0},              // no address
+      {"7||16777343", 7, "", 16777343u},         // empty password
       {"7|a|16777343|more", 7, "a", 16777343u},  // field 2 ends at a third "|"
-      {"7|a|x1", 7, "a", 0},                // address not a number
-      {"7|a|4294967296", 7, "a", 0},        // 64-bit number used as 32 bits
+      {"7|a|x1", 7, "a", 0},                     // address not a number
+      {"7|a|4294967296", 7, "a", 0},             // 64-bit number used as 32 bits
       {"7|a|4294967297", 7, "a", 1},
-      {"3000000000|a|1", 0, "a", 1},        // an id beyond the integer range is 0
+      {"3000000000|a|1", 0, "a", 1},  // an id beyond the integer range is 0
       {"-3|a|1", -3, "a", 1},
       {"7|密码|1", 7, "密码", 1},
   };

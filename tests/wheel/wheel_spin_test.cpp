@@ -39,8 +39,8 @@ class WheelSpinTest : public ::testing::Test {
   int ticksAtBrake = -1;
   TWheelSpin spin{clock, TWheelSpin::Events{[this](int angle) {
                                               drawn.push_back({clock.Now(), angle});
-                                              if (spin.Timer_Play().Active() && spin.SpinState() == TWheelSpin::kSpinning &&
-                                                  !spin.Tm_J().Active())
+                                              if (spin.Timer_Play().Active() &&
+                                                  spin.SpinState() == TWheelSpin::kSpinning && !spin.Tm_J().Active())
                                                 ++spinTicks;
                                             },
                                             [this] {
@@ -56,8 +56,8 @@ class WheelSpinTest : public ::testing::Test {
 TEST(WheelSectorTest, SectorUnderThePointerForEachAngle) {
   const struct {
     int angle, sector;
-  } cases[] = {{0, 8}, {45, 7}, {90, 6}, {135, 5}, {180, 4}, {225, 3}, {270, 2}, {315, 1}, {360, 8},
-               {15, 0}, {30, 0}, {100, 0}, {405, 0}, {-45, 0}};
+  } cases[] = {{0, 8},   {45, 7},  {90, 6}, {135, 5}, {180, 4}, {225, 3}, {270, 2},
+               {315, 1}, {360, 8}, {15, 0}, {30, 0},  {100, 0}, {405, 0}, {-45, 0}};
   for (const auto& c : cases) EXPECT_EQ(TWheelSpin::SectorAt(c.angle), c.sector) << c.angle;
 }
 

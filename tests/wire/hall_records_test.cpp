@@ -13,8 +13,8 @@
 namespace orv::wire {
 namespace {
 
-const std::string kDa = "\xe5\xa4\xa7";   // 大 in UTF-8
-const std::string kDaGbk = "\xb4\xf3";    // 大 in GBK
+const std::string kDa = "\xe5\xa4\xa7";  // 大 in UTF-8
+const std::string kDaGbk = "\xb4\xf3";   // 大 in GBK
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -50,14 +50,10 @@ struct LengthCase {
 TEST(HallAnswers, ShortDatagramsAreRefusedLongerOnesAreFlaggedNotExact) {
   // 902 and 922 have no fixed length: their length is the minimum the handlers read.
   const LengthCase cases[] = {
-      {"902", 902, 20, decodeAs<ProbeAnswer>},
-      {"904", 904, 76, decodeAs<LoginAnswer>},
-      {"906", 906, 781, decodeAs<RoomLookupAnswer>},
-      {"912", 912, 781, decodeAs<RoomEntryAnswer>},
-      {"913", 913, 24, decodeAs<RoomTicketAnswer>},
-      {"922", 922, 16, decodeAs<RegisterAnswer>},
-      {"924", 924, 57, decodeAs<UserInfoAnswer>},
-      {"932", 932, 13, decodeAs<ChangePasswordAnswer>},
+      {"902", 902, 20, decodeAs<ProbeAnswer>},       {"904", 904, 76, decodeAs<LoginAnswer>},
+      {"906", 906, 781, decodeAs<RoomLookupAnswer>}, {"912", 912, 781, decodeAs<RoomEntryAnswer>},
+      {"913", 913, 24, decodeAs<RoomTicketAnswer>},  {"922", 922, 16, decodeAs<RegisterAnswer>},
+      {"924", 924, 57, decodeAs<UserInfoAnswer>},    {"932", 932, 13, decodeAs<ChangePasswordAnswer>},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

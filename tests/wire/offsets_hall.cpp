@@ -15,8 +15,8 @@ T withSender(std::int32_t serverId, std::int32_t roomId, std::int32_t userId, st
   return t;
 }
 
-std::vector<FieldAt> headerAndSender(std::int32_t cmd, std::int32_t serverId, std::int32_t roomId,
-                                     std::int32_t userId, std::int32_t sessionKey) {
+std::vector<FieldAt> headerAndSender(std::int32_t cmd, std::int32_t serverId, std::int32_t roomId, std::int32_t userId,
+                                     std::int32_t sessionKey) {
   return {{"Cmd", 0, le32(cmd)},
           {"ServerId", 4, le32(serverId)},
           {"RoomId", 8, le32(roomId)},
@@ -59,7 +59,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   login.userId = 12345;
   login.password = "secret";
   login.hasVideoDevice = 1;
-  cases.push_back({"903 HallLoginRequest", encode(login), 52,
+  cases.push_back({"903 HallLoginRequest",
+                   encode(login),
+                   52,
                    {{"Cmd", 0, le32(903)},
                     {"ServerId", 4, le32(11)},
                     {"RoomId not set", 8, le32(0)},
@@ -76,16 +78,17 @@ std::vector<OffsetCase> hallOffsetCases() {
   enter.roomPassword = "roompw";
   enter.ticketAccepted = 1;
   cases.push_back({"911 RoomEntryRequest", encode(enter), 56,
-                   plus(headerAndSender(911, 31, 32, 33, 34),
-                        {{"requested room in RoomId", 8, le32(32)},
-                         {"RoomPassword", 20, shortText("roompw")},
-                         {"ticket flag", 53, le8(1)}})});
+                   plus(headerAndSender(911, 31, 32, 33, 34), {{"requested room in RoomId", 8, le32(32)},
+                                                               {"RoomPassword", 20, shortText("roompw")},
+                                                               {"ticket flag", 53, le8(1)}})});
 
   HallLogoutRequest logout;
   logout.serverId = 41;
   logout.userId = 43;
   logout.sessionKey = 44;
-  cases.push_back({"916 HallLogoutRequest", encode(logout), 20,
+  cases.push_back({"916 HallLogoutRequest",
+                   encode(logout),
+                   20,
                    {{"Cmd", 0, le32(916)},
                     {"ServerId", 4, le32(41)},
                     {"RoomId not set", 8, le32(0)},
@@ -98,7 +101,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   reg.nickName = "newbie";
   reg.password = "pass";
   reg.email = "a@b.c";
-  cases.push_back({"921 RegisterRequest", encode(reg), 97,
+  cases.push_back({"921 RegisterRequest",
+                   encode(reg),
+                   97,
                    {{"Cmd", 0, le32(921)},
                     {"ServerId", 4, le32(51)},
                     {"RoomId", 8, le32(52)},
@@ -109,11 +114,10 @@ std::vector<OffsetCase> hallOffsetCases() {
   auto save = withSender<SaveUserInfoRequest>(61, 62, 63, 64);
   save.user = someUser();
   cases.push_back({"923 SaveUserInfoRequest", encode(save), 64,
-                   plus(headerAndSender(923, 61, 62, 63, 64),
-                        {{"user block UserId", 20, le32(70001)},
-                         {"user block NickName", 24, shortText("nick")},
-                         {"user block FaceIndex", 41, le16(12)},
-                         {"user block Gold", 44, le32(777)}})});
+                   plus(headerAndSender(923, 61, 62, 63, 64), {{"user block UserId", 20, le32(70001)},
+                                                               {"user block NickName", 24, shortText("nick")},
+                                                               {"user block FaceIndex", 41, le16(12)},
+                                                               {"user block Gold", 44, le32(777)}})});
 
   auto pass = withSender<ChangePasswordRequest>(71, 72, 73, 74);
   pass.oldPassword = "old";
@@ -132,10 +136,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   speaker.sendTime = 45678.25;
   speaker.message = "hello all";
   cases.push_back({"951 LoudspeakerRequest", encode(speaker), 445,
-                   plus(headerAndSender(951, 91, 92, 93, 94),
-                        {{"NickName", 20, shortText("shout")},
-                         {"time", 37, f64(45678.25)},
-                         {"message", 45, chars(std::string("hello all", 10))}})});
+                   plus(headerAndSender(951, 91, 92, 93, 94), {{"NickName", 20, shortText("shout")},
+                                                               {"time", 37, f64(45678.25)},
+                                                               {"message", 45, chars(std::string("hello all", 10))}})});
 
   auto gold = withSender<GoldExchangeRequest>(101, 102, 103, 104);
   gold.amount = 105;
@@ -160,7 +163,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   auto dice = withSender<ThrowDiceRequest>(151, 152, 153, 154);
   dice.diceValue = 155;
   dice.diceDelay = 156;
-  cases.push_back({"5010 ThrowDiceRequest", encode(dice), 32,
+  cases.push_back({"5010 ThrowDiceRequest",
+                   encode(dice),
+                   32,
                    {{"Cmd", 0, le32(5010)},
                     {"ServerId", 4, le32(151)},
                     {"RoomId", 8, le32(152)},
@@ -183,7 +188,9 @@ std::vector<OffsetCase> hallOffsetCases() {
 
   // Answers
 
-  cases.push_back({"902 ProbeAnswer", encode(ProbeAnswer{181, 6202, 6203}), 20,
+  cases.push_back({"902 ProbeAnswer",
+                   encode(ProbeAnswer{181, 6202, 6203}),
+                   20,
                    {{"Cmd", 0, le32(902)},
                     {"ServerId", 12, le32(181)},
                     {"HallPort", 16, le16(6202)},
@@ -195,7 +202,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   la.user = someUser();
   la.loudspeakerPrice = 192;
   la.dicePrice = 193;
-  cases.push_back({"904 LoginAnswer", encode(la), 76,
+  cases.push_back({"904 LoginAnswer",
+                   encode(la),
+                   76,
                    {{"Cmd", 0, le32(904)},
                     {"Result", 12, le32(3)},
                     {"SessionKey", 16, le32(191)},
@@ -207,7 +216,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   RoomLookupAnswer lookupAnswer;
   lookupAnswer.result = 1;
   lookupAnswer.room = someRoom();
-  cases.push_back({"906 RoomLookupAnswer", encode(lookupAnswer), 781,
+  cases.push_back({"906 RoomLookupAnswer",
+                   encode(lookupAnswer),
+                   781,
                    {{"Cmd", 0, le32(906)},
                     {"result", 12, le8(1)},
                     {"room RoomId", 13, le32(4321)},
@@ -218,33 +229,43 @@ std::vector<OffsetCase> hallOffsetCases() {
   RoomEntryAnswer entryAnswer;
   entryAnswer.result = 4;
   entryAnswer.room = someRoom();
-  cases.push_back({"912 RoomEntryAnswer", encode(entryAnswer), 781,
+  cases.push_back({"912 RoomEntryAnswer",
+                   encode(entryAnswer),
+                   781,
                    {{"Cmd", 0, le32(912)},
                     {"result", 12, le8(4)},
                     {"room RoomId", 13, le32(4321)},
                     {"room RoomPort", 779, le16(7101)}}});
 
-  cases.push_back({"913 RoomTicketAnswer", encode(RoomTicketAnswer{201, 202}), 24,
+  cases.push_back({"913 RoomTicketAnswer",
+                   encode(RoomTicketAnswer{201, 202}),
+                   24,
                    {{"Cmd", 0, le32(913)}, {"room", 16, le32(201)}, {"ticket fee", 20, le32(202)}}});
 
-  cases.push_back({"922 RegisterAnswer", encode(RegisterAnswer{211}), 16,
-                   {{"Cmd", 0, le32(922)}, {"new user ID", 12, le32(211)}}});
+  cases.push_back(
+      {"922 RegisterAnswer", encode(RegisterAnswer{211}), 16, {{"Cmd", 0, le32(922)}, {"new user ID", 12, le32(211)}}});
 
   UserInfoAnswer info;
   info.user = someUser();
   info.result = 2;
-  cases.push_back({"924 UserInfoAnswer", encode(info), 57,
+  cases.push_back({"924 UserInfoAnswer",
+                   encode(info),
+                   57,
                    {{"Cmd", 0, le32(924)},
                     {"user block UserId", 12, le32(70001)},
                     {"user block NickName", 16, shortText("nick")},
                     {"result", 56, le8(2)}}});
 
-  cases.push_back({"932 ChangePasswordAnswer", encode(ChangePasswordAnswer{5}), 13,
+  cases.push_back({"932 ChangePasswordAnswer",
+                   encode(ChangePasswordAnswer{5}),
+                   13,
                    {{"Cmd", 0, le32(932)}, {"result", 12, le8(5)}}});
 
   MngRightTableAnswer mng;
   mng.entries = {{1, 2, 3, 1}, {4, 5, 6, 0}};
-  cases.push_back({"1032 MngRightTableAnswer", encode(mng), 16 + 2 * 4,
+  cases.push_back({"1032 MngRightTableAnswer",
+                   encode(mng),
+                   16 + 2 * 4,
                    {{"Cmd", 0, le32(1032)},
                     {"count", 12, le32(2)},
                     {"entry 0", 16, Bytes{1, 2, 3, 1}},
@@ -252,7 +273,9 @@ std::vector<OffsetCase> hallOffsetCases() {
 
   RoomRightTableAnswer rooms;
   rooms.entries = {{7, 8, 1}, {9, 10, 0}, {11, 12, 1}};
-  cases.push_back({"1034 RoomRightTableAnswer", encode(rooms), 16 + 3 * 3,
+  cases.push_back({"1034 RoomRightTableAnswer",
+                   encode(rooms),
+                   16 + 3 * 3,
                    {{"Cmd", 0, le32(1034)},
                     {"count", 12, le32(3)},
                     {"entry 0", 16, Bytes{7, 8, 1}},
@@ -266,7 +289,9 @@ std::vector<OffsetCase> hallOffsetCases() {
   gifts.gifts[1].giftId = 2;
   gifts.gifts[1].price = 221;
   gifts.gifts[1].ownerGoldGain = 222;
-  cases.push_back({"5002 GiftListAnswer", encode(gifts), 16 + 2 * 40,
+  cases.push_back({"5002 GiftListAnswer",
+                   encode(gifts),
+                   16 + 2 * 40,
                    {{"Cmd", 0, le32(5002)},
                     {"count", 12, le32(2)},
                     {"entry 0 GiftId", 16, le32(1)},

@@ -96,10 +96,18 @@ std::vector<OffsetCase> imOffsetCases() {
   st.valueB = 0x0B0B;
   st.valueC = 0x0C0C0C0C;
   st.valueD = 0x0D0D;
-  cases.push_back({"TIMFriendState", encode(st), 24,
-                   {{"user id", 0, le32(30001)}, {"State", 4, le8(2)}, {"padding", 5, Bytes(3, 0)},
-                    {"value A", 8, le32(0x0A0A0A0A)}, {"value B", 12, le16(0x0B0B)}, {"padding", 14, Bytes(2, 0)},
-                    {"value C", 16, le32(0x0C0C0C0C)}, {"value D", 20, le16(0x0D0D)}, {"padding", 22, Bytes(2, 0)}}});
+  cases.push_back({"TIMFriendState",
+                   encode(st),
+                   24,
+                   {{"user id", 0, le32(30001)},
+                    {"State", 4, le8(2)},
+                    {"padding", 5, Bytes(3, 0)},
+                    {"value A", 8, le32(0x0A0A0A0A)},
+                    {"value B", 12, le16(0x0B0B)},
+                    {"padding", 14, Bytes(2, 0)},
+                    {"value C", 16, le32(0x0C0C0C0C)},
+                    {"value D", 20, le16(0x0D0D)},
+                    {"padding", 22, Bytes(2, 0)}}});
 
   cases.push_back({"TIMUserProfile", encode(profile()), 520, profileFields(0)});
 
@@ -108,8 +116,10 @@ std::vector<OffsetCase> imOffsetCases() {
   login.password = "secret";
   login.status = 1;
   cases.push_back({"TIMLogin 1011", encode(login), 80,
-                   with(head(1011, 10001), {{"password", 12, shortText("secret")}, {"zero", 53, Bytes(19, 0)},
-                                            {"status", 72, le8(1)}, {"zero", 73, Bytes(7, 0)}})});
+                   with(head(1011, 10001), {{"password", 12, shortText("secret")},
+                                            {"zero", 53, Bytes(19, 0)},
+                                            {"status", 72, le8(1)},
+                                            {"zero", 73, Bytes(7, 0)}})});
 
   TIMLoginAnswer la;
   la.sessionKey = 0x5E55;
@@ -133,27 +143,39 @@ std::vector<OffsetCase> imOffsetCases() {
   q.queryByte = 1;
   q.friendIds = {20001, 20002, 20003};
   cases.push_back({"TIMStateQuery 1021", encode(q), 32,
-                   with(head(1021, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"n", 16, le16(3)},
-                                            {"query byte", 18, le8(1)}, {"padding", 19, le8(0)},
-                                            {"id 0", 20, le32(20001)}, {"id 1", 24, le32(20002)},
+                   with(head(1021, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                            {"n", 16, le16(3)},
+                                            {"query byte", 18, le8(1)},
+                                            {"padding", 19, le8(0)},
+                                            {"id 0", 20, le32(20001)},
+                                            {"id 1", 24, le32(20002)},
                                             {"id 2", 28, le32(20003)}})});
-  cases.push_back({"TIMStateQuery 1021 without friends", encode(TIMStateQuery{10001, 0x5E55, 1, {}}), 20,
+  cases.push_back({"TIMStateQuery 1021 without friends",
+                   encode(TIMStateQuery{10001, 0x5E55, 1, {}}),
+                   20,
                    {{"n", 16, le16(0)}, {"query byte", 18, le8(1)}}});
 
   TIMFriendStates fs;
   fs.states = {st, st};
   fs.states[1].userId = 30002;
-  cases.push_back({"TIMFriendStates 1022", encode(fs), 60,
-                   {{"command", 0, le32(1022)}, {"n", 8, le16(2)}, {"padding", 10, Bytes(2, 0)},
-                    {"entry 0 user id", 12, le32(30001)}, {"entry 0 State", 16, le8(2)},
-                    {"entry 1 user id", 36, le32(30002)}, {"entry 1 value D", 56, le16(0x0D0D)}}});
+  cases.push_back({"TIMFriendStates 1022",
+                   encode(fs),
+                   60,
+                   {{"command", 0, le32(1022)},
+                    {"n", 8, le16(2)},
+                    {"padding", 10, Bytes(2, 0)},
+                    {"entry 0 user id", 12, le32(30001)},
+                    {"entry 0 State", 16, le8(2)},
+                    {"entry 1 user id", 36, le32(30002)},
+                    {"entry 1 value D", 56, le16(0x0D0D)}}});
 
   TIMFriendList fl;
   fl.friends = {brief(), brief()};
   fl.friends[1].userId = 20002;
-  cases.push_back({"TIMFriendList 2002", encode(fl), 61,
-                   with(with({{"command", 0, le32(2002)}, {"n", 8, le8(2)}}, briefFields(9)),
-                        {{"entry 1 UserID", 35, le32(20002)}, {"entry 1 trailing bytes", 57, Bytes{0xE1, 0xE2, 0xE3, 0xE4}}})});
+  cases.push_back(
+      {"TIMFriendList 2002", encode(fl), 61,
+       with(with({{"command", 0, le32(2002)}, {"n", 8, le8(2)}}, briefFields(9)),
+            {{"entry 1 UserID", 35, le32(20002)}, {"entry 1 trailing bytes", 57, Bytes{0xE1, 0xE2, 0xE3, 0xE4}}})});
 
   TIMFriendRequest fr;
   fr.userId = 10001;
@@ -161,8 +183,10 @@ std::vector<OffsetCase> imOffsetCases() {
   fr.sessionKey = 0x5E55;
   fr.targetId = 20001;
   cases.push_back({"TIMFriendRequest 2031", encode(fr), 40,
-                   with(head(2031, 10001), {{"NickName", 12, shortText("me")}, {"padding", 29, Bytes(3, 0)},
-                                            {"SessionKey", 32, le32(0x5E55)}, {"asked user", 36, le32(20001)}})});
+                   with(head(2031, 10001), {{"NickName", 12, shortText("me")},
+                                            {"padding", 29, Bytes(3, 0)},
+                                            {"SessionKey", 32, le32(0x5E55)},
+                                            {"asked user", 36, le32(20001)}})});
 
   TIMFriendReply rep;
   rep.userId = 10001;
@@ -172,14 +196,19 @@ std::vector<OffsetCase> imOffsetCases() {
   rep.nickName = "me";
   rep.answer = TIMFriendReply::kRefused;
   cases.push_back({"TIMFriendReply 2032", encode(rep), 44,
-                   with(head(2032, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"requester", 16, le32(20001)},
-                                            {"own id again", 20, le32(10011)}, {"NickName", 24, shortText("me")},
-                                            {"answer", 41, le8(1)}, {"padding", 42, Bytes(2, 0)}})});
+                   with(head(2032, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                            {"requester", 16, le32(20001)},
+                                            {"own id again", 20, le32(10011)},
+                                            {"NickName", 24, shortText("me")},
+                                            {"answer", 41, le8(1)},
+                                            {"padding", 42, Bytes(2, 0)}})});
 
   cases.push_back({"TIMDeleteFriend 2041", encode(TIMDeleteFriend{10001, 0x5E55, 20001}), 20,
                    with(head(2041, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"friend", 16, le32(20001)}})});
 
-  cases.push_back({"TIMDeleteFriendAnswer 2042", encode(TIMDeleteFriendAnswer{20001, 0x7E}), 17,
+  cases.push_back({"TIMDeleteFriendAnswer 2042",
+                   encode(TIMDeleteFriendAnswer{20001, 0x7E}),
+                   17,
                    {{"command", 0, le32(2042)}, {"deleted friend", 12, le32(20001)}, {"result", 16, le8(0x7E)}}});
 
   TIMProfileNotice pn;
@@ -199,13 +228,18 @@ std::vector<OffsetCase> imOffsetCases() {
   ct.sentAt = 45000.25;
   ct.text = "hi\xe5\xa4\xa7";  // hi大: 4 GBK bytes
   cases.push_back({"TIMChatText 4010", encode(ct), 43,
-                   with(head(4010, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"receiver", 16, le32(20001)},
-                                            {"zero", 20, Bytes(4, 0)}, {"time", 24, f64(45000.25)},
-                                            {"L", 32, le16(4)}, {"text", 34, chars("hi\xb4\xf3")},
+                   with(head(4010, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                            {"receiver", 16, le32(20001)},
+                                            {"zero", 20, Bytes(4, 0)},
+                                            {"time", 24, f64(45000.25)},
+                                            {"L", 32, le16(4)},
+                                            {"text", 34, chars("hi\xb4\xf3")},
                                             {"zero tail", 38, Bytes(5, 0)}})});
   TIMChatText longest = ct;
   longest.text = std::string(800, 'x');
-  cases.push_back({"TIMChatText 4010 of 800 bytes", encode(longest), 839,
+  cases.push_back({"TIMChatText 4010 of 800 bytes",
+                   encode(longest),
+                   839,
                    {{"L", 32, le16(800)}, {"last text byte", 833, chars("x")}, {"zero tail", 834, Bytes(5, 0)}}});
 
   TIMVideoInvite vi;
@@ -216,21 +250,30 @@ std::vector<OffsetCase> imOffsetCases() {
     vi.firstId[i] = static_cast<std::uint8_t>(0x10 + i);
     vi.secondId[i] = static_cast<std::uint8_t>(0x30 + i);
   }
-  cases.push_back({"TIMVideoInvite 4301", encode(vi), 52,
-                   with(head(4301, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"invited", 16, le32(20001)},
-                                            {"first identifier", 20, Bytes(vi.firstId.begin(), vi.firstId.end())},
-                                            {"second identifier", 36, Bytes(vi.secondId.begin(), vi.secondId.end())}})});
+  cases.push_back(
+      {"TIMVideoInvite 4301", encode(vi), 52,
+       with(head(4301, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                {"invited", 16, le32(20001)},
+                                {"first identifier", 20, Bytes(vi.firstId.begin(), vi.firstId.end())},
+                                {"second identifier", 36, Bytes(vi.secondId.begin(), vi.secondId.end())}})});
 
   cases.push_back({"TIMVideoReply 4302", encode(TIMVideoReply{10001, 0x5E55, 20001, 1}), 24,
-                   with(head(4302, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"inviter", 16, le32(20001)},
-                                            {"answer", 20, le8(1)}, {"padding", 21, Bytes(3, 0)}})});
+                   with(head(4302, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                            {"inviter", 16, le32(20001)},
+                                            {"answer", 20, le8(1)},
+                                            {"padding", 21, Bytes(3, 0)}})});
 
   cases.push_back({"TIMVideoStop 4303", encode(TIMVideoStop{10001, 0x5E55, 20001}), 20,
                    with(head(4303, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"other user", 16, le32(20001)}})});
 
-  cases.push_back({"TIMVideoStart 4304", encode(TIMVideoStart{20001, 10001, 30001, 30002}), 26,
-                   {{"command", 0, le32(4304)}, {"window's user", 8, le32(20001)}, {"user A", 12, le32(10001)},
-                    {"port A", 16, le16(30001)}, {"port B", 24, le16(30002)}}});
+  cases.push_back({"TIMVideoStart 4304",
+                   encode(TIMVideoStart{20001, 10001, 30001, 30002}),
+                   26,
+                   {{"command", 0, le32(4304)},
+                    {"window's user", 8, le32(20001)},
+                    {"user A", 12, le32(10001)},
+                    {"port A", 16, le16(30001)},
+                    {"port B", 24, le16(30002)}}});
 
   TIMGiveGift gg;
   gg.userId = 10001;
@@ -239,11 +282,15 @@ std::vector<OffsetCase> imOffsetCases() {
   gg.giftNumber = 50;
   gg.count = 99;
   cases.push_back({"TIMGiveGift 4501", encode(gg), 28,
-                   with(head(4501, 10001), {{"SessionKey", 12, le32(0x5E55)}, {"friend", 16, le32(20001)},
-                                            {"gift number", 20, le8(50)}, {"padding", 21, Bytes(3, 0)},
+                   with(head(4501, 10001), {{"SessionKey", 12, le32(0x5E55)},
+                                            {"friend", 16, le32(20001)},
+                                            {"gift number", 20, le8(50)},
+                                            {"padding", 21, Bytes(3, 0)},
                                             {"count", 24, le32(99)}})});
 
-  cases.push_back({"TIMGiftRefused 4502", encode(TIMGiftRefused{20001, 1}), 13,
+  cases.push_back({"TIMGiftRefused 4502",
+                   encode(TIMGiftRefused{20001, 1}),
+                   13,
                    {{"command", 0, le32(4502)}, {"friend", 8, le32(20001)}, {"refused", 12, le8(1)}}});
 
   TIMGiftGiven given;
@@ -256,11 +303,19 @@ std::vector<OffsetCase> imOffsetCases() {
   given.giverScore = 2000;
   given.receiverGold = 3000;
   given.receiverScore = 4000;
-  cases.push_back({"TIMGiftGiven 4503", encode(given), 44,
-                   {{"command", 0, le32(4503)}, {"friend", 8, le32(20001)}, {"giver", 12, le32(10001)},
-                    {"receiver", 16, le32(20002)}, {"gift number", 20, le8(7)}, {"count", 24, le32(3)},
-                    {"giver gold", 28, le32(1000)}, {"giver points", 32, le32(2000)},
-                    {"receiver gold", 36, le32(3000)}, {"receiver points", 40, le32(4000)}}});
+  cases.push_back({"TIMGiftGiven 4503",
+                   encode(given),
+                   44,
+                   {{"command", 0, le32(4503)},
+                    {"friend", 8, le32(20001)},
+                    {"giver", 12, le32(10001)},
+                    {"receiver", 16, le32(20002)},
+                    {"gift number", 20, le8(7)},
+                    {"count", 24, le32(3)},
+                    {"giver gold", 28, le32(1000)},
+                    {"giver points", 32, le32(2000)},
+                    {"receiver gold", 36, le32(3000)},
+                    {"receiver points", 40, le32(4000)}}});
 
   return cases;
 }

@@ -53,7 +53,9 @@ std::vector<OffsetCase> requests() {
   conn.userId = 10001;
   conn.targetUserId = 10002;
   conn.closed = 1;
-  cases.push_back({"13001 VideoConnMessage", encode(conn), 21,
+  cases.push_back({"13001 VideoConnMessage",
+                   encode(conn),
+                   21,
                    {{"Cmd", 0, le32(13001)},
                     {"RoomId", 8, le32(305)},
                     {"UserId", 12, le32(10001)},
@@ -76,7 +78,8 @@ std::vector<OffsetCase> requests() {
 
   auto hide = sendersRequest<SetHiddenRequest>(51, 52, 53, 54);
   hide.hidden = 1;
-  cases.push_back({"1048 SetHiddenRequest", encode(hide), 21, headAndSender(1048, 51, 52, 53, 54, {{"flag", 20, le8(1)}})});
+  cases.push_back(
+      {"1048 SetHiddenRequest", encode(hide), 21, headAndSender(1048, 51, 52, 53, 54, {{"flag", 20, le8(1)}})});
 
   ManageUser manage;
   manage.serverId = 61;
@@ -105,8 +108,9 @@ std::vector<OffsetCase> requests() {
   auto video = sendersRequest<PrivateVideoRequest>(81, 82, 83, 84);
   video.targetUserId = 85;
   video.key = 86;
-  cases.push_back({"2133 PrivateVideoRequest", encode(video), 28,
-                   headAndSender(2133, 81, 82, 83, 84, {{"user asked", 20, le32(85)}, {"second value", 24, le32(86)}})});
+  cases.push_back(
+      {"2133 PrivateVideoRequest", encode(video), 28,
+       headAndSender(2133, 81, 82, 83, 84, {{"user asked", 20, le32(85)}, {"second value", 24, le32(86)}})});
 
   PrivateVideoAnswer answer;
   answer.serverId = 91;
@@ -136,8 +140,9 @@ std::vector<OffsetCase> requests() {
                                   {"RoomInfo.FixedValue", 165, le16(3000)},
                                   {"RoomInfo.RoomPort", 786, le16(7001)}})});
 
-  cases.push_back({"4051 RoomAnnouncementsRequest", encode(sendersRequest<RoomAnnouncementsRequest>(111, 112, 113, 114)),
-                   20, headAndSender(4051, 111, 112, 113, 114, {})});
+  cases.push_back({"4051 RoomAnnouncementsRequest",
+                   encode(sendersRequest<RoomAnnouncementsRequest>(111, 112, 113, 114)), 20,
+                   headAndSender(4051, 111, 112, 113, 114, {})});
 
   auto notes = sendersRequest<SaveRoomAnnouncementsRequest>(121, 122, 123, 124);
   notes.announcements.reserved0 = 125;
@@ -180,7 +185,8 @@ std::vector<OffsetCase> requests() {
 
   auto giftLog = sendersRequest<GiftLogRequest>(151, 152, 153, 154);
   giftLog.kind = 2;
-  cases.push_back({"5006 GiftLogRequest", encode(giftLog), 21, headAndSender(5006, 151, 152, 153, 154, {{"kind", 20, le8(2)}})});
+  cases.push_back(
+      {"5006 GiftLogRequest", encode(giftLog), 21, headAndSender(5006, 151, 152, 153, 154, {{"kind", 20, le8(2)}})});
 
   return cases;
 }
@@ -188,7 +194,8 @@ std::vector<OffsetCase> requests() {
 std::vector<OffsetCase> answers() {
   std::vector<OffsetCase> cases;
 
-  cases.push_back({"917 ServerMaintenanceNotice", encode(notice<ServerMaintenanceNotice>(1, 2)), 12, head(917, 1, 2, {})});
+  cases.push_back(
+      {"917 ServerMaintenanceNotice", encode(notice<ServerMaintenanceNotice>(1, 2)), 12, head(917, 1, 2, {})});
 
   auto login = notice<RoomLoginAnswer>(3, 4);
   login.user.userId = 10001;
@@ -303,7 +310,8 @@ std::vector<OffsetCase> answers() {
 
   auto settingsAnswer = notice<RoomSettingsAnswer>(17, 18);
   settingsAnswer.result = 1;
-  cases.push_back({"4032 RoomSettingsAnswer", encode(settingsAnswer), 13, head(4032, 17, 18, {{"result", 12, le8(1)}})});
+  cases.push_back(
+      {"4032 RoomSettingsAnswer", encode(settingsAnswer), 13, head(4032, 17, 18, {{"result", 12, le8(1)}})});
 
   auto update = notice<RoomInfoUpdate>(19, 20);
   update.room.roomId = 306;
@@ -352,7 +360,8 @@ std::vector<OffsetCase> answers() {
                          {"first ticket-free", 416, le32(40001)},
                          {"last ticket-free", 612, le32(40049)}})});
 
-  cases.push_back({"5007 IgnoredRoomNotice5007", encode(notice<IgnoredRoomNotice5007>(27, 28)), 12, head(5007, 27, 28, {})});
+  cases.push_back(
+      {"5007 IgnoredRoomNotice5007", encode(notice<IgnoredRoomNotice5007>(27, 28)), 12, head(5007, 27, 28, {})});
 
   auto broadcast = notice<BroadcastMicAnswer>(29, 30);
   broadcast.userId = 10013;
@@ -362,7 +371,8 @@ std::vector<OffsetCase> answers() {
 
   auto stopped = notice<BroadcastStoppedNotice>(31, 32);
   stopped.userId = 10014;
-  cases.push_back({"6004 BroadcastStoppedNotice", encode(stopped), 17, head(6004, 31, 32, {{"user", 12, le32(10014)}})});
+  cases.push_back(
+      {"6004 BroadcastStoppedNotice", encode(stopped), 17, head(6004, 31, 32, {{"user", 12, le32(10014)}})});
 
   auto onAir = notice<BroadcastStateNotice>(33, 34);
   onAir.userId = 10015;

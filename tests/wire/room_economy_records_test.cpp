@@ -137,8 +137,8 @@ TEST(RoomEconomyRecords, CutsNeverSplitAChineseCharacter) {
 
 // Hand-made datagram of a text record: `base` bytes of head, the declared
 // length at `lengthAt`, then `present` text bytes.
-Bytes textDatagram(std::int32_t cmd, std::size_t base, std::size_t lengthAt, bool length16,
-                   std::int64_t declared, std::size_t present) {
+Bytes textDatagram(std::int32_t cmd, std::size_t base, std::size_t lengthAt, bool length16, std::int64_t declared,
+                   std::size_t present) {
   Writer w(base + present);
   w.i32(0, cmd);
   if (length16)

@@ -12,8 +12,8 @@
 namespace orv::art {
 
 struct GifFrame {
-  QImage image;       // every frame has the size of the first
-  int delayCs = 10;   // hundredths of a second
+  QImage image;      // every frame has the size of the first
+  int delayCs = 10;  // hundredths of a second
 };
 
 // False when the file cannot be written or there are no frames.

@@ -17,7 +17,7 @@ constexpr int kEmotions = 40;
 constexpr int kSize = 24;
 
 QColor FaceColor(int n) {
-  static const QColor colors[] = {QColor(255, 204, 51), QColor(255, 170, 85), QColor(255, 221, 119),
+  static const QColor colors[] = {QColor(255, 204, 51),  QColor(255, 170, 85),  QColor(255, 221, 119),
                                   QColor(153, 204, 255), QColor(255, 153, 153), QColor(187, 238, 136)};
   return colors[n % 6];
 }
@@ -46,14 +46,36 @@ QImage Face(int n, int frame) {
   QPainterPath mouth;
   const double y = 15 + bob;
   switch (mood) {
-    case 0: mouth.moveTo(7, y); mouth.quadTo(12, y + 5, 17, y); break;                       // smile
-    case 1: mouth.moveTo(8, y + 3); mouth.quadTo(12, y - 1, 16, y + 3); break;               // sad
-    case 2: mouth.addEllipse(QRectF(10, y - 1, 4, 4 + frame % 2)); break;                    // surprised
-    case 3: mouth.moveTo(8, y + 1); mouth.lineTo(16, y + 1); break;                          // flat
-    case 4: mouth.moveTo(7, y); mouth.quadTo(12, y + 7, 17, y); mouth.closeSubpath(); break; // laugh
-    case 5: mouth.moveTo(8, y); mouth.quadTo(12, y + 4, 16, y); break;                       // wink
-    case 6: mouth.moveTo(8, y + 1); mouth.cubicTo(10, y - 1, 14, y + 3, 16, y + 1); break;   // wobbly
-    default: mouth.moveTo(9, y); mouth.quadTo(12, y + 3, 15, y); break;                      // small smile
+    case 0:
+      mouth.moveTo(7, y);
+      mouth.quadTo(12, y + 5, 17, y);
+      break;  // smile
+    case 1:
+      mouth.moveTo(8, y + 3);
+      mouth.quadTo(12, y - 1, 16, y + 3);
+      break;                                                               // sad
+    case 2: mouth.addEllipse(QRectF(10, y - 1, 4, 4 + frame % 2)); break;  // surprised
+    case 3:
+      mouth.moveTo(8, y + 1);
+      mouth.lineTo(16, y + 1);
+      break;  // flat
+    case 4:
+      mouth.moveTo(7, y);
+      mouth.quadTo(12, y + 7, 17, y);
+      mouth.closeSubpath();
+      break;  // laugh
+    case 5:
+      mouth.moveTo(8, y);
+      mouth.quadTo(12, y + 4, 16, y);
+      break;  // wink
+    case 6:
+      mouth.moveTo(8, y + 1);
+      mouth.cubicTo(10, y - 1, 14, y + 3, 16, y + 1);
+      break;  // wobbly
+    default:
+      mouth.moveTo(9, y);
+      mouth.quadTo(12, y + 3, 15, y);
+      break;  // small smile
   }
   if (mood == 4) p.setBrush(QColor(204, 51, 51));
   p.drawPath(mouth);

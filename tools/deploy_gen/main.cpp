@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   for (const char* sub : {"icon", "face", "skin", "FormSkin", "Config"}) root.mkpath(QString::fromLatin1(sub));
   bool ok = true;
 
-  for (int n = 0; n <= 40; ++n) ok &= Save(UserTypeIcon(n), root.filePath(QStringLiteral("icon/u_%1.png").arg(n)), "PNG");
+  for (int n = 0; n <= 40; ++n)
+    ok &= Save(UserTypeIcon(n), root.filePath(QStringLiteral("icon/u_%1.png").arg(n)), "PNG");
   // The site's highest ranks glitter.
   for (int n : {35, 38, 40}) {
     std::vector<orv::art::GifFrame> frames;
@@ -96,8 +97,10 @@ int main(int argc, char** argv) {
   }
   for (int n = 0; n <= 5; ++n) ok &= Save(StateIcon(n), root.filePath(QStringLiteral("icon/v_%1.png").arg(n)), "PNG");
   for (int n = 0; n <= 99; ++n) {
-    ok &= Save(Face(n, 40).convertToFormat(QImage::Format_RGB32), root.filePath(QStringLiteral("face/%1-2.bmp").arg(n)), "BMP");
-    ok &= Save(Face(n, 20).convertToFormat(QImage::Format_RGB32), root.filePath(QStringLiteral("face/%1-3.bmp").arg(n)), "BMP");
+    ok &= Save(Face(n, 40).convertToFormat(QImage::Format_RGB32), root.filePath(QStringLiteral("face/%1-2.bmp").arg(n)),
+               "BMP");
+    ok &= Save(Face(n, 20).convertToFormat(QImage::Format_RGB32), root.filePath(QStringLiteral("face/%1-3.bmp").arg(n)),
+               "BMP");
   }
   ok &= Save(TabPicture(true), root.filePath(QStringLiteral("skin/tab_active.bmp")), "BMP");
   ok &= Save(TabPicture(false), root.filePath(QStringLiteral("skin/tab_notactive.bmp")), "BMP");
@@ -107,7 +110,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     QString caption;
-  } buttons[] = {{"btnHallTop", QStringLiteral("大厅")}, {"btnAgent", QStringLiteral("代理")}, {"btnExit", QStringLiteral("退出")}};
+  } buttons[] = {{"btnHallTop", QStringLiteral("大厅")},
+                 {"btnAgent", QStringLiteral("代理")},
+                 {"btnExit", QStringLiteral("退出")}};
   for (const auto& b : buttons) {
     const QString base = root.filePath(QStringLiteral("skin/") + QString::fromLatin1(b.name));
     ok &= Save(TopBarButton(b.caption, 0), base + QStringLiteral(".bmp"), "BMP");
@@ -116,7 +121,8 @@ int main(int argc, char** argv) {
   }
   ok &= Save(SkinBackground(), root.filePath(QStringLiteral("FormSkin/background.bmp")), "BMP");
   const std::string skinIni = orv::wire::utf8ToGbk(kSkinIni);
-  ok &= WriteBytes(root.filePath(QStringLiteral("FormSkin/skin.ini")), QByteArray(skinIni.data(), static_cast<qsizetype>(skinIni.size())));
+  ok &= WriteBytes(root.filePath(QStringLiteral("FormSkin/skin.ini")),
+                   QByteArray(skinIni.data(), static_cast<qsizetype>(skinIni.size())));
   ok &= Save(TrayIcon(), root.filePath(QStringLiteral("tray.ico")), "ICO");
   ok &= WriteGbkText(root.filePath(QStringLiteral("Config/注册协议.txt")), kAgreement);
   return ok ? 0 : 1;

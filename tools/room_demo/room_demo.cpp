@@ -7,20 +7,20 @@
 // processor time the program uses while it sits idle in the room afterwards
 // is measured and printed. Run under Xvfb for the
 // views to be painted (the offscreen platform paints no web content).
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
-#include "foundation/host_resolver.h"
 #include "demo_art.h"
-#include "room/ui/frmb_main_form.h"
+#include "foundation/configuration.h"
+#include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
+#include "room/ui/room_window.h"
 #include "server_room.h"
 #include "transport/dropping_packet_client.h"
 #include "wire/records/room_chat.h"
@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: orv_room_demo <deploy folder> [picture.png [idle seconds]] | <deploy folder> --server picture.png [idle seconds]\n");
+    std::fprintf(stderr,
+                 "usage: orv_room_demo <deploy folder> [picture.png [idle seconds]] | <deploy folder> --server "
+                 "picture.png [idle seconds]\n");
     return 2;
   }
   const QString deploy = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
       const QList<QByteArray> wh = QByteArray(argv[5]).split('x');
       if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
     }
-    return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0,
-                                         size);
+    return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]),
+                                         argc > 4 ? std::atoi(argv[4]) : 0, size);
   }
   QTemporaryDir data;
   NoResolver resolver;
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
   login.room.roomName = "欢乐大厅 一号房";
   login.room.roomMessage = "欢迎来到欢乐大厅，请文明聊天！";
   login.room.roomPort = 7001;
-  for (std::size_t t = 0; t < login.userTypeOrder.size(); ++t) login.userTypeOrder[t] = static_cast<std::uint8_t>(40 - t);
+  for (std::size_t t = 0; t < login.userTypeOrder.size(); ++t)
+    login.userTypeOrder[t] = static_cast<std::uint8_t>(40 - t);
   Feed(window, login);
   const struct {
     std::uint32_t id;
@@ -150,9 +153,14 @@ int main(int argc, char** argv) {
   newcomer.entries[0].user.userType = 12;
   Feed(window, newcomer);
   Feed(window, Chat(20002, 0, 0, "大家晚上好！今晚的歌会马上开始 [0]"));
-  Feed(window, Chat(20003, 0, 0, R"(支持！<IMG src="[[[APPPATH]]]Emotion/4.gif"><IMG src="[[[APPPATH]]]Emotion/4.gif">)"));
+  Feed(window,
+       Chat(20003, 0, 0, R"(支持！<IMG src="[[[APPPATH]]]Emotion/4.gif"><IMG src="[[[APPPATH]]]Emotion/4.gif">)"));
   Feed(window, Chat(20004, 10001, 1, "小明，等会儿一起上麦吗？"));
-  Feed(window, Chat(20005, 0, 0, R"~(<script>alert('x')</script><img src="http://example.com/x.gif" onerror="alert(1)">这条消息里的脚本和远程图片已被去掉)~"));
+  Feed(
+      window,
+      Chat(
+          20005, 0, 0,
+          R"~(<script>alert('x')</script><img src="http://example.com/x.gif" onerror="alert(1)">这条消息里的脚本和远程图片已被去掉)~"));
   Feed(window, Chat(20006, 20004, 0, R"(<b>好久不见</b> <IMG src="[[[APPPATH]]]Emotion/77.gif"> 你的表情包我没有)"));
   Feed(window, Chat(20002, 0, 0, "请大家遵守房间规则", orv::wire::ChatKind::RoomNotice));
   orv::wire::UserLeftNotice left;

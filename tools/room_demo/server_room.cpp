@@ -1,12 +1,12 @@
 #include "server_room.h"
 
+#include <arpa/inet.h>
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,18 +16,18 @@
 #include <optional>
 
 #include "demo_art.h"
-#include "foundation/bchat_cfg.h"
-#include "foundation/cfg.h"
+#include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
+#include "protocol/big_room_net_mng.h"
 #include "protocol/hall_net_mng.h"
-#include "protocol/room_net_mng.h"
-#include "room/ui/frmb_main_form.h"
+#include "protocol/probe_port_mapping.h"
+#include "room/ui/room_window.h"
 #include "server/app/server_app.h"
 #include "server/app/server_options.h"
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
-#include "protocol/probe_port_mapping.h"
 
 namespace orv::room_demo {
 namespace {
@@ -83,8 +83,8 @@ struct DemoUser {
     places.resolver = &resolver;
     cfg = std::make_unique<foundation::TCFG>(places);
     session = foundation::TBChatCFG::Create({}, appDir, settingsDir);
-    hall = std::make_unique<protocol::THallNetMng>(*cfg, *session,
-                                                   std::make_shared<ProbePortMapping>(server.ProbePort()));
+    hall =
+        std::make_unique<protocol::THallNetMng>(*cfg, *session, std::make_shared<ProbePortMapping>(server.ProbePort()));
     hall->SetReceiver(inbox.Receiver());
   }
   bool LogInAndAdmit(std::int32_t userId, const QString& password, std::int32_t roomId) {
@@ -221,13 +221,19 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
     switch (step++) {
       case 0: enterWithoutWindow(10004, "123456"); break;
       case 1: enterWithoutWindow(10007, "123456"); break;
-      case 2: say(0, 0, QStringLiteral("大家晚上好！今晚的歌会马上开始 <IMG src=\"[[[APPPATH]]]Emotion/2.gif\">")); break;
-      case 3: say(3, 0, QStringLiteral("支持！<IMG src=\"[[[APPPATH]]]Emotion/4.gif\"><IMG src=\"[[[APPPATH]]]Emotion/4.gif\">")); break;
+      case 2:
+        say(0, 0, QStringLiteral("大家晚上好！今晚的歌会马上开始 <IMG src=\"[[[APPPATH]]]Emotion/2.gif\">"));
+        break;
+      case 3:
+        say(3, 0,
+            QStringLiteral("支持！<IMG src=\"[[[APPPATH]]]Emotion/4.gif\"><IMG src=\"[[[APPPATH]]]Emotion/4.gif\">"));
+        break;
       case 4: say(0, 10001, QStringLiteral("小明，等会儿一起上麦吗？"), 1); break;
       case 5: say(4, 10002, QStringLiteral("<b>阿红</b>唱得真好听")); break;
       case 6:
-        say(1, 0, QStringLiteral("<script>alert('x')</script><img src=\"http://example.com/x.gif\" onerror=\"alert(1)\">"
-                                 "脚本和远程图片不会出现"));
+        say(1, 0,
+            QStringLiteral("<script>alert('x')</script><img src=\"http://example.com/x.gif\" onerror=\"alert(1)\">"
+                           "脚本和远程图片不会出现"));
         break;
       case 7: say(2, 0, QStringLiteral("请大家遵守房间规则")); break;
       case 8: {
@@ -236,9 +242,7 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
         window.SendChat();
         break;
       }
-      case 9:
-        users[3]->room->LeaveRoom();
-        break;
+      case 9: users[3]->room->LeaveRoom(); break;
       case 10:
         window.InputBox().setPlainText(QStringLiteral("这个输入框里有表情 "));
         window.InputBox().moveCursor(QTextCursor::End);
@@ -270,10 +274,11 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
     QTimer::singleShot(idleSeconds * 1000, &app, [&app, start, startUi, idleSeconds] {
       const double used = CpuMs() - start;
       const double ui = CpuMs(RUSAGE_THREAD) - startUi;
-      std::printf("idle in a room of the reference server for %d s: %.0f ms of processor time in the process "
-                  "(%.2f %% of one core, the in-process server and the other users' managers included), %.0f ms "
-                  "on the window's thread (%.2f %%)\n",
-                  idleSeconds, used, used / (idleSeconds * 10.0), ui, ui / (idleSeconds * 10.0));
+      std::printf(
+          "idle in a room of the reference server for %d s: %.0f ms of processor time in the process "
+          "(%.2f %% of one core, the in-process server and the other users' managers included), %.0f ms "
+          "on the window's thread (%.2f %%)\n",
+          idleSeconds, used, used / (idleSeconds * 10.0), ui, ui / (idleSeconds * 10.0));
       app.exit(0);
     });
   });

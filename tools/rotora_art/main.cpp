@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
   }
   const QDir root(QString::fromLocal8Bit(argv[1]));
   for (const char* sub : {"png", "FormSkin", "sound"}) root.mkpath(QLatin1String(sub));
-  const bool ok = rotora_art::WritePictures(root.filePath(QStringLiteral("png")), root.filePath(QStringLiteral("FormSkin"))) &&
-                  rotora_art::WriteSounds(root.filePath(QStringLiteral("sound")));
+  const bool ok =
+      rotora_art::WritePictures(root.filePath(QStringLiteral("png")), root.filePath(QStringLiteral("FormSkin"))) &&
+      rotora_art::WriteSounds(root.filePath(QStringLiteral("sound")));
   if (!ok) std::fprintf(stderr, "rotora_art: could not write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

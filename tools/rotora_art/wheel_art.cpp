@@ -33,7 +33,9 @@ QImage Canvas(int w, int h, const QColor& fill) {
   return image;
 }
 
-void Prepare(QPainter& p) { p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform); }
+void Prepare(QPainter& p) {
+  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+}
 
 // The board: a night-purple stage with a lit ring where the wheel sits.
 QImage Board() {
@@ -74,8 +76,8 @@ QImage Wheel(const orv::server::WheelTable& table) {
   QImage image = Canvas(kWidth, kHeight, Qt::transparent);
   QPainter p(&image);
   Prepare(p);
-  const QColor colours[8] = {QColor(230, 57, 70),  QColor(244, 162, 97), QColor(233, 196, 106), QColor(42, 157, 143),
-                             QColor(38, 70, 83),   QColor(131, 56, 236), QColor(58, 134, 255),  QColor(255, 0, 110)};
+  const QColor colours[8] = {QColor(230, 57, 70), QColor(244, 162, 97), QColor(233, 196, 106), QColor(42, 157, 143),
+                             QColor(38, 70, 83),  QColor(131, 56, 236), QColor(58, 134, 255),  QColor(255, 0, 110)};
   const QRectF disc(kCentre.x() - kRadius, kCentre.y() - kRadius, 2 * kRadius, 2 * kRadius);
   for (int k = 1; k <= 8; ++k) {
     const double centreClockwise = 45.0 * (k - 1);

@@ -25,7 +25,8 @@ void AddNote(Samples& out, double startSeconds, double seconds, double hz, doubl
     const double attack = std::min(1.0, t / 0.01);
     const double release = std::min(1.0, (seconds - t) / 0.03);  // ends at silence
     const double env = attack * release * std::exp(-decay * t);
-    const double tone = std::sin(2 * kPi * hz * t) + 0.35 * std::sin(4 * kPi * hz * t) + 0.12 * std::sin(6 * kPi * hz * t);
+    const double tone =
+        std::sin(2 * kPi * hz * t) + 0.35 * std::sin(4 * kPi * hz * t) + 0.12 * std::sin(6 * kPi * hz * t);
     out[first + i] += volume * env * tone;
   }
 }

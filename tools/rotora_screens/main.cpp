@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "rotora/frm_rotora_client.h"
+#include "rotora/ui/game_window.h"
 #include "server/app/server_app.h"
 
 namespace {
@@ -27,7 +27,9 @@ bool RunUntil(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
-void Wait(int ms) { RunUntil([] { return false; }, ms); }
+void Wait(int ms) {
+  RunUntil([] { return false; }, ms);
+}
 
 bool Save(QWidget& w, const QString& file) {
   const bool ok = w.grab().save(file);

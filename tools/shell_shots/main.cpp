@@ -17,23 +17,23 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
 
 #include "app/room_window_factory.h"
-#include "foundation/bchat_cfg.h"
+#include "foundation/session_state.h"
 #include "server/app/server_app.h"
+#include "shell/data_module.h"
+#include "shell/face_picker_window.h"
+#include "shell/hall_window.h"
+#include "shell/login_window.h"
+#include "shell/settings_window.h"
 #include "shell/shell_env.h"
-#include "shell/tdm.h"
-#include "shell/ufrm_hall_form.h"
-#include "shell/ufrm_header_form.h"
-#include "shell/ufrm_login_form.h"
-#include "shell/ufrm_main_form.h"
-#include "shell/ufrm_set_form.h"
+#include "shell/tray_window.h"
 #include "shell/web_view.h"
 
 namespace {
@@ -47,7 +47,9 @@ bool RunUntil(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
-void Settle(int ms) { RunUntil([] { return false; }, ms); }
+void Settle(int ms) {
+  RunUntil([] { return false; }, ms);
+}
 
 // Resident memory in KiB of a process and all its descendants.
 long TreeRssKib(const QString& pid) {
@@ -57,7 +59,8 @@ long TreeRssKib(const QString& pid) {
     for (const QByteArray& line : status.readAll().split('\n'))
       if (line.startsWith("VmRSS:")) kib += line.mid(6).trimmed().split(' ').first().toLong();
   }
-  for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid, task));
     if (!children.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& child : children.readAll().split(' '))
@@ -171,15 +174,16 @@ int main(int argc, char** argv) {
   Settle(1500);
   Save(hall, out + QStringLiteral("/hall.png"));
   const long withHall = TreeRssKib(QString::number(QCoreApplication::applicationPid()));
-  std::printf("memory: before login %ld KiB (all processes); hall with both pages %ld KiB in all processes, "
-              "%ld KiB in the client process itself\n",
-              beforeHall, withHall, OwnRssKib());
+  std::printf(
+      "memory: before login %ld KiB (all processes); hall with both pages %ld KiB in all processes, "
+      "%ld KiB in the client process itself\n",
+      beforeHall, withHall, OwnRssKib());
 
   // A click on a group of the tree: the link command shows its room list.
   loaded = 0;
-  hall->RoomGroupView()->View()->page()->runJavaScript(QStringLiteral(
-      "(function(){var a=[].slice.call(document.querySelectorAll('a')).filter(function(x){"
-      "return decodeURIComponent(x.href).indexOf('[[[11]]]')>=0;});if(a.length)a[0].click();})()"));
+  hall->RoomGroupView()->View()->page()->runJavaScript(
+      QStringLiteral("(function(){var a=[].slice.call(document.querySelectorAll('a')).filter(function(x){"
+                     "return decodeURIComponent(x.href).indexOf('[[[11]]]')>=0;});if(a.length)a[0].click();})()"));
   const bool groupShown = RunUntil([&] { return loaded >= 1; }, 20000);
   Settle(800);
   std::printf("group link: %s, room list at %s\n", groupShown ? "followed" : "NOT followed",
@@ -187,9 +191,9 @@ int main(int argc, char** argv) {
   Save(hall, out + QStringLiteral("/hall_group.png"));
 
   // A click on a room of that list: the two-step entry creates the room window.
-  hall->RoomListView()->View()->page()->runJavaScript(QStringLiteral(
-      "(function(){var a=[].slice.call(document.querySelectorAll('a')).filter(function(x){"
-      "return decodeURIComponent(x.href).indexOf('[[[GO_')>=0;});if(a.length)a[0].click();})()"));
+  hall->RoomListView()->View()->page()->runJavaScript(
+      QStringLiteral("(function(){var a=[].slice.call(document.querySelectorAll('a')).filter(function(x){"
+                     "return decodeURIComponent(x.href).indexOf('[[[GO_')>=0;});if(a.length)a[0].click();})()"));
   const bool entered = RunUntil([&] { return hall->RoomWindow() != nullptr && hall->Session().InRoom == 1; }, 20000);
   Settle(1500);
   std::printf("room link: %s, caption \"%s\"\n", entered ? "room entered" : "NOT entered",

@@ -135,9 +135,7 @@ class GstAvEngine final : public AvEngine {
   std::shared_ptr<RoomAvSender> CreateOrvAvSender() override {
     return std::make_shared<GstRoomSender>(devices_, options_.showSettings);
   }
-  std::shared_ptr<RoomAvReceiver> CreateOrvAvReceiver() override {
-    return std::make_shared<GstRoomReceiver>(devices_);
-  }
+  std::shared_ptr<RoomAvReceiver> CreateOrvAvReceiver() override { return std::make_shared<GstRoomReceiver>(devices_); }
   std::shared_ptr<ImAvSender> CreateImAvSender() override { return std::make_shared<GstImSender>(devices_); }
   std::shared_ptr<ImAvReceiver> CreateImAvReceiver() override { return std::make_shared<GstImReceiver>(devices_); }
 

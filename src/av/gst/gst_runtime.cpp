@@ -23,10 +23,10 @@ bool EnsureGstreamer(std::string* error) {
 
 std::string MissingElements() {
   static const char* const kElements[] = {
-      "videotestsrc", "audiotestsrc", "videoconvert", "videoscale", "videorate",     "audioconvert",
-      "audioresample", "volume",      "level",        "valve",      "tee",           "queue",
-      "vp8enc",       "vp8dec",       "opusenc",      "opusdec",    "rtpvp8pay",     "rtpvp8depay",
-      "rtpopuspay",   "rtpopusdepay", "rtpjitterbuffer", "appsrc",  "appsink",       "fakesink"};
+      "videotestsrc",  "audiotestsrc", "videoconvert",    "videoscale", "videorate", "audioconvert",
+      "audioresample", "volume",       "level",           "valve",      "tee",       "queue",
+      "vp8enc",        "vp8dec",       "opusenc",         "opusdec",    "rtpvp8pay", "rtpvp8depay",
+      "rtpopuspay",    "rtpopusdepay", "rtpjitterbuffer", "appsrc",     "appsink",   "fakesink"};
   std::string missing;
   for (const char* name : kElements) {
     GstElementFactory* f = gst_element_factory_find(name);

@@ -26,8 +26,7 @@ namespace orv::av::gst {
 
 class MediaReceiver {
  public:
-  MediaReceiver(std::shared_ptr<MediaDevices> devices, std::uint16_t width, std::uint16_t height,
-                std::int32_t delayMs);
+  MediaReceiver(std::shared_ptr<MediaDevices> devices, std::uint16_t width, std::uint16_t height, std::int32_t delayMs);
   ~MediaReceiver();  // Stop(); no handler runs afterwards
   MediaReceiver(const MediaReceiver&) = delete;
   MediaReceiver& operator=(const MediaReceiver&) = delete;

@@ -48,8 +48,8 @@ class MediaSender {
   bool EnsureRunning();  // mutex_ held
   // Builds and plays the pipeline; `synthetic`: the test camera and tone.
   bool Launch(bool synthetic, std::string* error);  // mutex_ held
-  void ApplySendState();  // mutex_ held
-  void ApplySongMode();   // mutex_ held
+  void ApplySendState();                            // mutex_ held
+  void ApplySongMode();                             // mutex_ held
   void OnMessage(GstMessage* m);
   void OnNetSample(GstElement* sink);
   void OnLocalSample(GstElement* sink);

@@ -82,8 +82,8 @@ void UdpLink::Run() {
     if (ready <= 0) continue;
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n =
+        ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n <= 0) continue;
     if (from.sin_addr.s_addr != ip_ || ntohs(from.sin_port) != port_) continue;
     const std::span<const std::uint8_t> d(buffer.data(), static_cast<std::size_t>(n));

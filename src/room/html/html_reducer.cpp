@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/text.h"
+
 namespace orv::room::html {
 namespace {
 
@@ -38,35 +40,20 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::string CleanUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  const auto bad = [&] { out += "\xEF\xBF\xBD"; };
   for (std::size_t i = 0; i < in.size();) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
-      if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) bad();
-      else out += static_cast<char>(c);
+      const bool control = c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+      if (control)
+        out += "\xEF\xBF\xBD";
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-    if (len == 0 || i + len > in.size()) {
-      bad();
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      bad();
+    const std::size_t len = ::orv::text::ValidUtf8Length(in.substr(i));
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
       ++i;
       continue;
     }
@@ -105,9 +92,7 @@ void AppendText(std::string& out, std::string_view text) {
       if (j < text.size() && (text[j] == 'x' || text[j] == 'X')) ++j;
     }
     const std::size_t nameStart = j;
-    while (j < text.size() && j - nameStart < 32 &&
-           (IsAsciiAlpha(text[j]) || IsAsciiDigit(text[j])))
-      ++j;
+    while (j < text.size() && j - nameStart < 32 && (IsAsciiAlpha(text[j]) || IsAsciiDigit(text[j]))) ++j;
     const std::string_view name = text.substr(nameStart, j - nameStart);
     if (!name.empty() && j < text.size() && text[j] == ';') {
       out += '&';
@@ -190,18 +175,17 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 }
 
 bool IsFormatting(std::string_view n) {
-  return OneOf(n, {"b", "i", "u", "s", "strike", "em", "strong", "tt", "font", "span", "sub", "sup", "small", "big",
-                   "code"});
+  return OneOf(
+      n, {"b", "i", "u", "s", "strike", "em", "strong", "tt", "font", "span", "sub", "sup", "small", "big", "code"});
 }
-bool IsBlock(std::string_view n) {
-  return OneOf(n, {"p", "div", "blockquote", "pre", "center", "ul", "ol", "li"});
-}
+bool IsBlock(std::string_view n) { return OneOf(n, {"p", "div", "blockquote", "pre", "center", "ul", "ol", "li"}); }
 bool IsVoid(std::string_view n) { return OneOf(n, {"br", "hr", "img"}); }
 // Elements dropped together with everything inside them.
 bool DropsContent(std::string_view n) {
-  return OneOf(n, {"script", "style", "iframe", "frame", "frameset", "object", "embed", "applet", "noscript",
-                   "noembed", "noframes", "template", "textarea", "title", "xmp", "plaintext", "svg", "math",
-                   "head", "select", "option", "audio", "video", "canvas", "form", "button"});
+  return OneOf(n,
+               {"script",  "style",    "iframe",   "frame",    "frameset", "object", "embed",     "applet", "noscript",
+                "noembed", "noframes", "template", "textarea", "title",    "xmp",    "plaintext", "svg",    "math",
+                "head",    "select",   "option",   "audio",    "video",    "canvas", "form",      "button"});
 }
 
 // Characters a value may hold: printable ASCII without quotes, markup,
@@ -219,12 +203,7 @@ bool SafeValue(std::string_view v, std::string_view extra = {}) {
   return true;
 }
 
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && IsSpace(s[a])) ++a;
-  while (b > a && IsSpace(s[b - 1])) --b;
-  return std::string(s.substr(a, b - a));
-}
+std::string Trim(std::string_view s) { return std::string(::orv::text::TrimAscii(s)); }
 
 // Font sizes within what a chat line may take: absolute sizes only (relative
 // ones compound when nested), points and pixels clamped, the keywords from
@@ -342,8 +321,10 @@ class Reducer {
         flushText(lt);
         Tag tag;
         i = ReadTag(in, lt, tag);
-        if (!tag.closing && DropsContent(tag.name)) i = SkipContent(in, i, tag.name);
-        else Emit(tag);
+        if (!tag.closing && DropsContent(tag.name))
+          i = SkipContent(in, i, tag.name);
+        else
+          Emit(tag);
         textStart = i;
       } else if (next == '!' || next == '?' || next == '/') {
         // Comments, declarations, processing instructions, "</ ...>": dropped.
@@ -369,15 +350,14 @@ class Reducer {
   // Skips to after the end tag of an element dropped with its content; the
   // same element nested inside counts.
   static std::size_t SkipContent(std::string_view in, std::size_t i, const std::string& name) {
-    const bool rawText = OneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "noembed",
-                                      "noframes", "iframe", "plaintext"});
+    const bool rawText = OneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "noembed", "noframes",
+                                      "iframe", "plaintext"});
     int depth = 1;
     while (i < in.size()) {
       const std::size_t lt = in.find('<', i);
       if (lt == std::string_view::npos) return in.size();
       const std::string_view rest = in.substr(lt);
-      const bool close = rest.size() > name.size() + 2 && rest[1] == '/' &&
-                         StartsWithNoCase(rest.substr(2), name) &&
+      const bool close = rest.size() > name.size() + 2 && rest[1] == '/' && StartsWithNoCase(rest.substr(2), name) &&
                          !(IsAsciiAlpha(rest[2 + name.size()]) || IsAsciiDigit(rest[2 + name.size()]));
       const bool open = !rawText && rest.size() > name.size() + 1 && StartsWithNoCase(rest.substr(1), name) &&
                         !(IsAsciiAlpha(rest[1 + name.size()]) || IsAsciiDigit(rest[1 + name.size()]));

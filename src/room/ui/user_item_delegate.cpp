@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "foundation/bchat_user.h"
+#include "foundation/chat_user.h"
 #include "room/room_users.h"
 #include "room/user_list_model.h"
 

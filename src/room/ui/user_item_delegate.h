@@ -22,7 +22,7 @@ struct UserListArt {
   std::function<QPixmap(std::uint8_t userType, int frame)> rankFrame;  // animation; null pixmap: none
   std::function<QPixmap(int faceIndex)> face;
   std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
-  QPixmap videoIdle;  // the video windows' picture while they show nobody
+  QPixmap videoIdle;                                // the video windows' picture while they show nobody
 };
 
 // The state icon a user shows: 1 on video without a mic, 2 … 6 for mic states 1 … 5, 0 none.
@@ -30,8 +30,8 @@ int StateIconOf(const foundation::TBChatUser& user);
 
 class UserItemDelegate final : public QStyledItemDelegate {
  public:
-  UserItemDelegate(const RoomUsers& users, const std::uint32_t& currentUserId,
-                   const std::array<QColor, 41>& typeColors, UserListArt art, QObject* parent = nullptr);
+  UserItemDelegate(const RoomUsers& users, const std::uint32_t& currentUserId, const std::array<QColor, 41>& typeColors,
+                   UserListArt art, QObject* parent = nullptr);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The animation frame drawn over the rank icon (Timer_Ani).

@@ -96,7 +96,7 @@ struct TRoomInfo {
   std::uint8_t noPrivateMic = 0;
   std::array<std::uint8_t, 2> reserved143{};
   std::int16_t fixedValue = 0;
-  std::string giftBgUrl;         // max 100 each
+  std::string giftBgUrl;  // max 100 each
   std::string publicBgUrl;
   std::string privateBgUrl;
   std::string loudspeakerBgUrl;

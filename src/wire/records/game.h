@@ -90,7 +90,7 @@ struct TRotoraWinNotice {
   static constexpr std::size_t kSize = 32;
   static constexpr Length kLength = Length::Exact;
   std::int32_t winnerId = 0;
-  std::string winnerName;  // at most 19 GBK bytes, ending before the amount
+  std::string winnerName;   // at most 19 GBK bytes, ending before the amount
   std::int32_t amount = 0;  // gold won
   template <class IO>
   void io(IO& f) {

@@ -78,7 +78,7 @@ struct RoomEntryRequest {
   std::int32_t roomId = 0;  // the requested room
   std::int32_t userId = 0;
   std::int32_t sessionKey = 0;
-  std::string roomPassword;        // at most 32 GBK bytes
+  std::string roomPassword;         // at most 32 GBK bytes
   std::uint8_t ticketAccepted = 0;  // 1 = the user accepted the ticket fee
   template <class IO>
   void io(IO& f) {
@@ -200,8 +200,8 @@ struct LoudspeakerRequest {
   std::int32_t roomId = 0;
   std::int32_t userId = 0;
   std::int32_t sessionKey = 0;
-  std::string nickName;   // at most 16 GBK bytes
-  double sendTime = 0;    // local date and time of sending, day count since 1899-12-30
+  std::string nickName;  // at most 16 GBK bytes
+  double sendTime = 0;   // local date and time of sending, day count since 1899-12-30
   std::string message;
   template <class IO>
   void io(IO& f) {
@@ -319,7 +319,7 @@ struct BroadcastMicRequest {
   std::int32_t roomId = 0;
   std::int32_t userId = 0;
   std::int32_t sessionKey = 0;
-  std::string nickName;  // the current user's, at most 16 GBK bytes
+  std::string nickName;            // the current user's, at most 16 GBK bytes
   std::int32_t currentRoomId = 0;  // the current room once more, after the nick name
   template <class IO>
   void io(IO& f) {

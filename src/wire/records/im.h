@@ -29,8 +29,8 @@ struct TIMUserBrief {
   static constexpr std::size_t kSize = 26;
   static constexpr Length kLength = Length::Exact;
   std::int32_t userId = 0;
-  std::uint8_t face = 0;  // number of the face picture
-  std::string nickName;   // at most 16 GBK bytes
+  std::uint8_t face = 0;                // number of the face picture
+  std::string nickName;                 // at most 16 GBK bytes
   std::array<std::uint8_t, 4> extra{};  // kept with the user, not interpreted
   template <class IO>
   void io(IO& f) {
@@ -80,18 +80,18 @@ struct TIMUserProfile {
   std::uint8_t sex = 0;   // 0 female, otherwise male
   std::uint8_t reserved87 = 0;
   std::int32_t age = 0;
-  std::string country;     // max 26
-  std::string province;    // max 12
-  std::string city;        // max 8
-  std::string email;       // max 40
-  std::string address;     // max 40
-  std::string postalCode;  // max 10
-  std::string telephone;   // max 16
-  std::string realName;    // max 12
-  std::string bloodType;   // max 4
-  std::string school;      // school finished, max 41
-  std::string homePage;    // max 92
-  std::string note;        // max 103
+  std::string country;          // max 26
+  std::string province;         // max 12
+  std::string city;             // max 8
+  std::string email;            // max 40
+  std::string address;          // max 40
+  std::string postalCode;       // max 10
+  std::string telephone;        // max 16
+  std::string realName;         // max 12
+  std::string bloodType;        // max 4
+  std::string school;           // school finished, max 41
+  std::string homePage;         // max 92
+  std::string note;             // max 103
   std::int32_t onlineTime = 0;  // minutes
   std::int32_t score = 0;       // points
   std::array<std::uint8_t, 4> reserved516{};
@@ -498,7 +498,7 @@ struct TIMGiveGift {
   static constexpr Length kLength = Length::Exact;
   std::int32_t userId = 0;
   std::int32_t sessionKey = 0;
-  std::int32_t friendId = 0;  // the receiver
+  std::int32_t friendId = 0;    // the receiver
   std::uint8_t giftNumber = 0;  // 1 … 50
   std::int32_t count = 0;
   template <class IO>
@@ -516,7 +516,7 @@ struct TIMGiftRefused {
   static constexpr std::int32_t kCmd = 4502;
   static constexpr std::size_t kSize = 13;
   static constexpr Length kLength = Length::AtLeast;
-  std::int32_t userId = 0;  // the friend whose window shows it
+  std::int32_t userId = 0;   // the friend whose window shows it
   std::uint8_t refused = 0;  // 0 nothing to show
   template <class IO>
   void io(IO& f) {

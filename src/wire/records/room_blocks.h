@@ -37,15 +37,15 @@ struct TUserRoomState {
   static constexpr std::size_t kSize = 21;
   static constexpr Length kLength = Length::Exact;
   static constexpr std::uint8_t kTemporaryManager = 2;  // MngFlag of a temporary manager
-  static constexpr std::int16_t kNoMic = -1;             // MicIndex when on no mic
+  static constexpr std::int16_t kNoMic = -1;            // MicIndex when on no mic
 
   std::array<std::uint8_t, 8> reserved0{};
   MicState micState = MicState::None;
-  std::uint8_t mngFlag = 0;     // nonzero: manager of the room
-  std::int16_t micIndex = 0;    // public 0 … 2, private 0 … 49, -1 none
-  std::uint8_t hidden = 0;      // 1: the user is hidden
-  std::uint8_t videoFlag = 0;   // shown as the video icon when on no mic
-  std::uint32_t userIp = 0;     // network order, as received
+  std::uint8_t mngFlag = 0;    // nonzero: manager of the room
+  std::int16_t micIndex = 0;   // public 0 … 2, private 0 … 49, -1 none
+  std::uint8_t hidden = 0;     // 1: the user is hidden
+  std::uint8_t videoFlag = 0;  // shown as the video icon when on no mic
+  std::uint32_t userIp = 0;    // network order, as received
   std::array<std::uint8_t, 3> reserved18{};
 
   template <class IO>
@@ -125,7 +125,7 @@ struct TRoomAnnouncement {
   static constexpr std::size_t kSize = 216;
   static constexpr Length kLength = Length::Exact;
   static constexpr std::size_t kMaxText = 200;  // GBK bytes
-  std::int32_t used = 0;  // 1: the entry holds an announcement
+  std::int32_t used = 0;                        // 1: the entry holds an announcement
   std::int32_t roomId = 0;
   std::int32_t authorId = 0;
   std::string text;

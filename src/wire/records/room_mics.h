@@ -24,7 +24,7 @@ struct MicList {
   std::int32_t serverId = 0;
   std::int32_t roomId = 0;
   std::array<std::int32_t, 3> publicMicUsers{};  // 0: free
-  std::vector<std::int32_t> queue;                // user ids in queue order
+  std::vector<std::int32_t> queue;               // user ids in queue order
 
   std::size_t queueCount() const { return std::min(queue.size(), kMaxQueue); }
   std::size_t wireSize() const { return kQueueAt + 4 * queueCount(); }

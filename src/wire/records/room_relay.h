@@ -34,10 +34,14 @@ struct RelayToUser {
   std::size_t wireSize() const { return kSize + payloadLength(); }
 
   template <Record P>
-  void setPayload(const P& rec) { payload = encode(rec); }
+  void setPayload(const P& rec) {
+    payload = encode(rec);
+  }
   // The payload as a record of type P, when it is exactly one.
   template <Record P>
-  std::optional<P> payloadAs() const { return decodeExact<P>(view(payload)); }
+  std::optional<P> payloadAs() const {
+    return decodeExact<P>(view(payload));
+  }
 
   void write(Writer& w) const {
     Encoder e(w);

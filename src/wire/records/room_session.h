@@ -70,9 +70,9 @@ struct RoomLoginAnswer {
   TChatUserInfo user;  // the current user, as the room sees him
   TRoomInfo room;
   std::array<TMicAddr, kPublicMics> publicMics{};
-  std::array<TMicAddr, kPrivateMics> privateMics{};  // entry 0 also serves the broadcast sender
+  std::array<TMicAddr, kPrivateMics> privateMics{};      // entry 0 also serves the broadcast sender
   std::array<std::uint8_t, kUserTypes> userTypeOrder{};  // list order per user type, smaller first
-  std::uint16_t broadcastPort = 0;  // 0: no site-wide broadcast
+  std::uint16_t broadcastPort = 0;                       // 0: no site-wide broadcast
   LoginResult result = LoginResult::Ok;
 
   template <class IO>

@@ -1,0 +1,148 @@
+#pragma once
+// TfrmbMainForm: the chat room window. It takes its collaborators by
+// constructor (configuration, session, right tables, the network parts) so
+// that the hall can embed it in its room tab; it owns the room logic
+// (RoomController), the five HTML views, the chat input box, the user lists
+// and the target lists, the menus and the window's timers, and the video
+// windows (three public mics, the hidden local video window, the broadcast).
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWidget>
+#include <memory>
+
+#include "room/room_controller.h"
+#include "room/ui/broadcast_mic_window.h"
+#include "room/ui/chat_input.h"
+#include "room/ui/chat_view.h"
+#include "room/ui/local_video_window.h"
+#include "room/ui/public_mic_window.h"
+#include "room/ui/user_item_delegate.h"
+
+namespace orv::room {
+
+class TfrmbMainForm final : public QWidget, public RoomWindowSink {
+  Q_OBJECT
+ public:
+  TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
+                const TMngCmd& mngRights, protocol::RoomNetParts parts = {}, UserListArt art = {},
+                QWidget* parent = nullptr);
+  ~TfrmbMainForm() override;
+
+  // The hall calls it right after creating the window: the room login goes out.
+  void StartRoom();
+  void ExitRoom();
+
+  RoomController& Room() { return *room_; }
+  TEwebView& PublicView() { return *views_[0]; }
+  TEwebView& PrivateView() { return *views_[1]; }
+  TQvRichEdit& InputBox() { return *input_; }
+  QComboBox& ChatTargetBox() { return *E_Targert; }
+  QCheckBox& WhisperBox() { return *E_Silent; }
+  QMenu& UserMenu() { return *pop_User; }
+  // Public mic window 1 … 3.
+  TbChatReceiverForm& PublicMic(int number) { return *mics_.at(static_cast<std::size_t>(number - 1)); }
+  TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
+  TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
+  // Runs the send action with the input box's content.
+  ChatSendOutcome SendChat();
+  // The user menu's enabled states for SelectedUserId, as before it opens.
+  void UpdateUserMenu();
+  // Algorithm of a followed "userid:" link in the public or private view.
+  void OnUserLink(const QString& address, const QPoint& globalPos);
+
+  // RoomWindowSink
+  void AppendPublic(const QString& html) override;
+  void AppendPrivate(const QString& html) override;
+  void ClearChatViews() override;
+  void RoomEntered() override;
+  void UsersChanged() override;
+  void CloseRoom() override;
+  void SuspendRoom() override;
+  bool IsRoomActive() const override;
+  void FlashRequested() override;
+
+ signals:
+  // The window wants to be closed and freed (login error, ban).
+  void closeRequested();
+  // "查看用户详细资料" for a selected user (never 0): the hall opens its user information window.
+  void userInfoRequested(int userId);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void BuildWidgets();
+  void BuildMenus();
+  void BuildViews();
+  void BuildVideoWindows(const QPixmap& idle);
+  void SelectUser(QListView* list, const QModelIndex& index, bool rightButton, const QPoint& globalPos);
+  void ViewIp();
+  void ViewMoney();
+  void ScrollRoomMessage();
+
+  foundation::TCFG& cfg_;
+  foundation::TBChatCFG& session_;
+  std::unique_ptr<RoomController> room_;
+  std::unique_ptr<UserItemDelegate> delegate_;
+  std::array<std::unique_ptr<TEwebView>, 5> views_;
+  bool viewsBuilt_ = false;
+
+  QWidget* pnl_Room = nullptr;
+  QWidget* pnl_Video = nullptr;
+  QWidget* pnl_Msg_back = nullptr;
+  QWidget* pnl_RoomMsg = nullptr;
+  QLabel* L_RoomMsg = nullptr;
+  QLabel* L_UserMoney = nullptr;
+  QLabel* L_Score = nullptr;
+  QTabWidget* pg = nullptr;
+  QListView* List_user = nullptr;
+  QListView* List_Mng = nullptr;
+  QListView* List_Mic = nullptr;
+  QComboBox* E_Targert = nullptr;
+  QComboBox* C_Give_T = nullptr;
+  QCheckBox* E_Silent = nullptr;
+  QPushButton* SendMsg = nullptr;
+  QPushButton* btnFont = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnTools = nullptr;
+  TQvRichEdit* input_ = nullptr;
+  std::array<QWebEngineView*, 5> browsers_{};
+  QMenu* pop_User = nullptr;
+  QMenu* pop_Tools = nullptr;
+  QAction* A_SelByChat = nullptr;
+  QAction* A_SelByGive = nullptr;
+  QAction* A_AddFriend = nullptr;
+  QAction* A_Conn = nullptr;
+  QAction* A_Mng_AddMic = nullptr;
+  QAction* A_Mng_CancelMic = nullptr;
+  QAction* A_Mng_SetTempMng = nullptr;
+  QAction* A_Mng_unSetTempMng = nullptr;
+  QAction* A_Mng_Drop = nullptr;
+  QAction* A_Mng_DropWithIP = nullptr;
+  QAction* A_Mng_DropWithNo = nullptr;
+  QAction* A_View_IP = nullptr;
+  QAction* A_View_Money = nullptr;
+  QAction* N_LookUserMsg = nullptr;
+  QAction* N27 = nullptr;
+  QAction* N28 = nullptr;
+  QAction* A_CopyNickName = nullptr;
+  std::array<TbChatReceiverForm*, 3> mics_{};
+  TbChatSenderForm* bChatSenderForm = nullptr;
+  TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
+  QAction* A_T_D_ViewSilent = nullptr;
+  QTimer Timer_Scroll;
+  QTimer Timer_Ani;
+  QTimer Timer1;
+  int aniTick_ = 0;
+};
+
+}  // namespace orv::room
