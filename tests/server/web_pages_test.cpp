@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/web/pages.h"
+#include "text/text.h"
 #include "web_fake_directory.h"
 
 namespace orv::server::web {
@@ -290,7 +291,7 @@ TEST(WebPages, HostileTextsAreEscapedEverywhere) {
         EXPECT_TRUE(std::regex_match(found, command)) << found;
       }
       // The escaped text is there for the reader.
-      EXPECT_TRUE(contains(html, escapeHtml(text)));
+      EXPECT_TRUE(contains(html, text::EscapeHtml(text)));
     }
   }
 }
@@ -314,7 +315,7 @@ TEST(WebEscape, Table) {
       {"\xf4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},            // U+1F600 stays
   };
-  for (const auto& c : cases) EXPECT_EQ(escapeHtml(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(text::EscapeHtml(c.in), c.out) << c.in;
 }
 
 TEST(WebParams, UserIds) {

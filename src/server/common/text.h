@@ -1,18 +1,16 @@
 #pragma once
-// Text helpers of the server's services (texts are UTF-8 inside the server).
+// Text helpers of the server's services (texts are UTF-8 inside the server);
+// the ones the client shares are in text/text.h.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "text/text.h"
+
 namespace orv::server {
 
-// Without leading and trailing blanks (space, tab, line ends).
-inline std::string Trimmed(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(kBlanks) - first + 1));
-}
+// A copy without ASCII white space at either end.
+inline std::string Trimmed(std::string_view s) { return std::string(text::TrimAscii(s)); }
 
 // Whether the text holds an ASCII control character (below 0x20, or 0x7F).
 inline bool HasControlCharacters(std::string_view utf8) {

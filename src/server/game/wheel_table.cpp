@@ -1,18 +1,16 @@
 #include "server/game/wheel_table.h"
 
-#include <charconv>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
-#include "server/common/text.h"
-
 namespace orv::server {
 namespace {
 
+// A whole number with nothing but blanks around it.
 bool ParseInt(const std::string& text, std::int32_t& out) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+  std::istringstream in(text);
+  return static_cast<bool>(in >> out) && (in >> std::ws).eof();
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -34,10 +32,9 @@ bool ParseWheelTable(const std::string& text, WheelTable& table, std::string& er
   std::set<std::int32_t> seen;
   std::uint64_t total = 0;
   for (const std::string& entry : Split(text, ',')) {
-    const std::vector<std::string> f = Split(Trimmed(entry), ':');
+    const std::vector<std::string> f = Split(entry, ':');
     WheelSector s;
-    if (f.size() != 3 || !ParseInt(Trimmed(f[0]), s.sector) || !ParseInt(Trimmed(f[1]), s.prize) ||
-        !ParseInt(Trimmed(f[2]), s.weight)) {
+    if (f.size() != 3 || !ParseInt(f[0], s.sector) || !ParseInt(f[1], s.prize) || !ParseInt(f[2], s.weight)) {
       error = "expected sector:prize:weight, got '" + entry + "'";
       return false;
     }

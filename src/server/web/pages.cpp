@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/common/user_ids.h"
+#include "text/text.h"
 
 namespace orv::server::web {
 namespace {
@@ -75,46 +76,7 @@ enum class Layout {
 
 // ---- text helpers ----------------------------------------------------------
 
-void appendEscapedAscii(std::string& out, char c) {
-  switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    case '[': out += "&#91;"; break;
-    case ']': out += "&#93;"; break;
-    default: out += c;
-  }
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, 0 when invalid
-// (overlong forms, surrogates and values beyond U+10FFFF are invalid).
-std::size_t validUtf8Length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  std::uint32_t value = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, min = 0x80, value = b0 & 0x1Fu;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, min = 0x800, value = b0 & 0x0Fu;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, min = 0x10000, value = b0 & 0x07u;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0u) != 0x80u) return 0;
-    value = (value << 6) | (b & 0x3Fu);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return length;
-}
-
-std::string esc(std::string_view text) { return escapeHtml(text); }
+std::string esc(std::string_view text) { return text::EscapeHtml(text); }
 
 std::string number(std::int64_t value) {
   const bool negative = value < 0;
@@ -340,30 +302,6 @@ void appendGroupBranch(std::string& html, const RoomGroup& group, const AllRooms
 }  // namespace
 
 // ---- public helpers ----------------------------------------------------------------
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-      if (!control) appendEscapedAscii(out, static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    const std::size_t length = validUtf8Length(text.substr(i));
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
-}
 
 std::optional<std::uint32_t> parseUserId(std::string_view text) {
   if (text.empty() || text.size() > 10) return std::nullopt;

@@ -30,11 +30,6 @@ inline constexpr int kRoomsPerPage = 20;
 // The game the group tree offers, and the program the hall starts for it.
 inline constexpr std::string_view kGameProgram = "Rotora";
 
-// Text to HTML text or attribute value: escapes & < > " ' and the brackets
-// [ ], drops control characters other than tab and line breaks, and turns
-// invalid UTF-8 into U+FFFD.
-std::string escapeHtml(std::string_view text);
-
 // A user id as the client writes it: unsigned decimal, 1 to 10 digits, no
 // sign or spaces, 1 ... 4294967295.
 std::optional<std::uint32_t> parseUserId(std::string_view text);
