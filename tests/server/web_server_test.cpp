@@ -3,8 +3,12 @@
 // requests and a failing directory give clean pages, start and stop are clean.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -228,6 +232,38 @@ TEST(WebServerLifecycle, StoppedServerNoLongerAnswersAndCanStartAgain) {
   auto response = again.Get("/hall");
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200);
+}
+
+TEST(WebServerLifecycle, ATricklingClientIsCutOffAndOthersAreServed) {
+  FakeDirectory directory;
+  WebServer server(directory, "127.0.0.1", 0, std::chrono::milliseconds(1000));
+  ASSERT_TRUE(server.Start());
+  // Slow clients, each sending its request a byte at a time, more often than
+  // any read times out: without a deadline they would hold a worker for ever.
+  std::vector<int> slow;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    slow.push_back(fd);
+  }
+  const std::string request = "GET /hall HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+  bool cutOff = false;
+  for (std::size_t i = 0; i < 60 && !cutOff; ++i) {  // at most 12 s, the deadline is 1 s
+    for (int fd : slow)
+      if (::send(fd, &request[i % request.size()], 1, MSG_NOSIGNAL) != 1) cutOff = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the trickle is the input
+  }
+  EXPECT_TRUE(cutOff);
+  httplib::Client client("127.0.0.1", server.Port());
+  client.set_connection_timeout(5, 0);
+  const auto response = client.Get("/hall");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  for (int fd : slow) ::close(fd);
 }
 
 TEST(WebServerLifecycle, AnAddressThatIsNotLocalFailsToStart) {

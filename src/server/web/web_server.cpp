@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "server/web/connection_deadline.h"
 #include "server/web/pages.h"
 
 namespace orv::server::web {
@@ -108,10 +109,12 @@ struct WebServer::Impl {
   std::condition_variable finished;
   bool listenReturned = false;
   int boundPort = 0;
+  std::unique_ptr<ConnectionDeadline> deadline;
 };
 
-WebServer::WebServer(const Directory& directory, std::string bindAddress, int port)
-    : directory_(directory), bindAddress_(std::move(bindAddress)), port_(port) {}
+WebServer::WebServer(const Directory& directory, std::string bindAddress, int port,
+                     std::chrono::milliseconds connectionDeadline)
+    : directory_(directory), bindAddress_(std::move(bindAddress)), port_(port), connectionDeadline_(connectionDeadline) {}
 
 WebServer::~WebServer() { Stop(); }
 
@@ -169,6 +172,7 @@ bool WebServer::Start() {
   }
   if (bound <= 0) return false;
   state.boundPort = bound;
+  state.deadline = std::make_unique<ConnectionDeadline>(static_cast<std::uint16_t>(bound), connectionDeadline_);
   state.thread = std::thread([&state] {
     state.http.listen_after_bind();
     std::lock_guard<std::mutex> lock(state.stateLock);
@@ -190,6 +194,7 @@ void WebServer::Stop() {
   }
   lock.unlock();
   state.thread.join();
+  state.deadline.reset();
   impl_.reset();
 }
 

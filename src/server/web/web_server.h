@@ -3,6 +3,7 @@
 // hall's room-group tree and room lists, rankings, user information, agent,
 // help, home, payment and forgotten-password pages. Serves GET (and HEAD)
 // only, on its own threads, reading the Directory one call at a time.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,9 +20,12 @@ class WebServer {
  public:
   static constexpr int kDefaultPort = 8088;
 
+  // A connection open this long is closed, however slowly it is still sending.
+  static constexpr std::chrono::milliseconds kConnectionDeadline{10000};
+
   // `directory` must outlive the server. Port 0 asks for any free port.
   explicit WebServer(const Directory& directory, std::string bindAddress = "127.0.0.1",
-                     int port = kDefaultPort);
+                     int port = kDefaultPort, std::chrono::milliseconds connectionDeadline = kConnectionDeadline);
   ~WebServer();  // stops
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -40,6 +44,7 @@ class WebServer {
   const Directory& directory_;
   std::string bindAddress_;
   int port_;
+  std::chrono::milliseconds connectionDeadline_;
   std::unique_ptr<Impl> impl_;
 };
 
