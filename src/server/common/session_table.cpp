@@ -41,41 +41,31 @@ void SessionTable::Erase(std::unordered_map<std::int32_t, Session>::iterator it)
   sessions_.erase(it);
 }
 
-bool SessionTable::MakeRoom() {
-  if (sessions_.size() < limits_.maxSessions) return true;
+bool SessionTable::EraseIdlestGuest(const std::set<std::int32_t>* among) {
   const auto now = clock_();
   auto oldest = sessions_.end();
-  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-    if (!it->second.guest || now - it->second.lastSeen < limits_.guestIdle) continue;
+  auto consider = [&](std::unordered_map<std::int32_t, Session>::iterator it) {
+    if (!it->second.guest || now - it->second.lastSeen < limits_.guestIdle) return;
     if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
+  };
+  if (among) {
+    for (std::int32_t id : *among)
+      if (auto it = sessions_.find(id); it != sessions_.end()) consider(it);
+  } else {
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) consider(it);
   }
   if (oldest == sessions_.end()) return false;
   Erase(oldest);
   return true;
 }
 
+bool SessionTable::MakeRoom() { return sessions_.size() < limits_.maxSessions || EraseIdlestGuest(nullptr); }
+
 bool SessionTable::MakeGuestRoom(std::uint32_t address) {
-  const auto now = clock_();
   // The address's own idle guests first: one flooding address replaces only its own.
-  if (auto at = guestsAt_.find(address); at != guestsAt_.end() && at->second.size() >= limits_.maxGuestsPerAddress) {
-    auto oldest = sessions_.end();
-    for (std::int32_t id : at->second) {
-      auto it = sessions_.find(id);
-      if (it == sessions_.end() || now - it->second.lastSeen < limits_.guestIdle) continue;
-      if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
-    }
-    if (oldest == sessions_.end()) return false;
-    Erase(oldest);
-  }
-  if (guests_ >= limits_.maxGuests) {
-    auto oldest = sessions_.end();
-    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-      if (!it->second.guest || now - it->second.lastSeen < limits_.guestIdle) continue;
-      if (oldest == sessions_.end() || it->second.lastSeen < oldest->second.lastSeen) oldest = it;
-    }
-    if (oldest == sessions_.end()) return false;
-    Erase(oldest);
-  }
+  if (auto at = guestsAt_.find(address); at != guestsAt_.end() && at->second.size() >= limits_.maxGuestsPerAddress)
+    if (!EraseIdlestGuest(&at->second)) return false;
+  if (guests_ >= limits_.maxGuests && !EraseIdlestGuest(nullptr)) return false;
   return MakeRoom();
 }
 

@@ -70,6 +70,9 @@ class SessionTable {
   bool MakeRoom();  // under the lock
   // Room for one more guest from `address`, dropping idle guests; under the lock.
   bool MakeGuestRoom(std::uint32_t address);
+  // Removes the guest idle longest (at least guestIdle) among `among`, or
+  // among all sessions when null; false when none is idle. Under the lock.
+  bool EraseIdlestGuest(const std::set<std::int32_t>* among);
   // Removes a session and its guest count; under the lock.
   void Erase(std::unordered_map<std::int32_t, Session>::iterator it);
   Session* Matching(std::int32_t userId, std::int32_t key, std::uint32_t address);
