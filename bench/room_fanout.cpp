@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
   o.anyRoomPorts = true;
   o.web = false;
   o.hashCost = orv::server::HashCost::Minimal;
+  o.maxGuests = o.guestsPerAddress = 100000;  // every simulated user is a guest of 127.0.0.1
   int code = 0;
   {
     orv::server::ServerApp app(o);

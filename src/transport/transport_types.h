@@ -60,8 +60,8 @@ struct ReliabilitySettings {
   std::size_t maxPeers = 16384;
   // Senders (ports and nonces) of one address: a new one beyond this makes
   // the address forget its own least recently heard sender, never another
-  // address's.
-  std::size_t maxPeersPerAddress = 64;
+  // address's. Many users may share an address (a café's NAT).
+  std::size_t maxPeersPerAddress = 256;
   // Sequence numbers remembered behind the next expected one, and the reach
   // of the reorder buffer ahead of it (rounded up to a power of two).
   std::uint32_t window = 1024;
