@@ -76,7 +76,15 @@ RoomController::~RoomController() {
   net_->SetActive(0);
 }
 
-void RoomController::StartRoom() { net_->EnterRoom(); }
+void RoomController::StartRoom() {
+  loginAnswered_ = false;
+  net_->EnterRoom();
+}
+
+void RoomController::StopReceiving() {
+  inbox_.Stop();
+  presenceTimer_.stop();
+}
 
 void RoomController::ExitRoom() {
   sink_.ClearChatViews();
@@ -99,6 +107,10 @@ void RoomController::ShowSystemMessage(ChatView view, const QString& text) {
 
 DispatchResult RoomController::DispatchRoomPacket(wire::ByteView record) {
   if (QCoreApplication::closingDown()) return DispatchResult::Dropped;
+  // A record of another room never changes this one.
+  const std::int32_t cmd = RoomDispatcher::CommandOf(record);
+  if (IsRoomCommand(cmd) && !IsSiteWideCommand(cmd) && RoomDispatcher::RoomOf(record) != session_.RoomInfo.roomId)
+    return DispatchResult::Dropped;
   return dispatcher_.Dispatch(record);
 }
 
@@ -117,6 +129,10 @@ void RoomController::InstallHandlers() {
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {
+  // Only the first answer of a login counts: a later one (a resend, or a
+  // hostile server's) would reopen the room or stack up modal boxes.
+  if (loginAnswered_ || session_.InRoom != 0) return;
+  loginAnswered_ = true;
   auto answer = wire::decode<wire::RoomLoginAnswer>(record);
   if (!answer || !answer->exact) {
     foundation::messageBoxes().show(QStringLiteral("提示"), QStringLiteral("版本不同，请重新下载"),

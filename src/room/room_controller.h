@@ -57,8 +57,10 @@ class RoomController final : public QObject {
   // Sends the leave request once more (always) and stops receiving.
   ~RoomController() override;
 
-  // Sends the room login request.
+  // Sends the room login request; the first room login answer after it is handled.
   void StartRoom();
+  // The window is closing: no further record is handled, no presence is sent.
+  void StopReceiving();
   // The ordered leave steps: the chat views are cleared and, while in the
   // room, the leave request is sent.
   void ExitRoom();
@@ -109,6 +111,7 @@ class RoomController final : public QObject {
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
   bool suspended_ = false;
+  bool loginAnswered_ = false;
 };
 
 // The text of a room login error code ("未知错误" for codes above the table).

@@ -36,7 +36,8 @@ class NoResolver : public orv::foundation::HostResolver {
 
 template <class R>
 void Feed(orv::room::TfrmbMainForm& w, const R& record) {
-  const auto b = orv::wire::encode(record);
+  auto b = orv::wire::encode(record);
+  orv::wire::stampServerAndRoom(b, 0, w.Room().Session().RoomInfo.roomId);
   w.Room().Queue().Push(1, 0, b.data(), static_cast<std::int32_t>(b.size()), 7001);
 }
 
