@@ -11,6 +11,7 @@
 #include "foundation/message_boxes.h"
 #include "protocol/manager_test_env.h"
 #include "room/ui/room_window.h"
+#include "support/find_child.h"
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
 #include "wire/records/room_chat.h"
@@ -54,7 +55,9 @@ struct Member {
     login.room.roomPort = 7001;
     Deliver(wire::encode(login));
   }
-  void Deliver(const wire::Bytes& record) {
+  // As the room server sends it: with this room's id in the header.
+  void Deliver(wire::Bytes record) {
+    wire::stampServerAndRoom(record, 0, s.session->RoomInfo.roomId);
     ASSERT_TRUE(client->Deliver(s.cfg->ServerIp, 7001, std::string(record.begin(), record.end())));
   }
   QString Body(TEwebView& view) {
@@ -226,6 +229,27 @@ TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
   viewMoney->trigger();
   ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查IP 用户ID：10002 IP:127.0.0.1")));
   ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查金币 用户ID：10002 金币:42 积分:0")));
+}
+
+// The scrolling room message is text, never markup; closing the window stops
+// its packet pump, so nothing arriving afterwards is handled.
+TEST(RoomWindow, RoomMessageIsPlainTextAndClosingStopsThePump) {
+  orv::testing::RecordingBoxes boxes;
+  Member m(10001, "小明");
+  auto* label = orv::testing::FindChild<QLabel>(m.window.get(), "L_RoomMsg");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  m.window->close();
+  wire::RoomUserList list;
+  wire::TRoomUserEntry e;
+  e.user.userId = 10002;
+  e.user.nickName = "小红";
+  e.state.micIndex = -1;
+  list.entries.push_back(e);
+  m.Deliver(wire::encode(list));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.window->Room().Queue().Size() == 0; }));
+  EXPECT_EQ(m.window->Room().Lists().Users.FindUser(10002), nullptr);
 }
 
 TEST(InputBox, EmotionsAndTheirHtml) {

@@ -1,5 +1,7 @@
 #include "room/ui/room_window.h"
 
+#include "room/background_address.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -106,6 +108,7 @@ void TfrmbMainForm::BuildWidgets() {
   pnl_RoomMsg->setMinimumHeight(20);
   L_RoomMsg = new QLabel(pnl_RoomMsg);
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
+  L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
   top->addWidget(pnl_RoomMsg, 1);
   L_UserMoney = new QLabel(pnl_Room);
   L_UserMoney->setObjectName(QStringLiteral("L_UserMoney"));
@@ -376,6 +379,7 @@ void TfrmbMainForm::showEvent(QShowEvent* e) {
 
 void TfrmbMainForm::closeEvent(QCloseEvent* e) {
   Timer_Scroll.stop();
+  room_->StopReceiving();
   ExitRoom();
   e->accept();
 }
@@ -503,8 +507,11 @@ void TfrmbMainForm::RoomEntered() {
   L_Score->setText(QString::number(session_.CurrentUser.Info.score));
   const std::string* backgrounds[] = {&room.publicBgUrl, &room.privateBgUrl, &room.loudspeakerBgUrl, &room.giftBgUrl,
                                       &room.gift2BgUrl};
-  for (std::size_t i = 0; i < views_.size(); ++i)
-    if (!backgrounds[i]->empty()) views_[i]->SetBackground(QString::fromStdString(*backgrounds[i]));
+  const QStringList origins = BackgroundOrigins(cfg_);
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const QString address = QString::fromStdString(*backgrounds[i]);
+    if (IsAllowedBackground(address, origins)) views_[i]->SetBackground(address);
+  }
   Timer_Ani.start();
 }
 
