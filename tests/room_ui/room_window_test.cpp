@@ -7,9 +7,11 @@
 
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/message_boxes.h"
 #include "protocol/manager_test_env.h"
+#include "room/ui/chat_font_dialog.h"
 #include "room/ui/room_window.h"
 #include "support/find_child.h"
 #include "support/recording_boxes.h"
@@ -250,6 +252,28 @@ TEST(RoomWindow, RoomMessageIsPlainTextAndClosingStopsThePump) {
   m.Deliver(wire::encode(list));
   ASSERT_TRUE(orv::testing::RunUntil([&] { return m.window->Room().Queue().Size() == 0; }));
   EXPECT_EQ(m.window->Room().Lists().Users.FindUser(10002), nullptr);
+}
+
+// The font button's dialog chooses the chat colour as well as the font; both
+// go to the input box and into the configuration that is saved.
+TEST(RoomWindow, FontDialogChoosesTheChatColour) {
+  Member m(10001, "小明");
+  auto* button = orv::testing::FindChild<QPushButton>(m.window.get(), "btnFont");
+  ASSERT_NE(button, nullptr);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<ChatFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    EXPECT_NE(orv::testing::FindChild<QPushButton>(dialog, "btnChatColor"), nullptr);
+    EXPECT_EQ(dialog->SelectedColor(), m.window->InputBox().ChatColor());
+    dialog->SetColor(QColor(200, 10, 20));
+    dialog->accept();
+  });
+  button->click();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(m.window->InputBox().ChatColor(), QColor(200, 10, 20));
+  EXPECT_EQ(m.s.cfg->ChatFont.color(), QColor(200, 10, 20));
 }
 
 TEST(InputBox, EmotionsAndTheirHtml) {

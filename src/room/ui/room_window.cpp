@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QSplitter>
@@ -15,6 +14,7 @@
 #include "foundation/deploy_path.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
+#include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
 #include "room/user_menu_rules.h"
 
@@ -70,7 +70,9 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(&Timer_Ani, &QTimer::timeout, this, [this] {
     if (!delegate_->Animated()) return;  // no animated rank icons: nothing to redraw
     delegate_->SetFrame(aniTick_++ % 10);
-    List_user->viewport()->update();
+    // Every list draws the rank icons; only those on screen need the new frame.
+    for (QListView* list : {List_user, List_Mng, List_Mic})
+      if (list->isVisible()) list->viewport()->update();
   });
   Timer_Ani.setInterval(600);
   connect(&Timer1, &QTimer::timeout, this, [this] {
@@ -231,13 +233,14 @@ void TfrmbMainForm::BuildWidgets() {
     pop_Tools->popup(QCursor::pos());
   });
   connect(btnFont, &QPushButton::clicked, this, [this] {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, input_->font(), this);
-    if (!ok) return;
+    ChatFontDialog dialog(input_->font(), input_->ChatColor(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QFont f = dialog.SelectedFont();
     if (f.pointSize() > kMaxFontPoints) f.setPointSize(kMaxFontPoints);
-    input_->SetChatFont(f, input_->ChatColor());
+    input_->SetChatFont(f, dialog.SelectedColor());
     cfg_.ChatFont.Name = f.family();
     cfg_.ChatFont.Size = f.pointSize();
+    cfg_.ChatFont.setColor(dialog.SelectedColor());
   });
 }
 
