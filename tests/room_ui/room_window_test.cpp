@@ -13,6 +13,7 @@
 #include "protocol/manager_test_env.h"
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/room_window.h"
+#include "room/ui/user_item_delegate.h"
 #include "support/find_child.h"
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
@@ -274,6 +275,22 @@ TEST(RoomWindow, FontDialogChoosesTheChatColour) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(m.window->InputBox().ChatColor(), QColor(200, 10, 20));
   EXPECT_EQ(m.s.cfg->ChatFont.color(), QColor(200, 10, 20));
+}
+
+// A guest's long nick must not push his id out of the user list row: the
+// nick is shortened, the id is shown whole.
+TEST(UserListRow, TheIdIsNeverCut) {
+  orv::testing::EnsureApp();
+  const QFontMetrics metrics(QApplication::font());
+  const QString guest = QStringLiteral("游客800705934");
+  const QString full = UserRowText(metrics, guest, 800705934u, false, 1000);
+  EXPECT_EQ(full, QStringLiteral("游客800705934(800705934)"));
+  EXPECT_EQ(UserRowText(metrics, guest, 800705934u, true, 1000), QStringLiteral("游客800705934(800705934)隐"));
+  for (int width : {150, 100, 60, 0}) {
+    const QString row = UserRowText(metrics, guest, 800705934u, true, width);
+    EXPECT_TRUE(row.endsWith(QStringLiteral("(800705934)隐"))) << width << " " << row.toStdString();
+    EXPECT_NE(row, QStringLiteral("游客800705934(800705934)隐")) << width;
+  }
 }
 
 TEST(InputBox, EmotionsAndTheirHtml) {
