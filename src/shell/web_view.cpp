@@ -33,11 +33,17 @@ class FilteringPage final : public QWebEnginePage {
 
 }  // namespace
 
+QByteArray WebEngineFlags(QByteArray flags) {
+  if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
+  // The room's views are local documents and the hall's pages come from one
+  // server: a renderer process per view cost some 20 MB each for nothing.
+  if (!flags.contains("--renderer-process-limit")) flags += " --renderer-process-limit=2";
+  return flags.trimmed();
+}
+
 void PrepareWebEngine() {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
 }
 
 TWebView::TWebView(const QString& name, QWidget* parent) : QWidget(parent) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -14,6 +16,7 @@
 #include "shell/registration_window.h"
 #include "shell/settings_window.h"
 #include "shell/start_up.h"
+#include "shell/web_view.h"
 #include "shell_test_env.h"
 #include "wheel/rotora_parameters.h"
 
@@ -50,6 +53,34 @@ TEST(ServerChoice, LastDigitOfTheSecondsPicksAmongTheAnsweredServers) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(slotArray[static_cast<std::size_t>(*chosen)].ServerIndex, *c.chosenEntry) << "second " << c.second;
   }
+}
+
+// Every view shares at most two renderer processes; flags given in the
+// environment are kept and win.
+TEST(WebEngine, FlagsShareRendererProcesses) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "--disable-gpu --renderer-process-limit=2"},
+      {"--disable-gpu", "--disable-gpu --renderer-process-limit=2"},
+      {"--foo --renderer-process-limit=5", "--foo --renderer-process-limit=5 --disable-gpu"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WebEngineFlags(c.given), QByteArray(c.expected)) << c.given;
+}
+
+// Qt's own dialogs and buttons speak the interface's language.
+TEST(QtTranslations, DialogButtonsAreChinese) {
+  orv::testing::EnsureApp();
+  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+    GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+  QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  // The other tests of this program see Qt's own texts again.
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 TEST(SavedUserIds, OnlyPositiveIntegersInOrder) {
