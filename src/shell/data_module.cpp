@@ -92,15 +92,21 @@ Tdm::~Tdm() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-void Tdm::InstallFontSubstitutions() {
+QStringList Tdm::TextFontNames() {
   // The texts name the fonts of the system they were written for.
-  const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
-  for (const QString& name : {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
-                              QStringLiteral("微软雅黑"), QStringLiteral("楷体"), QStringLiteral("仿宋"),
-                              QStringLiteral("隶书"), QStringLiteral("幼圆"), QStringLiteral("SimSun"),
-                              QStringLiteral("NSimSun"), QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")})
-    QFont::insertSubstitutions(name, cjk);
+  return {QStringLiteral("宋体"),     QStringLiteral("新宋体"), QStringLiteral("黑体"),
+          QStringLiteral("微软雅黑"), QStringLiteral("楷体"),   QStringLiteral("仿宋"),
+          QStringLiteral("隶书"),     QStringLiteral("幼圆"),   QStringLiteral("SimSun"),
+          QStringLiteral("NSimSun"),  QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")};
+}
+
+QStringList Tdm::CjkFonts() {
+  return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
+}
+
+void Tdm::InstallFontSubstitutions() {
+  for (const QString& name : TextFontNames()) QFont::insertSubstitutions(name, CjkFonts());
 }
 
 void Tdm::LoadUserTypeIcons() {

@@ -62,6 +62,9 @@ class Tdm final : public QObject {
 
   // Maps "宋体" and the other font names of the texts to an installed CJK font.
   static void InstallFontSubstitutions();
+  // The font names the texts use ("宋体", …) and the CJK fonts that stand in for them.
+  static QStringList TextFontNames();
+  static QStringList CjkFonts();
 
  private:
   void LoadUserTypeIcons();

@@ -1,5 +1,8 @@
 #include "shell/web_view.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -8,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "shell/data_module.h"
 #include "shell/shell_env.h"
 
 namespace orv::shell {
@@ -41,8 +45,41 @@ QByteArray WebEngineFlags(QByteArray flags) {
   return flags.trimmed();
 }
 
+QString WebFontConfig() {
+  // The system's configuration first, then the same stand-ins the widgets
+  // get, so that "宋体" in a view is a CJK sans font rather than a fallback.
+  QString xml = QStringLiteral(
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n");
+  for (const QString& name : Tdm::TextFontNames()) {
+    xml += QStringLiteral("  <alias binding=\"same\"><family>%1</family><prefer>").arg(name.toHtmlEscaped());
+    for (const QString& cjk : Tdm::CjkFonts()) xml += QStringLiteral("<family>%1</family>").arg(cjk.toHtmlEscaped());
+    xml += QStringLiteral("</prefer></alias>\n");
+  }
+  return xml + QStringLiteral("</fontconfig>\n");
+}
+
+namespace {
+
+// Writes the web views' font configuration into the user's cache folder and
+// points fontconfig at it, unless the environment already names one.
+void UseWebFontConfig() {
+  if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) return;
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+  const QString dir = cache + QStringLiteral("/orvella");
+  if (!QDir().mkpath(dir)) return;
+  QSaveFile file(dir + QStringLiteral("/fonts.conf"));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(WebFontConfig().toUtf8());
+  if (file.commit()) qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+}
+
+}  // namespace
+
 void PrepareWebEngine() {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  UseWebFontConfig();
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
 }
 

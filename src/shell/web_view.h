@@ -49,5 +49,8 @@ void PrepareWebEngine();
 // software rendering and at most two renderer processes shared by every view,
 // unless `given` already says otherwise.
 QByteArray WebEngineFlags(QByteArray given);
+// The fontconfig file the web engine is started with: the system's
+// configuration and the stand-ins of the texts' font names ("宋体" …).
+QString WebFontConfig();
 
 }  // namespace orv::shell

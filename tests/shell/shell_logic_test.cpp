@@ -2,13 +2,18 @@
 // commands, game start, favourites, dialog checks, the updater.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "foundation/configuration.h"
+#include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
@@ -81,6 +86,31 @@ TEST(QtTranslations, DialogButtonsAreChinese) {
   // The other tests of this program see Qt's own texts again.
   QCoreApplication::removeTranslator(translator);
   delete translator;
+}
+
+// Inside the web views "宋体" finds the same CJK font as in the widgets
+// (fontconfig alone gives a Latin font without Chinese characters).
+TEST(WebEngine, FontConfigGivesTheTextsFontsACjkStandIn) {
+  orv::testing::EnsureApp();
+  const QString xml = WebFontConfig();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<family>宋体</family><prefer><family>WenQuanYi Micro Hei</family>")));
+  const QStringList cjk = Tdm::CjkFonts();
+  if (std::none_of(cjk.begin(), cjk.end(), [](const QString& f) { return QFontDatabase::hasFamily(f); }))
+    GTEST_SKIP() << "no CJK font installed";
+  QTemporaryDir dir;
+  QFile file(dir.filePath("fonts.conf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(xml.toUtf8());
+  file.close();
+  QProcess match;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FONTCONFIG_FILE", file.fileName());
+  match.setProcessEnvironment(env);
+  match.start("fc-match", {"-f", "%{family}", QStringLiteral("宋体")});
+  if (!match.waitForFinished(10000) || match.exitCode() != 0) GTEST_SKIP() << "no fc-match";
+  const QString family = QString::fromUtf8(match.readAllStandardOutput());
+  EXPECT_TRUE(std::any_of(cjk.begin(), cjk.end(), [&](const QString& f) { return family.contains(f); }))
+      << family.toStdString();
 }
 
 TEST(SavedUserIds, OnlyPositiveIntegersInOrder) {
