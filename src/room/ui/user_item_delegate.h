@@ -2,6 +2,7 @@
 // Draws one row of the room's user lists: white background, rank icon, face,
 // "nick(id)" (with "隐" for a hidden user) in the colour of the user's type,
 // bold for the current user, and the state icon at the right.
+#include <QImage>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <array>
@@ -23,6 +24,7 @@ struct UserListArt {
   std::function<QPixmap(int faceIndex)> face;
   std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
   QPixmap videoIdle;                                // the video windows' picture while they show nobody
+  QImage videoLogo;                                 // drawn into the corner of public and private mic pictures
 };
 
 // The state icon a user shows: 1 on video without a mic, 2 … 6 for mic states 1 … 5, 0 none.
