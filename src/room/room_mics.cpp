@@ -88,7 +88,9 @@ void RoomMics::ApplyOwnMicState(const wire::TUserRoomState& state) {
   auto& session = room_.Session();
   auto& sender = session.AvSender;
   const auto connect = [&](const wire::TMicAddr& mic) {
-    if (sender) sender->Connect(session.GetUserId(), mic.ip, mic.port);
+    if (!sender) return;
+    sender->SetSessionProof({av::MediaProof::Kind::kRoomSession, session.SessionKey});
+    sender->Connect(session.GetUserId(), mic.ip, mic.port);
   };
   const int index = state.micIndex;
   switch (state.micState) {

@@ -18,6 +18,7 @@ class PortMappedSender final : public av::RoomAvSender {
       : inner_(std::move(inner)), map_(std::move(map)) {}
   std::int32_t GetValue() const override { return inner_->GetValue(); }
   void SetFrameHandler(av::FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
+  void SetSessionProof(av::MediaProof proof) override { inner_->SetSessionProof(proof); }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
     inner_->Connect(userId, ip, map_(port));
   }
@@ -40,6 +41,7 @@ class PortMappedReceiver final : public av::RoomAvReceiver {
       : inner_(std::move(inner)), map_(std::move(map)) {}
   std::uint16_t GetValue() const override { return inner_->GetValue(); }
   void SetFrameHandler(av::FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
+  void SetSessionProof(av::MediaProof proof) override { inner_->SetSessionProof(proof); }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
     inner_->Connect(userId, ip, map_(port));
   }

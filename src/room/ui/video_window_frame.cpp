@@ -108,7 +108,10 @@ void TVideoWindowFrame::StartReceive(std::uint32_t ip, std::uint16_t port) {
   mediaIp_ = ip;
   mediaPort_ = port;
   receiving_ = true;
-  if (receiver_) receiver_->Connect(CurrentUserId(), ip, port);
+  if (!receiver_) return;
+  // The relay serves only the holder of the user's room session.
+  receiver_->SetSessionProof({av::MediaProof::Kind::kRoomSession, session_ ? session_->SessionKey : 0});
+  receiver_->Connect(CurrentUserId(), ip, port);
 }
 
 void TVideoWindowFrame::StopReceive() {
