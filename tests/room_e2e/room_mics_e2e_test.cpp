@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "../av_gst/media_probe.h"
 #include "../server/server_test_env.h"
 #include "av/gst/gst_av_engine.h"
 #include "picture_compare.h"
@@ -186,6 +187,46 @@ TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
   EXPECT_EQ(d.Session().CurrentUser.RoomPart.micState, wire::MicState::Public);
   // His picture reaches 小明's second window.
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return a.Window().PublicMic(2).HasFrame(); }, kMediaLimitMs));
+}
+
+TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHim) {
+  WindowUser& a = Enter(10001);
+  WindowUser& b = Enter(10002);
+  ASSERT_TRUE(AllSee(2));
+  Trigger(a, "A_Pub_mic");
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return b.Window().PublicMic(1).HasFrame(); }, kMediaLimitMs));
+  const std::uint16_t port = server_.Media()->LocalPort(MediaPorts::kPublic[0]);
+  const auto proof = [](WindowUser& u, std::int32_t change) {
+    return av::MediaProof{av::MediaProof::Kind::kRoomSession, u.Session().SessionKey + change};
+  };
+  // Two programs at 阿红's address listen as her: one with her session key, one guessing.
+  av::testing::FrameProbe honest, forged;
+  auto honestReceiver = gst_->CreateOrvAvReceiver();
+  auto forgedReceiver = gst_->CreateOrvAvReceiver();
+  honestReceiver->SetFrameHandler(honest.handler());
+  forgedReceiver->SetFrameHandler(forged.handler());
+  honestReceiver->SetSessionProof(proof(b, 0));
+  forgedReceiver->SetSessionProof(proof(b, 1));
+  honestReceiver->Connect(10002, av::testing::LoopbackValue(), port);
+  forgedReceiver->Connect(10002, av::testing::LoopbackValue(), port);
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return honest.count() >= 10; }, kMediaLimitMs));
+  EXPECT_EQ(forged.count(), 0);
+
+  // 小明's own sending stops; a program at his address sends as him without his key.
+  a.Session().AvSender->Stop();
+  ASSERT_TRUE(av::testing::WaitQuiet(honest, std::chrono::milliseconds(1500), std::chrono::milliseconds(kMediaLimitMs)));
+  const int before = honest.count();
+  auto forgedSender = gst_->CreateOrvAvSender();
+  forgedSender->SetSessionProof(proof(a, 1));
+  forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
+  const auto refused = server_.Media()->Totals().refused;
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return server_.Media()->Totals().refused > refused + 50; }, kMediaLimitMs));
+  EXPECT_EQ(honest.count(), before);
+  // With his key the same program would be heard: the test sees what it claims.
+  forgedSender->SetSessionProof(proof(a, 0));
+  forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return honest.count() > before + 5; }, kMediaLimitMs));
+  EXPECT_EQ(forged.count(), 0);
 }
 
 }  // namespace
