@@ -13,8 +13,8 @@
 #include "../av_gst/media_probe.h"
 #include "../server/server_test_env.h"
 #include "av/gst/gst_av_engine.h"
+#include "av/port_mapped_engine.h"
 #include "picture_compare.h"
-#include "port_mapped_engine.h"
 #include "room/video_picture.h"
 #include "server/media/media_relay.h"
 #include "support/test_app.h"
@@ -48,7 +48,7 @@ class RoomMicsE2E : public ::testing::Test {
     ASSERT_TRUE(gst_) << "the GStreamer engine cannot run here: " << error;
     ASSERT_TRUE(server_.Start(&error)) << error;
     ASSERT_NE(server_.Media(), nullptr);
-    engine_ = std::make_shared<PortMappedEngine>(gst_, [this](std::uint16_t port) {
+    engine_ = std::make_shared<av::PortMappedEngine>(gst_, [this](std::uint16_t port) {
       const std::uint16_t local = server_.Media()->LocalPort(port);
       return local != 0 ? local : port;
     });
