@@ -35,7 +35,8 @@ std::optional<RelayMessage> RelayMessage::decode(std::span<const std::uint8_t> d
     return std::nullopt;
   }
   if (d[9] > static_cast<std::uint8_t>(MediaProof::Kind::kImCall)) return std::nullopt;
-  return RelayMessage{static_cast<Kind>(d[4]), GetI32(d, 5), MediaProof{static_cast<MediaProof::Kind>(d[9]), GetI32(d, 10)}};
+  return RelayMessage{static_cast<Kind>(d[4]), GetI32(d, 5),
+                      MediaProof{static_cast<MediaProof::Kind>(d[9]), GetI32(d, 10)}};
 }
 
 bool IsRtp(std::span<const std::uint8_t> d) { return d.size() >= 12 && (d[0] & 0xC0) == 0x80; }

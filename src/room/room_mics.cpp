@@ -24,12 +24,9 @@ constexpr std::int32_t kPublicDelayMs = 300;
 QString MicRequestAnswerText(std::uint8_t result, wire::MicState kind, std::uint16_t privateMicPort) {
   if (result != 0) return QStringLiteral("申请上麦失败");
   switch (kind) {
-    case wire::MicState::None:
-      return QStringLiteral("放麦操作成功，你现在是下麦状态");
-    case wire::MicState::Queued:
-      return QStringLiteral("您已被排入麦序中，请等待管理员邀请您上麦");
-    case wire::MicState::Public:
-      return QStringLiteral("您已被邀请上公麦");
+    case wire::MicState::None: return QStringLiteral("放麦操作成功，你现在是下麦状态");
+    case wire::MicState::Queued: return QStringLiteral("您已被排入麦序中，请等待管理员邀请您上麦");
+    case wire::MicState::Public: return QStringLiteral("您已被邀请上公麦");
     case wire::MicState::PrivateOpen:
     case wire::MicState::PrivateVip:
     case wire::MicState::PrivateConfirm:
@@ -73,7 +70,8 @@ void RoomMics::RequestPrivateMic(wire::MicState kind) {
   }
   std::int32_t key = 0;
   if (kind == wire::MicState::PrivateConfirm) {
-    session.PrivateMicKey = kMinPrivateKey + static_cast<std::int32_t>(QRandomGenerator::global()->bounded(kPrivateKeySpan));
+    session.PrivateMicKey =
+        kMinPrivateKey + static_cast<std::int32_t>(QRandomGenerator::global()->bounded(kPrivateKeySpan));
     key = session.PrivateMicKey;
   }
   room_.Net().MicRequest(static_cast<std::uint8_t>(kind), key);
@@ -111,8 +109,7 @@ void RoomMics::ApplyOwnMicState(const wire::TUserRoomState& state) {
       connect(session.PrivateMics[static_cast<std::size_t>(index)]);
       if (sender) sender->Start();
       break;
-    default:
-      return;
+    default: return;
   }
   if (sink_) sink_->SetPublicDelays(kPublicDelayMs);
 }
@@ -130,7 +127,8 @@ void RoomMics::SetPublicMic(int number, std::int32_t userId) {
   if (userId == shown) return;  // an unchanged mic changes nothing
   shown = userId;
   const auto* user = users.FindUser(userId);
-  if (sink_) sink_->ShowPublicMic(number, userId, QString::fromStdString(user->Info.nickName), user->Info.userType, true);
+  if (sink_)
+    sink_->ShowPublicMic(number, userId, QString::fromStdString(user->Info.nickName), user->Info.userType, true);
 }
 
 void RoomMics::UserUpdated(std::int32_t userId) {

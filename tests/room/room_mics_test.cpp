@@ -99,10 +99,10 @@ TEST_F(RoomMicsFixture, MicRequestAnswersSayWhatHappened) {
   Deliver(wire::encode(grab));
   grab.result = 1;
   Deliver(wire::encode(grab));
-  EXPECT_EQ(sink.privateView,
-            (std::vector<QString>{
-                QStringLiteral("<Font color=\"0000FF\" size=2>【房间消息】您的发言请求已被系统接受</font>"),
-                QStringLiteral("<Font color=\"FF0000\" size=2>【房间消息】抢麦失败</font>")}));
+  EXPECT_EQ(
+      sink.privateView,
+      (std::vector<QString>{QStringLiteral("<Font color=\"0000FF\" size=2>【房间消息】您的发言请求已被系统接受</font>"),
+                            QStringLiteral("<Font color=\"FF0000\" size=2>【房间消息】抢麦失败</font>")}));
 }
 
 TEST_F(RoomMicsFixture, TheMicMenuOpensAtMostOnceASecond) {
@@ -153,8 +153,8 @@ TEST_F(RoomMicsFixture, TheMicListShowsThePublicMicsAndTheQueueInItsOrder) {
   list.queue = {10003, 30000, 10002};
   Deliver(wire::encode(list));
   EXPECT_EQ(mics.shown, (std::vector<RecordingMics::Shown>{{1, 10002, QStringLiteral("阿红"), true},
-                                                            {2, 0, QStringLiteral("空闲"), false},
-                                                            {3, 20000, QStringLiteral("20000"), true}}));
+                                                           {2, 0, QStringLiteral("空闲"), false},
+                                                           {3, 20000, QStringLiteral("20000"), true}}));
   EXPECT_EQ(lists().ListMic.Ids(), (std::vector<std::int32_t>{10003, 30000, 10002}));
   EXPECT_EQ(mics.queueCaption, QStringLiteral("麦序(3)"));
 
@@ -212,9 +212,8 @@ TEST_F(RoomMicsFixture, TheOwnMicStateStartsAndStopsTheSender) {
 }
 
 TEST(VideoPicture, VolumeBarPercentages) {
-  const std::pair<std::int32_t, int> cases[] = {{-5, 0},    {0, 0},     {40, 0},      {41, 1},
-                                                {120, 2},   {200, 2},   {4000, 50},   {7960, 100},
-                                                {8000, 100}, {32767, 100}};
+  const std::pair<std::int32_t, int> cases[] = {{-5, 0},  {0, 0},     {40, 0},     {41, 1},     {120, 2},
+                                                {200, 2}, {4000, 50}, {7960, 100}, {8000, 100}, {32767, 100}};
   for (auto [level, percent] : cases) EXPECT_EQ(VolumePercent(level), percent) << level;
 }
 

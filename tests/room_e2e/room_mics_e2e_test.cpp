@@ -105,7 +105,8 @@ class RoomMicsE2E : public ::testing::Test {
     QImage image(f.width(), f.height(), QImage::Format_RGB888);
     for (int y = 0; y < f.height(); ++y)
       std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
-    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())), ::orv::room::kFrameContrast);
+    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())),
+                               ::orv::room::kFrameContrast);
     return image;
   }
   static QImage Painted(::orv::room::TbChatReceiverForm& mic) { return mic.PictureArea().grab().toImage(); }
@@ -150,7 +151,8 @@ TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
   // The logo sits in the bottom-right corner, raised in contrast like the rest.
   const QImage painted = Painted(seen);
   const QRgb logo = painted.pixel(painted.width() - 2, painted.height() - 2);
-  EXPECT_EQ(QColor(logo), QColor(::orv::room::RaiseContrast(250, 40), ::orv::room::RaiseContrast(20, 40), ::orv::room::RaiseContrast(200, 40)));
+  EXPECT_EQ(QColor(logo), QColor(::orv::room::RaiseContrast(250, 40), ::orv::room::RaiseContrast(20, 40),
+                                 ::orv::room::RaiseContrast(200, 40)));
   // The tone at half of full scale fills the volume bar.
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return seen.LastLevel() >= 90; }, kMediaLimitMs)) << seen.LastLevel();
 
@@ -214,13 +216,15 @@ TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHi
 
   // 小明's own sending stops; a program at his address sends as him without his key.
   a.Session().AvSender->Stop();
-  ASSERT_TRUE(av::testing::WaitQuiet(honest, std::chrono::milliseconds(1500), std::chrono::milliseconds(kMediaLimitMs)));
+  ASSERT_TRUE(
+      av::testing::WaitQuiet(honest, std::chrono::milliseconds(1500), std::chrono::milliseconds(kMediaLimitMs)));
   const int before = honest.count();
   auto forgedSender = gst_->CreateOrvAvSender();
   forgedSender->SetSessionProof(proof(a, 1));
   forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
   const auto refused = server_.Media()->Totals().refused;
-  ASSERT_TRUE(::orv::testing::RunUntil([&] { return server_.Media()->Totals().refused > refused + 50; }, kMediaLimitMs));
+  ASSERT_TRUE(
+      ::orv::testing::RunUntil([&] { return server_.Media()->Totals().refused > refused + 50; }, kMediaLimitMs));
   EXPECT_EQ(honest.count(), before);
   // With his key the same program would be heard: the test sees what it claims.
   forgedSender->SetSessionProof(proof(a, 0));

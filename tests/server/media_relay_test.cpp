@@ -11,8 +11,8 @@
 #include "fake_media_grants.h"
 #include "server/app/server_app.h"
 #include "server/media/media_relay.h"
-#include "server_test_env.h"
 #include "server/media/relay_port.h"
+#include "server_test_env.h"
 
 namespace orv::server::media {
 namespace {

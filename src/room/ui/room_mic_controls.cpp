@@ -29,7 +29,8 @@ void RoomMicControls::BuildMenu(QWidget& owner) {
     return a;
   };
   auto& mics = room_.Mics();
-  connect(action("A_Pub_mic", QStringLiteral("上公麦")), &QAction::triggered, this, [&mics] { mics.RequestPublicMic(); });
+  connect(action("A_Pub_mic", QStringLiteral("上公麦")), &QAction::triggered, this,
+          [&mics] { mics.RequestPublicMic(); });
   pop_Mic->addSeparator();
   const std::pair<const char*, wire::MicState> kinds[] = {{"A_PrivateMic_NoCertify", wire::MicState::PrivateOpen},
                                                           {"A_PrivateMic_Vip", wire::MicState::PrivateVip},

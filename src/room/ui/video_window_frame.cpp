@@ -143,7 +143,9 @@ void TVideoWindowFrame::OnFrame(const av::Frame& frame) {
   posted_ = std::move(image);
   postedUser_ = frame.kind() == av::Frame::kLocalFrame ? 0 : frame.userId();
   // One pending call at a time: a slow window skips pictures rather than queueing them.
-  if (!takePending_.exchange(true)) QMetaObject::invokeMethod(this, [this] { TakeFrame(); }, Qt::QueuedConnection);
+  if (!takePending_.exchange(true))
+    QMetaObject::invokeMethod(
+        this, [this] { TakeFrame(); }, Qt::QueuedConnection);
 }
 
 void TVideoWindowFrame::TakeFrame() {

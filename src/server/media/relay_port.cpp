@@ -12,8 +12,7 @@ std::array<std::uint8_t, av::RelayMessage::kLength> RelayPort::SourceMessage(std
 bool RelayPort::Proves(std::int32_t userId, av::MediaProof proof, Endpoint from) const {
   if (userId <= 0) return false;
   switch (proof.kind) {
-    case av::MediaProof::Kind::kRoomSession:
-      return grants_.HoldsRoomSession(userId, proof.value, from.ip);
+    case av::MediaProof::Kind::kRoomSession: return grants_.HoldsRoomSession(userId, proof.value, from.ip);
     case av::MediaProof::Kind::kNone:
     case av::MediaProof::Kind::kImCall:  // no IM call is carried by this relay yet
       return false;
@@ -33,8 +32,7 @@ std::optional<std::int32_t> RelayPort::PublishRoom(std::int32_t userId, av::Medi
   return room;
 }
 
-void RelayPort::OnDatagram(Endpoint from, std::span<const std::uint8_t> d, Clock::time_point now,
-                           RelayOutput& out) {
+void RelayPort::OnDatagram(Endpoint from, std::span<const std::uint8_t> d, Clock::time_point now, RelayOutput& out) {
   out.clear();
   if (av::IsRtp(d)) {
     OnRtp(from, now, out);
@@ -43,15 +41,9 @@ void RelayPort::OnDatagram(Endpoint from, std::span<const std::uint8_t> d, Clock
   const auto m = av::RelayMessage::decode(d);
   if (!m) return;
   switch (m->kind) {
-    case av::RelayMessage::Kind::kHello:
-      OnHello(from, *m, now, out);
-      break;
-    case av::RelayMessage::Kind::kSubscribe:
-      OnSubscribe(from, *m, now, out);
-      break;
-    case av::RelayMessage::Kind::kBye:
-      OnBye(from, *m);
-      break;
+    case av::RelayMessage::Kind::kHello: OnHello(from, *m, now, out); break;
+    case av::RelayMessage::Kind::kSubscribe: OnSubscribe(from, *m, now, out); break;
+    case av::RelayMessage::Kind::kBye: OnBye(from, *m); break;
     case av::RelayMessage::Kind::kSource:  // only the relay sends these
       break;
   }
