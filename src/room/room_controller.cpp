@@ -88,6 +88,7 @@ void RoomController::StopReceiving() {
 
 void RoomController::ExitRoom() {
   sink_.ClearChatViews();
+  if (session_.AvSender) session_.AvSender->Stop();
   if (session_.InRoom != 0) net_->LeaveRoom();
   session_.InRoom = 0;
 }
@@ -126,6 +127,7 @@ void RoomController::InstallHandlers() {
   bind(1015, &RoomController::OnUserState);
   bind(1042, &RoomController::OnChat);
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
+  mics_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {
@@ -178,6 +180,7 @@ void RoomController::OnUserList(wire::ByteView record) {
     const QString line = FormatTemplate(pattern, {entered.announceNick});
     if (!line.isEmpty()) sink_.AppendPublic(line);
   }
+  for (const auto& entry : list->rec.entries) mics_.UserUpdated(static_cast<std::int32_t>(entry.user.userId));
   sink_.UsersChanged();
 }
 
@@ -198,7 +201,10 @@ void RoomController::OnUserLeft(wire::ByteView record) {
 void RoomController::OnUserState(wire::ByteView record) {
   auto notice = wire::decodeExact<wire::UserStateNotice>(record);
   if (!notice) return;
-  if (lists_.HandleUserState(*notice).handled) sink_.UsersChanged();
+  const auto changed = lists_.HandleUserState(*notice);
+  if (!changed.handled) return;
+  sink_.UsersChanged();
+  if (changed.isCurrentUser) mics_.ApplyOwnMicState(session_.CurrentUser.RoomPart);
 }
 
 void RoomController::OnChat(wire::ByteView record) {

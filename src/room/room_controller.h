@@ -16,6 +16,7 @@
 #include "room/chat_send.h"
 #include "room/right_tables.h"
 #include "room/room_dispatcher.h"
+#include "room/room_mics.h"
 #include "room/room_user_lists.h"
 
 namespace orv::foundation {
@@ -81,6 +82,8 @@ class RoomController final : public QObject {
   transport::ReceiveQueue& Queue() { return inbox_.Queue(); }
   RoomDispatcher& Dispatcher() { return dispatcher_; }
   RoomUserLists& Lists() { return lists_; }
+  RoomMics& Mics() { return mics_; }
+  RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
   const TMngCmd& MngRights() const { return mngRights_; }
@@ -107,6 +110,7 @@ class RoomController final : public QObject {
   RoomUserLists lists_;
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;
+  RoomMics mics_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

@@ -376,7 +376,7 @@ TEST_F(TCFGTest, MalformedAndInvalidGbkGlobalIniDoesNotStopTheRest) {
 
 TEST_F(TCFGTest, DeployedGlobalIniPointsAtTheLocalServer) {
   TCFGPlaces p = places();
-  p.configDir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../deploy/Config"));
+  p.configDir = QStringLiteral(ORV_SOURCE_DIR "/deploy/Config");
   ASSERT_TRUE(QFile::exists(p.configDir + QStringLiteral("/Global.ini")));
   TCFG cfg(p);
   EXPECT_EQ(cfg.Servers[0].Ip, ip("127.0.0.1"));

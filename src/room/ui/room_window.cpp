@@ -34,7 +34,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   // The views collect what is appended until their browsers are attached at the first showing.
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
-  BuildVideoWindows(art.videoIdle);
+  BuildVideoWindows(art.videoIdle, art.videoLogo);
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -244,18 +244,23 @@ void TfrmbMainForm::BuildWidgets() {
   });
 }
 
-void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle) {
+void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle, const QImage& logo) {
   // The local video window first: it holds the camera list the others rely on.
   bChatSenderForm = new TbChatSenderForm(session_.Engine, cfg_.VideoDriveName, this);
   auto* videoLayout = static_cast<QVBoxLayout*>(pnl_Video->layout());
   for (int i = 0; i < 3; ++i) {
     auto* mic = new TbChatReceiverForm(i + 1, session_.Engine, idle, pnl_Video);
+    mic->SetLogo(logo);
     mic->CreateReceiver();
     videoLayout->insertWidget(i, mic, 0, Qt::AlignLeft);
     mics_[static_cast<std::size_t>(i)] = mic;
   }
   pnl_Video->setMinimumWidth(mics_[0]->width());
+  micControls_ = new RoomMicControls(*room_, mics_, *bChatSenderForm, *pg, *this);
+  videoLayout->insertWidget(3, &micControls_->MicStateButton(), 0, Qt::AlignLeft);
+  micControls_->MicStateButton().setFixedWidth(mics_[0]->width());
   frmgMicRcvForm = new TfrmgMicRcvForm(session_.Engine, idle, this);
+  frmgMicRcvForm->AttachSession(&session_);
   frmgMicRcvForm->CreateReceiver();
   // The broadcast is heard: its sound is on from the start.
   session_.SetAudioEnabled(true);
@@ -388,7 +393,10 @@ void TfrmbMainForm::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmbMainForm::StartRoom() { room_->StartRoom(); }
-void TfrmbMainForm::ExitRoom() { room_->ExitRoom(); }
+void TfrmbMainForm::ExitRoom() {
+  micControls_->StopPublicMics();
+  room_->ExitRoom();
+}
 
 ChatSendOutcome TfrmbMainForm::SendChat() {
   ChatSendContext c = room_->MakeSendContext();
@@ -516,6 +524,7 @@ void TfrmbMainForm::RoomEntered() {
     if (IsAllowedBackground(address, origins)) views_[i]->SetBackground(address);
   }
   Timer_Ani.start();
+  micControls_->StartPublicMics();
 }
 
 void TfrmbMainForm::UsersChanged() {

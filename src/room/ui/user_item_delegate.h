@@ -3,6 +3,7 @@
 // "nick(id)" (with "隐" for a hidden user) in the colour of the user's type,
 // bold for the current user, and the state icon at the right.
 #include <QFontMetrics>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -25,6 +26,7 @@ struct UserListArt {
   std::function<QPixmap(int faceIndex)> face;
   std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
   QPixmap videoIdle;                                // the video windows' picture while they show nobody
+  QImage videoLogo;                                 // drawn into the corner of public and private mic pictures
 };
 
 // The row's text "nick(id)" ("隐" after it for a hidden user) within `width`
