@@ -40,7 +40,11 @@ struct RoomMicsFixture : ::testing::Test, testing::RoomFixture {
     room->Mics().SetClock([this] { return tick; });
     session().InRoom = 1;
   }
-  void Deliver(const wire::Bytes& record) { room->DispatchRoomPacket(wire::view(record)); }
+  // As the room server sends it: with the room's id in the header.
+  void Deliver(const wire::Bytes& record) {
+    const auto stamped = testing::InRoom(record);
+    room->DispatchRoomPacket(wire::view(stamped));
+  }
   av::NullRoomAvSender& Sender() { return dynamic_cast<av::NullRoomAvSender&>(*session().AvSender); }
   // The key field of the mic requests sent so far.
   std::vector<std::pair<std::uint8_t, std::int32_t>> MicRequests() const {
