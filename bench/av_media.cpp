@@ -30,6 +30,7 @@ namespace {
 
 using namespace std::chrono;
 using orv::av::Frame;
+using orv::av::MediaProof;
 using orv::server::MediaPorts;
 
 constexpr std::int32_t kSender = 1, kReceiver = 2;
@@ -39,7 +40,7 @@ class BenchGrants : public orv::server::MediaGrants {
  public:
   std::optional<std::int32_t> RoomOfUser(std::int32_t) const override { return 1; }
   bool MayPublish(std::int32_t user, std::uint16_t) const override { return user == kSender; }
-  bool IsUserAt(std::int32_t, std::uint32_t) const override { return true; }
+  bool HoldsRoomSession(std::int32_t, std::int32_t, std::uint32_t) const override { return true; }
 };
 
 double Brightness(const Frame& f) {
@@ -110,7 +111,9 @@ void Latency() {
     }
   });
   // As a room window does it: receiving with the default delay, then told 300.
+  receiver->SetSessionProof({MediaProof::Kind::kRoomSession, 1});
   receiver->Connect(kReceiver, htonl(INADDR_LOOPBACK), port);
+  sender->SetSessionProof({MediaProof::Kind::kRoomSession, 1});
   sender->Connect(kSender, htonl(INADDR_LOOPBACK), port);
   sender->Start();
   std::this_thread::sleep_for(seconds(1));
@@ -168,6 +171,7 @@ void SenderProcess(int seconds, int portPipe) {
   const std::uint16_t port = relay.LocalPort(MediaPorts::kPublic[0]);
   auto engine = Engine();
   auto sender = engine->CreateOrvAvSender();
+  sender->SetSessionProof({MediaProof::Kind::kRoomSession, 1});
   sender->Connect(kSender, htonl(INADDR_LOOPBACK), port);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu0 = CpuSeconds();
@@ -197,6 +201,7 @@ void Cpu(const char* self, int seconds) {
   std::atomic<int> frames{0};
   receiver->SetFrameHandler([&](const Frame&) { ++frames; });
   receiver->SetDelay(300);
+  receiver->SetSessionProof({MediaProof::Kind::kRoomSession, 1});
   receiver->Connect(kReceiver, htonl(INADDR_LOOPBACK), port);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const int frames0 = frames.load();

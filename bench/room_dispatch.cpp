@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     e.state.micIndex = -1;
     list.entries.push_back(e);
   }
-  const auto listBytes = orv::wire::encode(list);
+  auto listBytes = orv::wire::encode(list);
+  orv::wire::stampServerAndRoom(listBytes, 0, session->RoomInfo.roomId);
   std::vector<orv::wire::Bytes> chat;
   for (int i = 0; i < lines; ++i) {
     orv::wire::ChatMessage m;
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     m.text = R"(<tt style="FONT-SIZE: 9pt; COLOR: #000000; FONT-FAMILY: 宋体">第)" + std::to_string(i) +
              R"(句 hello <IMG src="[[[APPPATH]]]Emotion/3.gif"> &nbsp;world</tt>)";
     chat.push_back(orv::wire::encode(m));
+    orv::wire::stampServerAndRoom(chat.back(), 0, session->RoomInfo.roomId);
   }
 
   // The longest single turn of the event loop while the records are handled.

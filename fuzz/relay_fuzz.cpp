@@ -22,7 +22,9 @@ class Grants : public orv::server::MediaGrants {
     return u % 2 + 1;
   }
   bool MayPublish(std::int32_t u, std::uint16_t) const override { return u % 2 == 1; }
-  bool IsUserAt(std::int32_t u, std::uint32_t ip) const override { return u >= 1 && u <= 4 && ip == 0x7F000001; }
+  bool HoldsRoomSession(std::int32_t u, std::int32_t key, std::uint32_t ip) const override {
+    return u >= 1 && u <= 4 && key == u && ip == 0x7F000001;
+  }
 };
 
 }  // namespace

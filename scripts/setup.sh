@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   # Qt 6: the web views of the hall and the room, sounds of the wheel game, SVG pictures
   qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
+  # Qt's own dialogs in the interface language
+  qt6-translations-l10n
   # audio/video engine: GStreamer with VP8, Opus, RTP, V4L2, PulseAudio and test sources
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-tools

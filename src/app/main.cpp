@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   orv::shell::Tdm::InstallFontSubstitutions();
+  orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
   orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "av/frame.h"
+#include "av/relay_protocol.h"
 
 namespace orv::av {
 
@@ -64,6 +65,9 @@ class RoomAvSender {
   virtual std::int32_t GetValue() const = 0;
   // Receives the local camera pictures (kind Frame::kLocalFrame) once Start ran.
   virtual void SetFrameHandler(FrameHandler handler) = 0;
+  // What the next Connect shows the media server to act for its user (his
+  // room session); an engine without a media server ignores it.
+  virtual void SetSessionProof(MediaProof /*proof*/) {}
   // Begins sending the own sound and picture as `userId` to ip:port.
   virtual void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) = 0;
   // Stops sending and the local picture delivery.
@@ -88,6 +92,8 @@ class RoomAvReceiver {
   virtual std::uint16_t GetValue() const = 0;
   // Receives each decoded picture (kind Frame::kReceivedFrame).
   virtual void SetFrameHandler(FrameHandler handler) = 0;
+  // As the sender's: the proof the next Connect shows.
+  virtual void SetSessionProof(MediaProof /*proof*/) {}
   // Starts receiving the stream of the microphone at ip:port, as `userId`.
   virtual void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) = 0;
   virtual void Stop() = 0;
@@ -106,6 +112,7 @@ class ImAvSender {
   virtual std::int32_t GetValue() const = 0;
   // Receives the local camera pictures (kind Frame::kLocalFrame, 320 × 240).
   virtual void SetFrameHandler(FrameHandler handler) = 0;
+  virtual void SetSessionProof(MediaProof /*proof*/) {}
   virtual void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) = 0;
   virtual void Stop() = 0;
   virtual void Select(const std::string& deviceName) = 0;
@@ -118,6 +125,7 @@ class ImAvReceiver {
   virtual std::int32_t GetValue() const = 0;
   // Receives each decoded picture (kind Frame::kReceivedFrame, 320 × 240).
   virtual void SetFrameHandler(FrameHandler handler) = 0;
+  virtual void SetSessionProof(MediaProof /*proof*/) {}
   virtual void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) = 0;
   virtual void Stop() = 0;
 };

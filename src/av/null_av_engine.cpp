@@ -91,6 +91,16 @@ std::int32_t NullMediaObject::level() const {
 
 std::int32_t NullRoomAvSender::GetValue() const { return level(); }
 void NullRoomAvSender::SetFrameHandler(FrameHandler handler) { setHandler(std::move(handler)); }
+MediaProof NullMediaObject::proof() const {
+  std::lock_guard lock(mutex_);
+  return proof_;
+}
+
+void NullMediaObject::setProof(MediaProof proof) {
+  std::lock_guard lock(mutex_);
+  proof_ = proof;
+}
+
 void NullRoomAvSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) { connect(userId, ip, port); }
 
 void NullRoomAvSender::Stop() {

@@ -23,6 +23,8 @@ class NullMediaObject {
   std::int32_t connectedUserId() const;
   std::uint32_t connectedIp() const;
   std::uint16_t connectedPort() const;
+  // The last session proof given (not listed among the calls).
+  MediaProof proof() const;
   bool hasFrameHandler() const;
   // The level GetValue reports (0 until set).
   void setLevel(std::int32_t level);
@@ -35,6 +37,7 @@ class NullMediaObject {
   void record(const char* operation);
   void setHandler(FrameHandler handler);
   void connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port);
+  void setProof(MediaProof proof);
   void stop();
   std::int32_t level() const;
 
@@ -46,6 +49,7 @@ class NullMediaObject {
   std::int32_t userId_ = 0;
   std::uint32_t ip_ = 0;
   std::uint16_t port_ = 0;
+  MediaProof proof_;
   std::int32_t level_ = 0;
   // Held while the handler runs, so that replacing it waits for a running call.
   mutable std::recursive_mutex handlerMutex_;
@@ -62,6 +66,7 @@ class NullRoomAvSender final : public RoomAvSender, public NullMediaObject {
 
   std::int32_t GetValue() const override;
   void SetFrameHandler(FrameHandler handler) override;
+  void SetSessionProof(MediaProof proof) override { setProof(proof); }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override;
   void Stop() override;
   void ShowSettings() override;
@@ -90,6 +95,7 @@ class NullRoomAvReceiver final : public RoomAvReceiver, public NullMediaObject {
  public:
   std::uint16_t GetValue() const override;
   void SetFrameHandler(FrameHandler handler) override;
+  void SetSessionProof(MediaProof proof) override { setProof(proof); }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override;
   void Stop() override;
   void Apply() override;

@@ -118,6 +118,9 @@ bool TCFG::SelectServer(int n) {
   LookUserMsgUrl = text("lookusermsg_url");
   OnlinePayUrl = text("onlinepay_url");
   GetLoginPwdUrl = text("getloginpwd_url");
+  BackgroundHosts.clear();
+  for (const QString& site : text("background_hosts").split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (!site.trimmed().isEmpty()) BackgroundHosts << site.trimmed();
   return true;
 }
 
@@ -226,7 +229,12 @@ void TCFG::Destroy() {
   s->setValue(QStringLiteral("VideoDriveName"), VideoDriveName);
   s->setValue(QStringLiteral("lastLoginUserID"), LastLoginUserIds);
   s->setValue(QStringLiteral("SavePassWord"), SavePassWord);
-  s->setValue(QStringLiteral("LastPassword"), Des.Encrypt(LastPassword, kPasswordKey));
+  // The password is kept only while "记住密码" is ticked; unticking it removes
+  // one stored earlier.
+  if (SavePassWord && !LastPassword.isEmpty())
+    s->setValue(QStringLiteral("LastPassword"), Des.Encrypt(LastPassword, kPasswordKey));
+  else
+    s->remove(QStringLiteral("LastPassword"));
   s->sync();  // a failed write is ignored: the values of this run are lost
 }
 

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,8 +104,9 @@ class TCFG {
   bool SelectServer(int n);
   // Fills Servers from the sections that SelectServer accepts.
   void BuildServerTable();
-  // Writes the per-user values back (the password enciphered, whatever
-  // SavePassWord says). Runs once; a failed write is ignored.
+  // Writes the per-user values back (the password enciphered, and only when
+  // SavePassWord is set; otherwise a stored one is removed). Runs once; a
+  // failed write is ignored.
   void Destroy();
 
   // Paths in use (for the hall, the tests and error texts).
@@ -142,6 +144,9 @@ class TCFG {
   QString HelpUserGroupUrl;
   QString HelpUserRightUrl;
   QString HomeUrl;
+  // Further sites a room's background pictures may come from ("background_hosts"
+  // of the server's section: addresses separated by commas).
+  QStringList BackgroundHosts;
   QString AppName;
   QString AppTitle;  // also the application's display name
   QString VideoDriveName;

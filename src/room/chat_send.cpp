@@ -15,6 +15,13 @@ constexpr std::uint32_t kGuestWaitSeconds = 60;
 constexpr std::size_t kMaxChatBytes = 800;
 }  // namespace
 
+QString OverLimitText(std::size_t bytes, std::size_t limit) {
+  return QStringLiteral("消息未发送：共%1字节（含字体格式），比上限%2字节多%3字节，请删减后再发送")
+      .arg(bytes)
+      .arg(limit)
+      .arg(bytes - limit);
+}
+
 bool IsGuest(std::uint32_t userId) { return userId > 800000000u && userId < 900000000u; }
 
 ChatSendOutcome RunChatSend(ChatSendContext& c) {
@@ -41,17 +48,21 @@ ChatSendOutcome RunChatSend(ChatSendContext& c) {
     c.warningBox(QStringLiteral("内容不能为空"));
     return ChatSendOutcome::Empty;
   }
+  // The box keeps its text until the text goes out: a refused message is
+  // never lost, the user can shorten it or wait and send it again.
   html = ApplyFilter(html, ReadFilterWords(c.filterFile));
-  c.clearInput();
   html = ExpandEmotionCodes(html, c.emotionDir);
   html = WrapInTt(html, c.font, c.color);
   if (targets.SelectedIndex() < 0) targets.SetSelectedIndex(0);
+  if (const std::size_t bytes = wire::gbkLength(html.toStdString()); bytes > kMaxChatBytes) {
+    c.systemMessage(OverLimitText(bytes, kMaxChatBytes));
+    return ChatSendOutcome::TooLong;
+  }
   if (now - s.LastChatTick < kMinSendGapMs) {
     c.systemMessage(QStringLiteral("您的发言速度太快，请稍候再试"));
     return ChatSendOutcome::TooFast;
   }
   s.LastChatTick = now;
-  if (wire::gbkLength(html.toStdString()) > kMaxChatBytes) return ChatSendOutcome::TooLong;
   if (s.RoomInfo.noPublicChat == 1 && targets.SelectedIndex() == 0) {
     c.systemMessage(QStringLiteral("消息发送失败，本房间禁止公聊"));
     return ChatSendOutcome::NoPublicChat;
@@ -65,6 +76,7 @@ ChatSendOutcome RunChatSend(ChatSendContext& c) {
   const auto* target = c.lists.Users.FindUser(targetId);
   if (!target) return ChatSendOutcome::NoTarget;
   const auto targetUserId = static_cast<std::int32_t>(target->Info.userId);
+  c.clearInput();
   c.send(targetUserId, html, c.whisper ? 0 : 1, c.whisper ? 1 : 0);
   const QString header =
       BuildChatHeader(s, c.lists.Users, static_cast<std::int32_t>(s.CurrentUser.Info.userId), targetUserId, c.whisper);

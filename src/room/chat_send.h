@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -22,7 +23,7 @@ enum class ChatSendOutcome {
   WhisperToEveryone,  // box "你不能对所有人说悄悄话"
   Empty,              // box "内容不能为空"
   TooFast,            // private view: "您的发言速度太快，请稍候再试"
-  TooLong,            // nothing (the box is already empty)
+  TooLong,            // private view: OverLimitText; the text stays in the box
   NoPublicChat,       // private view: "消息发送失败，本房间禁止公聊"
   NoPrivateChat,      // private view: "消息发送失败，本房间禁止私聊"
   NoTarget,           // nothing
@@ -53,6 +54,10 @@ struct ChatSendContext {
 };
 
 bool IsGuest(std::uint32_t userId);
+
+// Why a text over its byte limit was not sent, and by how much it is over
+// (`bytes` > `limit`, both GBK bytes as they would go out).
+QString OverLimitText(std::size_t bytes, std::size_t limit);
 
 ChatSendOutcome RunChatSend(ChatSendContext& c);
 

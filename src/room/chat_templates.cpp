@@ -53,19 +53,16 @@ namespace {
 
 QString Header(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
                std::int32_t addresseeId, const QString& key) {
-  const auto* sender = users.FindUser(senderId);
-  const auto* addressee = users.FindUser(addresseeId);
-  if (!sender || (addresseeId != 0 && !addressee)) return {};
   const auto me = session.CurrentUser.Info.userId;
-  QString addresseeName;
-  if (addresseeId == 0)
-    addresseeName = QStringLiteral("大家");
-  else if (static_cast<std::uint32_t>(addresseeId) == me)
-    addresseeName = QStringLiteral("您");
-  else
-    addresseeName = QString::fromStdString(addressee->Info.nickName);
-  const QString senderName =
-      static_cast<std::uint32_t>(senderId) == me ? QStringLiteral("您") : QString::fromStdString(sender->Info.nickName);
+  // Someone not (or no longer) in the user list is named by his id, so that
+  // a line is never read as the words of whoever spoke before.
+  const auto nameOf = [&](std::int32_t id) {
+    if (static_cast<std::uint32_t>(id) == me) return QStringLiteral("您");
+    const auto* user = users.FindUser(id);
+    return user ? QString::fromStdString(user->Info.nickName) : QString::number(id);
+  };
+  const QString addresseeName = addresseeId == 0 ? QStringLiteral("大家") : nameOf(addresseeId);
+  const QString senderName = nameOf(senderId);
   return FormatTemplate(session.ReadChatTemplate(key), {senderId, senderName, senderId, addresseeId, addresseeName});
 }
 

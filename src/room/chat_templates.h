@@ -34,8 +34,8 @@ QString HtmlEscape(const QString& text);
 // arguments are escaped; numbers are written in decimal.
 QString FormatTemplate(const QString& pattern, const QVariantList& args);
 
-// The header line of a chat message; empty when the sender is unknown or the
-// addressee (other than 0) is unknown, or the template is missing.
+// The header line of a chat message; a sender or addressee not in the user
+// table is named by his id. Empty when the template is missing.
 QString BuildChatHeader(const foundation::TBChatCFG& session, const RoomUsers& users, std::int32_t senderId,
                         std::int32_t addresseeId, bool whisper);
 // The same with the whisper-copy template.

@@ -76,10 +76,19 @@ RoomController::~RoomController() {
   net_->SetActive(0);
 }
 
-void RoomController::StartRoom() { net_->EnterRoom(); }
+void RoomController::StartRoom() {
+  loginAnswered_ = false;
+  net_->EnterRoom();
+}
+
+void RoomController::StopReceiving() {
+  inbox_.Stop();
+  presenceTimer_.stop();
+}
 
 void RoomController::ExitRoom() {
   sink_.ClearChatViews();
+  if (session_.AvSender) session_.AvSender->Stop();
   if (session_.InRoom != 0) net_->LeaveRoom();
   session_.InRoom = 0;
 }
@@ -99,6 +108,10 @@ void RoomController::ShowSystemMessage(ChatView view, const QString& text) {
 
 DispatchResult RoomController::DispatchRoomPacket(wire::ByteView record) {
   if (QCoreApplication::closingDown()) return DispatchResult::Dropped;
+  // A record of another room never changes this one.
+  const std::int32_t cmd = RoomDispatcher::CommandOf(record);
+  if (IsRoomCommand(cmd) && !IsSiteWideCommand(cmd) && RoomDispatcher::RoomOf(record) != session_.RoomInfo.roomId)
+    return DispatchResult::Dropped;
   return dispatcher_.Dispatch(record);
 }
 
@@ -114,9 +127,14 @@ void RoomController::InstallHandlers() {
   bind(1015, &RoomController::OnUserState);
   bind(1042, &RoomController::OnChat);
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
+  mics_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {
+  // Only the first answer of a login counts: a later one (a resend, or a
+  // hostile server's) would reopen the room or stack up modal boxes.
+  if (loginAnswered_ || session_.InRoom != 0) return;
+  loginAnswered_ = true;
   auto answer = wire::decode<wire::RoomLoginAnswer>(record);
   if (!answer || !answer->exact) {
     foundation::messageBoxes().show(QStringLiteral("提示"), QStringLiteral("版本不同，请重新下载"),
@@ -162,6 +180,7 @@ void RoomController::OnUserList(wire::ByteView record) {
     const QString line = FormatTemplate(pattern, {entered.announceNick});
     if (!line.isEmpty()) sink_.AppendPublic(line);
   }
+  for (const auto& entry : list->rec.entries) mics_.UserUpdated(static_cast<std::int32_t>(entry.user.userId));
   sink_.UsersChanged();
 }
 
@@ -182,7 +201,10 @@ void RoomController::OnUserLeft(wire::ByteView record) {
 void RoomController::OnUserState(wire::ByteView record) {
   auto notice = wire::decodeExact<wire::UserStateNotice>(record);
   if (!notice) return;
-  if (lists_.HandleUserState(*notice).handled) sink_.UsersChanged();
+  const auto changed = lists_.HandleUserState(*notice);
+  if (!changed.handled) return;
+  sink_.UsersChanged();
+  if (changed.isCurrentUser) mics_.ApplyOwnMicState(session_.CurrentUser.RoomPart);
 }
 
 void RoomController::OnChat(wire::ByteView record) {

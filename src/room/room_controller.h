@@ -16,6 +16,7 @@
 #include "room/chat_send.h"
 #include "room/right_tables.h"
 #include "room/room_dispatcher.h"
+#include "room/room_mics.h"
 #include "room/room_user_lists.h"
 
 namespace orv::foundation {
@@ -57,8 +58,10 @@ class RoomController final : public QObject {
   // Sends the leave request once more (always) and stops receiving.
   ~RoomController() override;
 
-  // Sends the room login request.
+  // Sends the room login request; the first room login answer after it is handled.
   void StartRoom();
+  // The window is closing: no further record is handled, no presence is sent.
+  void StopReceiving();
   // The ordered leave steps: the chat views are cleared and, while in the
   // room, the leave request is sent.
   void ExitRoom();
@@ -79,6 +82,8 @@ class RoomController final : public QObject {
   transport::ReceiveQueue& Queue() { return inbox_.Queue(); }
   RoomDispatcher& Dispatcher() { return dispatcher_; }
   RoomUserLists& Lists() { return lists_; }
+  RoomMics& Mics() { return mics_; }
+  RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
   const TMngCmd& MngRights() const { return mngRights_; }
@@ -105,10 +110,12 @@ class RoomController final : public QObject {
   RoomUserLists lists_;
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;
+  RoomMics mics_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
   bool suspended_ = false;
+  bool loginAnswered_ = false;
 };
 
 // The text of a room login error code ("未知错误" for codes above the table).

@@ -53,12 +53,40 @@ constexpr std::array kRoomCommands{wire::ServerMaintenanceNotice::kCmd,
                                    wire::BroadcastStoppedNotice::kCmd,
                                    wire::BroadcastStateNotice::kCmd,
                                    wire::VideoConnMessage::kCmd};
+
+// Answers and notices that reach the room window from the hall service or from
+// every room of the site.
+constexpr std::array kSiteWideCommands{wire::ServerMaintenanceNotice::kCmd,
+                                       wire::UserInfoAnswer::kCmd,
+                                       wire::ScoreExchangeAnswer::kCmd,
+                                       wire::LoudspeakerMessage::kCmd,
+                                       wire::LoudspeakerAnswer::kCmd,
+                                       wire::GoldSettlementAnswer::kCmd,
+                                       wire::GiftRefused::kCmd,
+                                       wire::GiftGiven::kCmd,
+                                       wire::GiftRunway2Notice::kCmd,
+                                       wire::GiftRunwayNotice::kCmd,
+                                       wire::DiceThrown::kCmd,
+                                       wire::DiceAnswer::kCmd,
+                                       wire::BroadcastMicAnswer::kCmd,
+                                       wire::BroadcastStoppedNotice::kCmd,
+                                       wire::BroadcastStateNotice::kCmd};
 }  // namespace
 
 std::span<const std::int32_t> RoomCommands() { return kRoomCommands; }
 
 bool IsRoomCommand(std::int32_t cmd) {
   return std::find(kRoomCommands.begin(), kRoomCommands.end(), cmd) != kRoomCommands.end();
+}
+
+bool IsSiteWideCommand(std::int32_t cmd) {
+  return std::find(kSiteWideCommands.begin(), kSiteWideCommands.end(), cmd) != kSiteWideCommands.end();
+}
+
+std::int32_t RoomDispatcher::RoomOf(wire::ByteView record) {
+  std::int32_t room = 0;
+  if (record.size() >= 12) std::memcpy(&room, record.data() + 8, 4);
+  return room;
 }
 
 std::int32_t RoomDispatcher::CommandOf(wire::ByteView record) {

@@ -15,6 +15,9 @@ namespace orv::room {
 // The commands the room window handles, in the order of its table.
 std::span<const std::int32_t> RoomCommands();
 bool IsRoomCommand(std::int32_t cmd);
+// Notices of the whole site (maintenance, loudspeaker, site-wide gifts and
+// broadcast) and hall answers the room window shows: they may name any room.
+bool IsSiteWideCommand(std::int32_t cmd);
 
 enum class DispatchResult {
   Dropped,     // too short for a header, or not a room command
@@ -32,6 +35,8 @@ class RoomDispatcher {
   DispatchResult Dispatch(wire::ByteView record) const;
 
   static std::int32_t CommandOf(wire::ByteView record);
+  // The header's room id (0 for a record shorter than the header).
+  static std::int32_t RoomOf(wire::ByteView record);
 
  private:
   std::unordered_map<std::int32_t, Handler> handlers_;

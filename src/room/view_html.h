@@ -7,8 +7,10 @@
 
 namespace orv::room {
 
-// The body of a view is emptied as a whole once it has grown past this many characters.
+// A view's body is kept within this many characters: its oldest lines are
+// dropped first, and a single longer line is cut and ends in kViewCutMark.
 inline constexpr int kViewResetLength = 22528;
+inline constexpr char kViewCutMark[] = "……（消息过长，其余部分已省略）";
 
 // `appDir`: the program folder (absolute, ending in "/").
 QString PrepareViewHtml(const QString& html, const QString& appDir);

@@ -1,5 +1,7 @@
 #include "shell/data_module.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
@@ -90,26 +92,32 @@ Tdm::~Tdm() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-void Tdm::InstallFontSubstitutions() {
+QStringList Tdm::TextFontNames() {
   // The texts name the fonts of the system they were written for.
-  const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
-  for (const QString& name : {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
-                              QStringLiteral("微软雅黑"), QStringLiteral("楷体"), QStringLiteral("仿宋"),
-                              QStringLiteral("隶书"), QStringLiteral("幼圆"), QStringLiteral("SimSun"),
-                              QStringLiteral("NSimSun"), QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")})
-    QFont::insertSubstitutions(name, cjk);
+  return {QStringLiteral("宋体"),     QStringLiteral("新宋体"), QStringLiteral("黑体"),
+          QStringLiteral("微软雅黑"), QStringLiteral("楷体"),   QStringLiteral("仿宋"),
+          QStringLiteral("隶书"),     QStringLiteral("幼圆"),   QStringLiteral("SimSun"),
+          QStringLiteral("NSimSun"),  QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")};
+}
+
+QStringList Tdm::CjkFonts() {
+  return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
+}
+
+void Tdm::InstallFontSubstitutions() {
+  for (const QString& name : TextFontNames()) QFont::insertSubstitutions(name, CjkFonts());
 }
 
 void Tdm::LoadUserTypeIcons() {
   const QString dir = appDir_ + QStringLiteral("icon/");
+  UserTypeIcons.assign(41, QPixmap());
+  UserTypeAnimations.clear();
   for (int n = 0; n <= 40; ++n) {
     const QString png = Existing(dir + QStringLiteral("u_%1.png").arg(n));
-    if (png.isEmpty()) continue;
-    QPixmap picture(png);
-    if (picture.isNull()) continue;
-    UserTypeIcons.push_back(picture);
-    UserTypeAnimations << Existing(dir + QStringLiteral("u_%1.gif").arg(n));
+    const QPixmap picture = png.isEmpty() ? QPixmap() : QPixmap(png);
+    UserTypeIcons[static_cast<std::size_t>(n)] = picture;
+    UserTypeAnimations << (picture.isNull() ? QString() : Existing(dir + QStringLiteral("u_%1.gif").arg(n)));
   }
 }
 
@@ -137,15 +145,22 @@ void Tdm::LoadFaces() {
   }
 }
 
-bool Tdm::GetUserTypeIcon(int index, QPixmap& picture) const {
-  if (index < 0 || index >= UserTypeIconCount()) return false;
-  picture = UserTypeIcons[static_cast<std::size_t>(index)];
+bool Tdm::GetUserTypeIcon(int userType, QPixmap& picture) const {
+  if (userType < 0 || userType >= static_cast<int>(UserTypeIcons.size())) return false;
+  const QPixmap& icon = UserTypeIcons[static_cast<std::size_t>(userType)];
+  if (icon.isNull()) return false;
+  picture = icon;
   return true;
 }
 
-QString Tdm::GetUserTypeAnimation(int index) const {
-  if (index < 0 || index >= UserTypeAnimations.size()) return {};
-  return UserTypeAnimations[index];
+QString Tdm::GetUserTypeAnimation(int userType) const {
+  if (userType < 0 || userType >= UserTypeAnimations.size()) return {};
+  return UserTypeAnimations[userType];
+}
+
+int Tdm::UserTypeIconCount() const {
+  return static_cast<int>(
+      std::count_if(UserTypeIcons.begin(), UserTypeIcons.end(), [](const QPixmap& p) { return !p.isNull(); }));
 }
 
 bool Tdm::GetStateIcon(int number, QPixmap& picture) const {

@@ -42,16 +42,18 @@ class Tdm final : public QObject {
   static bool SetButtonPictures(QAbstractButton* button, const QString& normal, const QString& over,
                                 const QString& down);
 
-  // True and the picture when 0 <= index < number of user-type icons.
-  bool GetUserTypeIcon(int index, QPixmap& picture) const;
-  // The animated picture's path of the icon at `index`; empty when it has none.
-  QString GetUserTypeAnimation(int index) const;
+  // True and the picture of user type `userType` (0 … 40) when its icon exists;
+  // a missing picture never shifts another type's icon.
+  bool GetUserTypeIcon(int userType, QPixmap& picture) const;
+  // The animated picture's path of user type `userType`; empty when it has none.
+  QString GetUserTypeAnimation(int userType) const;
   // `number` is 1-based: false for 0; the picture number - 1 when it exists.
   bool GetStateIcon(int number, QPixmap& picture) const;
   // The 20 x 20 picture of face `faceNumber`; null when that face file is missing.
   QPixmap FaceImage(int faceNumber) const;
 
-  int UserTypeIconCount() const { return static_cast<int>(UserTypeIcons.size()); }
+  // How many user types have an icon.
+  int UserTypeIconCount() const;
   int StateIconCount() const { return static_cast<int>(StateIcons.size()); }
   int FaceImageCount() const { return static_cast<int>(FaceImages.size()); }
   const QPixmap& VideoLogo() const { return VideoLogo_; }
@@ -60,6 +62,9 @@ class Tdm final : public QObject {
 
   // Maps "宋体" and the other font names of the texts to an installed CJK font.
   static void InstallFontSubstitutions();
+  // The font names the texts use ("宋体", …) and the CJK fonts that stand in for them.
+  static QStringList TextFontNames();
+  static QStringList CjkFonts();
 
  private:
   void LoadUserTypeIcons();
@@ -68,8 +73,8 @@ class Tdm final : public QObject {
 
   QString appDir_;
   SkinData skin_;
-  std::vector<QPixmap> UserTypeIcons;
-  QStringList UserTypeAnimations;  // one per icon; empty: no animation
+  std::vector<QPixmap> UserTypeIcons;  // by user type; null: no icon
+  QStringList UserTypeAnimations;      // by user type; empty: no animation
   std::vector<QPixmap> StateIcons;
   std::vector<QPixmap> FaceImages;  // 20 x 20, faces that exist, ascending
   std::vector<int> FaceNumbers;     // face number of each entry of FaceImages

@@ -1,6 +1,9 @@
 #include "shell/start_up.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "shell/shell_env.h"
 
@@ -11,6 +14,18 @@ bool StartUpdater(const QStringList& parameters, const QString& appDir) {
   const QFileInfo updater(appDir + QStringLiteral("update"));
   if (!updater.exists() || !updater.isFile() || !updater.isExecutable()) return false;
   return StartProgram(updater.absoluteFilePath(), {}, appDir);
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
+  // The interface is Chinese whatever the desktop's language is.
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
 }
 
 }  // namespace orv::shell

@@ -1,5 +1,8 @@
 #include "shell/web_view.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -8,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "shell/data_module.h"
 #include "shell/shell_env.h"
 
 namespace orv::shell {
@@ -33,11 +37,50 @@ class FilteringPage final : public QWebEnginePage {
 
 }  // namespace
 
+QByteArray WebEngineFlags(QByteArray flags) {
+  if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
+  // The room's views are local documents and the hall's pages come from one
+  // server: a renderer process per view cost some 20 MB each for nothing.
+  if (!flags.contains("--renderer-process-limit")) flags += " --renderer-process-limit=2";
+  return flags.trimmed();
+}
+
+QString WebFontConfig() {
+  // The system's configuration first, then the same stand-ins the widgets
+  // get, so that "宋体" in a view is a CJK sans font rather than a fallback.
+  QString xml = QStringLiteral(
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n");
+  for (const QString& name : Tdm::TextFontNames()) {
+    xml += QStringLiteral("  <alias binding=\"same\"><family>%1</family><prefer>").arg(name.toHtmlEscaped());
+    for (const QString& cjk : Tdm::CjkFonts()) xml += QStringLiteral("<family>%1</family>").arg(cjk.toHtmlEscaped());
+    xml += QStringLiteral("</prefer></alias>\n");
+  }
+  return xml + QStringLiteral("</fontconfig>\n");
+}
+
+namespace {
+
+// Writes the web views' font configuration into the user's cache folder and
+// points fontconfig at it, unless the environment already names one.
+void UseWebFontConfig() {
+  if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) return;
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+  const QString dir = cache + QStringLiteral("/orvella");
+  if (!QDir().mkpath(dir)) return;
+  QSaveFile file(dir + QStringLiteral("/fonts.conf"));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(WebFontConfig().toUtf8());
+  if (file.commit()) qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+}
+
+}  // namespace
+
 void PrepareWebEngine() {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+  UseWebFontConfig();
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
 }
 
 TWebView::TWebView(const QString& name, QWidget* parent) : QWidget(parent) {

@@ -4,6 +4,7 @@
 // "[[[...]]]" link commands), with script errors kept quiet and pages asking
 // for new windows opened in the same view. Without web views (tests of the
 // windows' own logic) it is an empty panel that only remembers the address.
+#include <QByteArray>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -44,5 +45,12 @@ class TWebView final : public QWidget {
 // Environment of the process for the web engine (as root it needs its
 // sandbox off, and software rendering); call before the application object.
 void PrepareWebEngine();
+// The web engine's command-line flags: `given` (the environment's) with
+// software rendering and at most two renderer processes shared by every view,
+// unless `given` already says otherwise.
+QByteArray WebEngineFlags(QByteArray given);
+// The fontconfig file the web engine is started with: the system's
+// configuration and the stand-ins of the texts' font names ("宋体" …).
+QString WebFontConfig();
 
 }  // namespace orv::shell

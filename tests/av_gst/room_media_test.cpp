@@ -25,6 +25,9 @@ using testing::WaitQuiet;
 constexpr double kMinPsnrDb = 35.0;
 constexpr auto kLimit = 20s;  // generous: a loaded 2-core machine
 
+// The proof of the user's room session the stand-in room service knows.
+MediaProof Proof(std::int32_t user) { return {MediaProof::Kind::kRoomSession, FakeMediaGrants::KeyOf(user)}; }
+
 GstEngineOptions Synthetic() {
   GstEngineOptions o;
   o.synthetic = true;
@@ -59,6 +62,7 @@ TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
   FrameProbe local, seen[2];
   auto sender = engine_->CreateOrvAvSender();
   sender->SetFrameHandler(local.handler());
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), port);
   sender->Start();
 
@@ -66,6 +70,7 @@ TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
   for (int i = 0; i < 2; ++i) {
     receivers[i]->SetFrameHandler(seen[i].handler());
     receivers[i]->SetDelay(300);
+    receivers[i]->SetSessionProof(Proof(11 + i));
     receivers[i]->Connect(11 + i, LoopbackValue(), port);
   }
 
@@ -126,6 +131,7 @@ TEST_F(RoomMedia, PicturesAndSoundReachTwoReceiversAndFollowTheSender) {
   // A stopped receiver calls its handler no more, even when the stream comes back.
   receivers[1]->Stop();
   const int stopped = seen[1].count();
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), port);
   EXPECT_TRUE(WaitFor([&] { return seen[0].count() > before + 20; }, kLimit));
   EXPECT_EQ(seen[1].count(), stopped);
@@ -135,6 +141,7 @@ TEST_F(RoomMedia, LocalPicturesOnlyAfterStart) {
   FrameProbe local;
   auto sender = engine_->CreateOrvAvSender();
   sender->SetFrameHandler(local.handler());
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), relay_->LocalPort(MediaPorts::kPublic[0]));
   // A public microphone sends without Start: the level shows capture runs.
   ASSERT_TRUE(WaitFor([&] { return sender->GetValue() > 0; }, kLimit));
@@ -153,7 +160,9 @@ TEST_F(RoomMedia, DelayChangesReachThePlaybackWhileReceiving) {
   auto sender = engine_->CreateOrvAvSender();
   auto receiver = engine_->CreateOrvAvReceiver();
   receiver->SetFrameHandler(seen.handler());
+  receiver->SetSessionProof(Proof(11));
   receiver->Connect(11, LoopbackValue(), port);  // the rooms' default: 2 s
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), port);
   ASSERT_TRUE(WaitFor([&] { return seen.count() > 0; }, kLimit));
   auto* core = ReceiverCore(*receiver);
@@ -179,9 +188,11 @@ TEST_F(RoomMedia, APreviewOnTheBroadcastPortReachesNobodyUntilGranted) {
   auto receiver = engine_->CreateOrvAvReceiver();
   receiver->SetFrameHandler(seen.handler());
   receiver->SetDelay(300);
+  receiver->SetSessionProof(Proof(11));
   receiver->Connect(11, LoopbackValue(), port);
   auto sender = engine_->CreateOrvAvSender();
   sender->SetFrameHandler(local.handler());
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), port);  // "preview local video"
   sender->Start();
   ASSERT_TRUE(WaitFor([&] { return local.count() > 15; }, kLimit));  // a second of own pictures
@@ -201,7 +212,9 @@ TEST_F(RoomMedia, ImCallCarriesPicturesAt320x240) {
   auto receiver = engine_->CreateImAvReceiver();
   sender->SetFrameHandler(local.handler());
   receiver->SetFrameHandler(seen.handler());
+  receiver->SetSessionProof(Proof(11));
   receiver->Connect(11, LoopbackValue(), port);
+  sender->SetSessionProof(Proof(1));
   sender->Connect(1, LoopbackValue(), port);
   ASSERT_TRUE(WaitFor([&] { return seen.count() >= 5 && local.count() > 0; }, kLimit)) << seen.count();
   const Frame f = seen.last();

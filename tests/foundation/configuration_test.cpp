@@ -245,7 +245,7 @@ TEST_F(TCFGTest, PerUserValuesRoundTripAndThePasswordIsStoredEnciphered) {
     cfg.ChatFont.setColor(QColor(10, 20, 30));
     cfg.VideoDriveName = QStringLiteral("Camera 1");
     cfg.LastLoginUserIds = QStringLiteral("10001,10002");
-    cfg.SavePassWord = false;
+    cfg.SavePassWord = true;
     cfg.LastPassword = QStringLiteral("pa55 word");
   }  // the destructor writes
   const QString file = settingsFile(QStringLiteral("Orvella"));
@@ -260,7 +260,7 @@ TEST_F(TCFGTest, PerUserValuesRoundTripAndThePasswordIsStoredEnciphered) {
   QSettings stored(file, QSettings::IniFormat);
   EXPECT_EQ(stored.value(QStringLiteral("FontSize")).toString(), QStringLiteral("12"));
   EXPECT_EQ(stored.value(QStringLiteral("FontColor")).toString(), QString::number(10 | 20 << 8 | 30 << 16));
-  EXPECT_FALSE(stored.value(QStringLiteral("SavePassWord")).toBool());
+  EXPECT_TRUE(stored.value(QStringLiteral("SavePassWord")).toBool());
 
   TCFG again(places());
   EXPECT_EQ(again.ChatFont.Name, QStringLiteral("黑体"));
@@ -268,8 +268,30 @@ TEST_F(TCFGTest, PerUserValuesRoundTripAndThePasswordIsStoredEnciphered) {
   EXPECT_EQ(again.ChatFont.color(), QColor(10, 20, 30));
   EXPECT_EQ(again.VideoDriveName, QStringLiteral("Camera 1"));
   EXPECT_EQ(again.LastLoginUserIds, QStringLiteral("10001,10002"));
-  EXPECT_FALSE(again.SavePassWord);
+  EXPECT_TRUE(again.SavePassWord);
   EXPECT_EQ(again.LastPassword, QStringLiteral("pa55 word"));
+}
+
+// "记住密码" unticked: the password typed at login is not stored, and one
+// stored by an earlier run is removed.
+TEST_F(TCFGTest, PasswordIsStoredOnlyWhenAsked) {
+  const QString file = settingsFile(QStringLiteral("Orvella"));
+  {
+    TCFG cfg(places());
+    cfg.SavePassWord = true;
+    cfg.LastPassword = QStringLiteral("first");
+  }
+  ASSERT_TRUE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("LastPassword")));
+  {
+    TCFG cfg(places());
+    EXPECT_EQ(cfg.LastPassword, QStringLiteral("first"));
+    cfg.SavePassWord = false;
+    cfg.LastPassword = QStringLiteral("typed at login");
+  }
+  EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("LastPassword")));
+  TCFG again(places());
+  EXPECT_FALSE(again.SavePassWord);
+  EXPECT_TRUE(again.LastPassword.isEmpty());
 }
 
 TEST_F(TCFGTest, DestroyWritesOnce) {
@@ -354,7 +376,7 @@ TEST_F(TCFGTest, MalformedAndInvalidGbkGlobalIniDoesNotStopTheRest) {
 
 TEST_F(TCFGTest, DeployedGlobalIniPointsAtTheLocalServer) {
   TCFGPlaces p = places();
-  p.configDir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../deploy/Config"));
+  p.configDir = QStringLiteral(ORV_SOURCE_DIR "/deploy/Config");
   ASSERT_TRUE(QFile::exists(p.configDir + QStringLiteral("/Global.ini")));
   TCFG cfg(p);
   EXPECT_EQ(cfg.Servers[0].Ip, ip("127.0.0.1"));

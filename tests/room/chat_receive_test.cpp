@@ -16,14 +16,15 @@ struct ReceiveFixture : ::testing::Test, testing::RoomFixture {
     lists().HandleUserList(UserList({Entry(10001, "小明", 3), Entry(2, "小红", 3), Entry(3, "<i>阿强</i>", 3)}));
   }
   // Pushes a 1042 into the room's queue and lets the pump handle it.
-  void Receive(std::int32_t from, std::int32_t to, std::uint8_t kind, std::uint8_t whisper, const std::string& text) {
+  void Receive(std::int32_t from, std::int32_t to, std::uint8_t kind, std::uint8_t whisper, const std::string& text,
+               std::int32_t roomId = testing::kTestRoomId) {
     wire::ChatMessage m;
     m.sender.userId = from;
     m.targetId = to;
     m.kind = static_cast<wire::ChatKind>(kind);
     m.whisper = whisper;
     m.text = text;
-    const auto bytes = wire::encode(m);
+    const auto bytes = testing::InRoom(wire::encode(m), roomId);
     room->Queue().Push(1, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()), 7001);
     ASSERT_TRUE(orv::testing::RunUntil([&] { return room->Queue().Size() == 0; }));
   }
@@ -46,12 +47,28 @@ TEST_F(ReceiveFixture, AutoReplyMarkerAndUnknownSender) {
   Receive(2, 10001, 0, 0, "(^zdhf^)I am away");
   EXPECT_EQ(sink.privateView.back(), QStringLiteral("PUB[2|小红|2|10001|您]I am away"));
   EXPECT_TRUE(sink.autoReplies.empty());
-  // Without a header the message stands alone.
+}
+
+// A sender or addressee not in the user list is named by his id, so a line is
+// never read as the words of the previous speaker.
+TEST_F(ReceiveFixture, UnknownSenderOrAddresseeIsNamedById) {
+  Receive(2, 0, 0, 0, "first");
   Receive(77, 0, 0, 0, "who am I");
-  EXPECT_EQ(sink.publicView.back(), QStringLiteral("who am I"));
-  // An unknown addressee also gives no header.
+  EXPECT_EQ(sink.publicView.back(), QStringLiteral("PUB[77|77|77|0|大家]who am I"));
   Receive(2, 78, 0, 0, "to nobody");
-  EXPECT_EQ(sink.publicView.back(), QStringLiteral("to nobody"));
+  EXPECT_EQ(sink.publicView.back(), QStringLiteral("PUB[2|小红|2|78|78]to nobody"));
+  Receive(77, 10001, 0, 1, "whisper");
+  EXPECT_EQ(sink.privateView.back(), QStringLiteral("PRV[77|77|77|10001|您]whisper"));
+  room->Switches().viewWhispers = true;
+  Receive(-5, 78, 3, 1, "copy");
+  EXPECT_EQ(sink.publicView.back(), QStringLiteral("WATCH[-5|-5|-5|78|78]copy"));
+}
+
+TEST_F(ReceiveFixture, ChatOfAnotherRoomIsIgnored) {
+  Receive(2, 0, 0, 0, "elsewhere", testing::kTestRoomId + 1);
+  Receive(2, 10001, 0, 0, "elsewhere", 0);
+  EXPECT_TRUE(sink.publicView.empty());
+  EXPECT_TRUE(sink.privateView.empty());
 }
 
 TEST_F(ReceiveFixture, ToolsSwitches) {

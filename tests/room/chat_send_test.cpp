@@ -84,25 +84,19 @@ TEST_F(SendFixture, ChecksInTheirOrder) {
   // Empty input.
   EXPECT_EQ(Send("   "), ChatSendOutcome::Empty);
   EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("内容不能为空"));
-  // Two sends 200 ms apart: the second is refused and its text is gone.
+  // Two sends 200 ms apart: the second is refused and its text stays in the box.
   EXPECT_EQ(Send("one"), ChatSendOutcome::Sent);
   now += 200;
   EXPECT_EQ(Send("two"), ChatSendOutcome::TooFast);
-  EXPECT_TRUE(inputBox.isEmpty());
+  EXPECT_EQ(inputBox, QStringLiteral("two"));
   EXPECT_EQ(sink.privateView.back(), QStringLiteral("SYS[您的发言速度太快，请稍候再试]"));
   EXPECT_EQ(Sent(1042).size(), 1u);
-  now += 300;
-  // Over 800 bytes (the wrapper counts): nothing sent or shown, the box is empty.
-  const auto shown = sink.privateView.size();
-  EXPECT_EQ(Send(QString(800, QLatin1Char('x'))), ChatSendOutcome::TooLong);
-  EXPECT_TRUE(inputBox.isEmpty());
-  EXPECT_EQ(sink.privateView.size(), shown);
-  EXPECT_EQ(session().LastChatTick, now);  // the speed check passed, so the tick moved
   now += 300;
   // The room forbids public chat.
   session().RoomInfo.noPublicChat = 1;
   EXPECT_EQ(Send("hi"), ChatSendOutcome::NoPublicChat);
   EXPECT_EQ(sink.privateView.back(), QStringLiteral("SYS[消息发送失败，本房间禁止公聊]"));
+  EXPECT_EQ(inputBox, QStringLiteral("hi"));
   // ... and private chat.
   now += 300;
   session().RoomInfo.noPrivateChat = 1;
@@ -119,6 +113,39 @@ TEST_F(SendFixture, ChecksInTheirOrder) {
   // Not in the room: nothing at all.
   session().InRoom = 0;
   EXPECT_EQ(Send("hi"), ChatSendOutcome::NotInRoom);
+}
+
+// The 800-byte rule counts the text as it would go out (font wrapper and
+// emotion pictures included); a text over it stays in the box, and the
+// private view says by how much it is over. Nothing is sent, the speed
+// throttle does not move.
+TEST_F(SendFixture, TooLongTextStaysInTheBoxWithTheReason) {
+  const int wrapper = static_cast<int>(wire::gbkLength(Wrapped("").toStdString()));
+  struct Case {
+    QString typed;
+    std::size_t bytes;  // as sent
+  };
+  const Case cases[] = {
+      {QString(800 - wrapper + 1, QLatin1Char('x')), 801},
+      {QString(400, QChar(0x4E2D)), static_cast<std::size_t>(800 + wrapper)},  // "中" is two GBK bytes
+      {QStringLiteral("[12]").repeated(200), 0},                               // emotion pictures grow the text
+  };
+  for (const auto& k : cases) {
+    const auto tick = session().LastChatTick;
+    EXPECT_EQ(Send(k.typed), ChatSendOutcome::TooLong) << k.typed.left(10).toStdString();
+    EXPECT_EQ(inputBox, k.typed);
+    EXPECT_TRUE(Sent(1042).empty());
+    EXPECT_EQ(session().LastChatTick, tick);
+    EXPECT_TRUE(sink.privateView.back().startsWith(QStringLiteral("SYS[消息未发送")));
+    if (k.bytes != 0) {
+      EXPECT_EQ(sink.privateView.back(), QStringLiteral("SYS[") + OverLimitText(k.bytes, 800) + "]");
+    }
+  }
+  // Exactly 800 bytes still goes out, and only then is the box emptied.
+  EXPECT_EQ(Send(QString(800 - wrapper, QLatin1Char('x'))), ChatSendOutcome::Sent);
+  EXPECT_TRUE(inputBox.isEmpty());
+  EXPECT_EQ(OverLimitText(900, 800),
+            QStringLiteral("消息未发送：共900字节（含字体格式），比上限800字节多100字节，请删减后再发送"));
 }
 
 TEST_F(SendFixture, GuestRules) {

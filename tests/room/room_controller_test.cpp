@@ -37,7 +37,8 @@ TEST(RoomDispatcher, RecognisesEveryRoomCommandAndDropsOthers) {
 }
 
 struct ControllerFixture : ::testing::Test, testing::RoomFixture {
-  void Deliver(const wire::Bytes& record) {
+  void Deliver(const wire::Bytes& bytes, std::int32_t roomId = testing::kTestRoomId) {
+    const auto record = testing::InRoom(bytes, roomId);
     room->Queue().Push(1, 0, record.data(), static_cast<std::int32_t>(record.size()), 7001);
     ASSERT_TRUE(orv::testing::RunUntil([&] { return room->Queue().Size() == 0; }));
   }
@@ -80,6 +81,7 @@ TEST_F(ControllerFixture, SuccessfulRoomLogin) {
 
 TEST_F(ControllerFixture, RoomLoginOfAWrongLengthOrWithAnError) {
   for (std::size_t size : {1359u, 1361u}) {
+    room->StartRoom();
     auto bytes = wire::encode(Answer());
     bytes.resize(size);
     Deliver(bytes);
@@ -92,6 +94,7 @@ TEST_F(ControllerFixture, RoomLoginOfAWrongLengthOrWithAnError) {
   EXPECT_TRUE(Sent(1003).empty());
   auto a = Answer();
   a.result = wire::LoginResult::KickedRecently;
+  room->StartRoom();
   Deliver(wire::encode(a));
   EXPECT_EQ(boxes.boxes.back().caption, QStringLiteral("失败"));
   EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("你曾经被本房间的管理员踢出，将被限制登陆10分钟"));
@@ -156,11 +159,53 @@ TEST_F(ControllerFixture, MaintenanceProfileAndIgnoredCommands) {
   EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("修改资料失败！"));
 }
 
+// A room login answer counts once per login: later ones, of any length, are
+// ignored, so a resent or hostile 1002 neither stacks up boxes nor re-enters.
+TEST_F(ControllerFixture, LaterRoomLoginAnswersAreIgnored) {
+  room->StartRoom();
+  Deliver(wire::encode(Answer()));
+  ASSERT_EQ(session().InRoom, 1);
+  const auto entered = sink.entered;
+  for (std::size_t size : {1360u, 1359u, 1361u, 12u}) {
+    auto bytes = wire::encode(Answer());
+    bytes.resize(size);
+    Deliver(bytes);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(sink.entered, entered);
+  EXPECT_EQ(sink.clears, 1);
+  // A wrong length before the room is entered shows its box once.
+  room->ExitRoom();
+  room->StartRoom();
+  for (int i = 0; i < 3; ++i) {
+    auto bytes = wire::encode(Answer());
+    bytes.resize(1000);
+    Deliver(bytes);
+  }
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// Records that name another room in their header are not this room's; the
+// site's own notices may name any room.
+TEST_F(ControllerFixture, RecordsOfAnotherRoomAreIgnored) {
+  Deliver(wire::encode(Answer()), 306);
+  EXPECT_EQ(session().InRoom, 0);
+  Deliver(wire::encode(Answer()));
+  ASSERT_EQ(session().InRoom, 1);
+  Deliver(wire::encode(UserList({Entry(2, "小红", 2)})), 306);
+  Deliver(wire::encode(UserList({Entry(3, "阿强", 2)})), 0);
+  EXPECT_EQ(lists().Users.FindUser(2), nullptr);
+  EXPECT_EQ(lists().Users.FindUser(3), nullptr);
+  EXPECT_EQ(RoomDispatcher::RoomOf(wire::view(Header(1042, 11))), 0);
+  Deliver(Header(917), 306);
+  EXPECT_EQ(sink.suspended, 1);
+}
+
 // Records arriving on the packet client's thread reach the handlers in order.
 TEST_F(ControllerFixture, RecordsFromThePacketClientReachTheHandlers) {
   Deliver(wire::encode(Answer()));
   s.cfg->ServerIp = protocol::testing::Address("127.0.0.1");
-  const auto list = wire::encode(UserList({Entry(2, "小红", 2), Entry(3, "阿强", 2)}));
+  const auto list = testing::InRoom(wire::encode(UserList({Entry(2, "小红", 2), Entry(3, "阿强", 2)})));
   ASSERT_TRUE(client->Deliver(s.cfg->ServerIp, 7001, std::string(list.begin(), list.end())));
   ASSERT_TRUE(orv::testing::RunUntil([&] { return lists().ListUser.rowCount() == 2; }));
 }

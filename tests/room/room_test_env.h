@@ -20,6 +20,7 @@
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
 #include "wire/gbk.h"
+#include "wire/records/header.h"
 #include "wire/records/room_users.h"
 
 namespace orv::room::testing {
@@ -77,6 +78,13 @@ struct RecordingSink : RoomWindowSink {
   int clears = 0, entered = 0, usersChanged = 0, closed = 0, suspended = 0, flashes = 0;
   bool active = true;
 };
+
+// The room of the test session, as the room server writes it into every header.
+inline constexpr std::int32_t kTestRoomId = 305;
+inline wire::Bytes InRoom(wire::Bytes record, std::int32_t roomId = kTestRoomId) {
+  wire::stampServerAndRoom(record, 0, roomId);
+  return record;
+}
 
 // Session (user 10001 "小明" in room 305) with the test templates, and the
 // room logic over a recording packet client.

@@ -21,7 +21,8 @@ namespace orv::server {
 
 class WindowUser {
  public:
-  WindowUser(ServerApp& server, DottedResolver& resolver) {
+  // `engine`: the session's audio/video engine (the null engine when empty).
+  WindowUser(ServerApp& server, DottedResolver& resolver, std::shared_ptr<av::AvEngine> engine = {}) {
     ::orv::testing::EnsureApp();
     appDir_ = dir_.path() + "/";
     Deploy(server.PresencePort());
@@ -31,7 +32,7 @@ class WindowUser {
     places.settingsDir = appDir_ + "settings";
     places.resolver = &resolver;
     cfg_ = std::make_unique<foundation::TCFG>(places);
-    session_ = foundation::TBChatCFG::Create({}, appDir_, appDir_);
+    session_ = foundation::TBChatCFG::Create(std::move(engine), appDir_, appDir_);
     hall_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_,
                                                     std::make_shared<ProbePortMapping>(server.ProbePort()));
     hall_->SetReceiver(hallInbox_.Receiver());
@@ -50,17 +51,19 @@ class WindowUser {
   int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 
   // The room window as the hall makes it: created, shown, then the room login.
-  ::orv::room::TfrmbMainForm& OpenWindow() {
-    window_ = std::make_unique<::orv::room::TfrmbMainForm>(*cfg_, *session_, roomRights_, mngRights_);
+  ::orv::room::TfrmbMainForm& OpenWindow(::orv::room::UserListArt art = {}) {
+    window_ = std::make_unique<::orv::room::TfrmbMainForm>(*cfg_, *session_, roomRights_, mngRights_,
+                                                           protocol::RoomNetParts{}, std::move(art));
     window_->resize(900, 600);
     window_->show();
     window_->StartRoom();
     return *window_;
   }
   // Hall login, admission and the window's room login, up to the login answer.
-  bool Enter(std::int32_t userId, std::int32_t roomId, const QString& password = QStringLiteral("123456")) {
+  bool Enter(std::int32_t userId, std::int32_t roomId, const QString& password = QStringLiteral("123456"),
+             ::orv::room::UserListArt art = {}) {
     if (LogIn(userId, password) != 0 || Admit(roomId) != 0) return false;
-    OpenWindow();
+    OpenWindow(std::move(art));
     return ::orv::testing::RunUntil([&] { return session_->InRoom == 1; });
   }
 

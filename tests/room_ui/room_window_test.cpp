@@ -7,10 +7,14 @@
 
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/message_boxes.h"
 #include "protocol/manager_test_env.h"
+#include "room/ui/chat_font_dialog.h"
 #include "room/ui/room_window.h"
+#include "room/ui/user_item_delegate.h"
+#include "support/find_child.h"
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
 #include "wire/records/room_chat.h"
@@ -54,7 +58,9 @@ struct Member {
     login.room.roomPort = 7001;
     Deliver(wire::encode(login));
   }
-  void Deliver(const wire::Bytes& record) {
+  // As the room server sends it: with this room's id in the header.
+  void Deliver(wire::Bytes record) {
+    wire::stampServerAndRoom(record, 0, s.session->RoomInfo.roomId);
     ASSERT_TRUE(client->Deliver(s.cfg->ServerIp, 7001, std::string(record.begin(), record.end())));
   }
   QString Body(TEwebView& view) {
@@ -226,6 +232,65 @@ TEST_F(TwoWindows, UserLinksMenuAndViewActions) {
   viewMoney->trigger();
   ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查IP 用户ID：10002 IP:127.0.0.1")));
   ASSERT_TRUE(a.Shows(w.PrivateView(), QStringLiteral("查金币 用户ID：10002 金币:42 积分:0")));
+}
+
+// The scrolling room message is text, never markup; closing the window stops
+// its packet pump, so nothing arriving afterwards is handled.
+TEST(RoomWindow, RoomMessageIsPlainTextAndClosingStopsThePump) {
+  orv::testing::RecordingBoxes boxes;
+  Member m(10001, "小明");
+  auto* label = orv::testing::FindChild<QLabel>(m.window.get(), "L_RoomMsg");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  m.window->close();
+  wire::RoomUserList list;
+  wire::TRoomUserEntry e;
+  e.user.userId = 10002;
+  e.user.nickName = "小红";
+  e.state.micIndex = -1;
+  list.entries.push_back(e);
+  m.Deliver(wire::encode(list));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.window->Room().Queue().Size() == 0; }));
+  EXPECT_EQ(m.window->Room().Lists().Users.FindUser(10002), nullptr);
+}
+
+// The font button's dialog chooses the chat colour as well as the font; both
+// go to the input box and into the configuration that is saved.
+TEST(RoomWindow, FontDialogChoosesTheChatColour) {
+  Member m(10001, "小明");
+  auto* button = orv::testing::FindChild<QPushButton>(m.window.get(), "btnFont");
+  ASSERT_NE(button, nullptr);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<ChatFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    EXPECT_NE(orv::testing::FindChild<QPushButton>(dialog, "btnChatColor"), nullptr);
+    EXPECT_EQ(dialog->SelectedColor(), m.window->InputBox().ChatColor());
+    dialog->SetColor(QColor(200, 10, 20));
+    dialog->accept();
+  });
+  button->click();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(m.window->InputBox().ChatColor(), QColor(200, 10, 20));
+  EXPECT_EQ(m.s.cfg->ChatFont.color(), QColor(200, 10, 20));
+}
+
+// A guest's long nick must not push his id out of the user list row: the
+// nick is shortened, the id is shown whole.
+TEST(UserListRow, TheIdIsNeverCut) {
+  orv::testing::EnsureApp();
+  const QFontMetrics metrics(QApplication::font());
+  const QString guest = QStringLiteral("游客800705934");
+  const QString full = UserRowText(metrics, guest, 800705934u, false, 1000);
+  EXPECT_EQ(full, QStringLiteral("游客800705934(800705934)"));
+  EXPECT_EQ(UserRowText(metrics, guest, 800705934u, true, 1000), QStringLiteral("游客800705934(800705934)隐"));
+  for (int width : {150, 100, 60, 0}) {
+    const QString row = UserRowText(metrics, guest, 800705934u, true, width);
+    EXPECT_TRUE(row.endsWith(QStringLiteral("(800705934)隐"))) << width << " " << row.toStdString();
+    EXPECT_NE(row, QStringLiteral("游客800705934(800705934)隐")) << width;
+  }
 }
 
 TEST(InputBox, EmotionsAndTheirHtml) {

@@ -1,5 +1,5 @@
 // The HTML views: received scripts, event handlers and remote pictures
-// neither run nor load; the pending queue; the 22528-character reset; user
+// neither run nor load; the pending queue; the 22528-character bound; user
 // links never navigate.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "room/chat_receive.h"
 #include "room/ui/chat_view.h"
 #include "room/ui/chat_view_page.h"
+#include "room/view_html.h"
 #include "support/test_app.h"
 
 namespace orv::room {
@@ -100,21 +101,44 @@ TEST_F(ViewFixture, PiecesBeforeTheDocumentWaitAndGoInOneInsertion) {
   EXPECT_EQ(Body(), "<div><b>0</b></div><div><b>1</b></div><div><b>2</b></div><div><b>3</b></div><div><b>4</b></div>");
 }
 
-TEST_F(ViewFixture, BodyIsEmptiedWholeOncePastTheLimit) {
+// Past the bound the oldest lines go first, one long message never wipes the
+// others' history, and a line longer than the bound alone is cut with a mark.
+TEST_F(ViewFixture, OldestLinesGoFirstPastTheLimit) {
   Settle();
   // 30,000 characters in pieces of 1,000 (each piece in its own turn).
   int longest = 0;
-  bool emptied = false;
   for (int i = 0; i < 30; ++i) {
     view->Append(QStringLiteral("<p>%1%2</p>").arg(i, 3, 10, QLatin1Char('0')).arg(QString(990, QLatin1Char('x'))));
     Settle();
     const QString body = Body();
     longest = std::max(longest, static_cast<int>(body.size()));
-    if (i > 0 && body.startsWith(QStringLiteral("<div><p>%1").arg(i, 3, 10, QLatin1Char('0')))) emptied = true;
+    // Always the newest 20 or so lines, in order, the newest last.
+    EXPECT_TRUE(body.contains(QStringLiteral("<p>%1").arg(i, 3, 10, QLatin1Char('0')))) << i;
+    if (i >= 21) {
+      EXPECT_TRUE(body.contains(QStringLiteral("<p>%1").arg(i - 20, 3, 10, QLatin1Char('0')))) << i;
+    }
   }
-  EXPECT_TRUE(emptied);
-  EXPECT_LE(longest, 22528 + 1100);
-  EXPECT_TRUE(Body().contains("<p>029"));
+  EXPECT_LE(longest, 22528);
+  EXPECT_FALSE(Body().contains("<p>000"));
+  // A long message next to the history: only as many old lines as needed go.
+  view->Append(QStringLiteral("<p>long%1</p>").arg(QString(15000, QLatin1Char('y'))));
+  Settle();
+  QString body = Body();
+  EXPECT_TRUE(body.contains("<p>029"));
+  EXPECT_TRUE(body.contains("<p>long"));
+  EXPECT_LE(body.size(), 22528);
+  // A line longer than the bound alone is cut, with the mark at its end.
+  view->Append(QStringLiteral("<b>huge</b>%1end").arg(QString(30000, QLatin1Char('z'))));
+  Settle();
+  body = Body();
+  EXPECT_LE(body.size(), 22528);
+  EXPECT_TRUE(body.startsWith("<div>hugezzz"));
+  EXPECT_FALSE(body.contains("end"));
+  EXPECT_TRUE(body.contains(QString::fromUtf8(kViewCutMark)));
+  // The next line pushes the cut one out like any old line.
+  view->Append(QStringLiteral("<p>after</p>"));
+  Settle();
+  EXPECT_TRUE(Body().endsWith("<div><p>after</p></div>"));
 }
 
 TEST_F(ViewFixture, ProgramFolderAndMissingPictures) {

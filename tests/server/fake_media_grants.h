@@ -1,6 +1,7 @@
 #pragma once
 // A room service stand-in for the media relay: who is in which room, at which
-// address, holding which microphone. Thread-safe like the real one.
+// address with which session key, holding which microphone. Thread-safe like
+// the real one.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -15,6 +16,8 @@ namespace orv::server {
 class FakeMediaGrants : public MediaGrants {
  public:
   static constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1, host order
+  // The session key every user of the stand-in has.
+  static constexpr std::int32_t KeyOf(std::int32_t user) { return user * 7919 + 13; }
 
   void Enter(std::int32_t user, std::int32_t room, std::uint32_t ip = kLoopback) {
     std::lock_guard lock(mutex_);
@@ -44,10 +47,10 @@ class FakeMediaGrants : public MediaGrants {
     std::lock_guard lock(mutex_);
     return holders_.count({user, port}) > 0;
   }
-  bool IsUserAt(std::int32_t user, std::uint32_t ip) const override {
+  bool HoldsRoomSession(std::int32_t user, std::int32_t key, std::uint32_t ip) const override {
     std::lock_guard lock(mutex_);
     auto it = ips_.find(user);
-    return it != ips_.end() && it->second == ip;
+    return it != ips_.end() && it->second == ip && key == KeyOf(user);
   }
 
  private:

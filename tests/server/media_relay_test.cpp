@@ -11,8 +11,8 @@
 #include "fake_media_grants.h"
 #include "server/app/server_app.h"
 #include "server/media/media_relay.h"
-#include "server_test_env.h"
 #include "server/media/relay_port.h"
+#include "server_test_env.h"
 
 namespace orv::server::media {
 namespace {
@@ -24,8 +24,11 @@ using Clock = RelayPort::Clock;
 constexpr std::uint32_t kLoopback = FakeMediaGrants::kLoopback;
 constexpr std::uint16_t kMic3 = MediaPorts::kPrivateBase + 3;
 
-std::vector<std::uint8_t> Message(RelayMessage::Kind kind, std::int32_t user) {
-  const auto m = RelayMessage{kind, user}.encode();
+// A message with the proof of the user's room session the stand-in knows.
+std::vector<std::uint8_t> Message(RelayMessage::Kind kind, std::int32_t user,
+                                  av::MediaProof proof = {av::MediaProof::Kind::kRoomSession, 0}) {
+  if (proof.kind == av::MediaProof::Kind::kRoomSession && proof.value == 0) proof.value = FakeMediaGrants::KeyOf(user);
+  const auto m = RelayMessage{kind, user, proof}.encode();
   return {m.begin(), m.end()};
 }
 std::vector<std::uint8_t> Hello(std::int32_t user) { return Message(RelayMessage::Kind::kHello, user); }
@@ -222,22 +225,99 @@ TEST_F(PortFixture, ByeEndsOnlyTheSubscriptionOfThatUser) {
   EXPECT_EQ(port.SubscriberCount(), 0u);
 }
 
+TEST_F(PortFixture, OnlyTheHolderOfTheUsersSessionPublishesOrListensAsHim) {
+  // A program at the user's address that does not hold his session key.
+  grants.Enter(1, 301);
+  grants.Enter(11, 301);
+  grants.Grant(1, kMic3);
+  RelayPort port(kMic3, false, grants);
+  using Kind = av::MediaProof::Kind;
+  struct Case {
+    const char* what;
+    av::MediaProof proof;
+  } cases[] = {
+      {"no proof", {Kind::kNone, 0}},
+      {"another key", {Kind::kRoomSession, FakeMediaGrants::KeyOf(1) + 1}},
+      {"a key of zero", {Kind::kRoomSession, 0}},
+      {"an IM call", {Kind::kImCall, FakeMediaGrants::KeyOf(1)}},
+  };
+  // The real receiver and publisher of user 11 and 1.
+  Send(port, At(1100), Subscribe(11));
+  Send(port, At(1000), Hello(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto forged = [&](RelayMessage::Kind kind, std::int32_t user) {
+      const auto m = RelayMessage{kind, user, c.proof}.encode();
+      return std::vector<std::uint8_t>(m.begin(), m.end());
+    };
+    // Publishing as user 1 from another socket of his address: nothing goes anywhere.
+    Send(port, At(4000), forged(RelayMessage::Kind::kHello, 1));
+    EXPECT_TRUE(Send(port, At(4000), Rtp()).empty());
+    // Listening as user 11: not taken, so the stream does not reach it.
+    Send(port, At(4100), forged(RelayMessage::Kind::kSubscribe, 11));
+    EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1100)}));
+    // Nor can it end the real subscription or publication.
+    Send(port, At(1100), forged(RelayMessage::Kind::kBye, 11));
+    Send(port, At(1000), forged(RelayMessage::Kind::kBye, 1));
+    EXPECT_EQ(port.SubscriberCount(), 1u);
+    EXPECT_EQ(port.PublisherCount(), 1u);
+  }
+}
+
+TEST_F(PortFixture, OneUserAndOneAddressHoldABoundedShareOfAPort) {
+  RelayLimits limits;
+  limits.maxPerUser = 2;
+  limits.maxPerAddress = 3;
+  for (std::int32_t u : {1, 11, 12, 13, 14}) grants.Enter(u, 301);
+  grants.Enter(21, 301, 0x0A000001);
+  grants.Grant(1, kMic3);
+  RelayPort port(kMic3, false, grants, limits);
+  Send(port, At(1000), Hello(1));
+  // User 11 opens sockets one after the other: his newest two are served.
+  for (std::uint16_t p : {1100, 1101, 1102}) {
+    now += 10ms;
+    Send(port, At(p), Subscribe(11));
+  }
+  EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1101), At(1102)}));
+  // The address (127.0.0.1) now holds three sockets: a fourth user there waits,
+  // while a user at another address is served.
+  Send(port, At(1200), Subscribe(12));
+  Send(port, {0x0A000001, 2100}, Subscribe(21));
+  EXPECT_EQ(port.SubscriberCount(), 3u);
+  // Once the address's silent sockets are gone there is room again.
+  now += limits.silence + 1s;
+  Send(port, At(1000), Hello(1));
+  Send(port, At(1300), Subscribe(13));
+  EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1300)}));
+}
+
 TEST(RelayMessage, MalformedDatagramsAreNeitherMessagesNorRtp) {
+  const auto good = RelayMessage{RelayMessage::Kind::kHello, 1, {av::MediaProof::Kind::kRoomSession, 7}}.encode();
+  const auto changed = [&](std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> d(good.begin(), good.end());
+    d[at] = value;
+    return d;
+  };
+  std::vector<std::uint8_t> shorter(good.begin(), good.end() - 1), longer(good.begin(), good.end());
+  longer.push_back(0);
   const std::vector<std::vector<std::uint8_t>> bad = {
       {},
-      {'O', 'V', 'M', 'R', 1, 0, 0, 0},               // short
-      {'O', 'V', 'M', 'R', 1, 0, 0, 0, 0, 0},         // long
-      {'O', 'V', 'M', 'X', 1, 1, 0, 0, 0},            // magic
-      {'O', 'V', 'M', 'R', 9, 1, 0, 0, 0},            // kind
-      {'O', 'V', 'M', 'R', 0, 1, 0, 0, 0},            // kind
+      shorter,
+      longer,
+      changed(3, 'X'),  // magic
+      changed(4, 9),    // kind
+      changed(4, 0),    // kind
+      changed(9, 3),    // proof kind
   };
   for (const auto& d : bad) {
     EXPECT_FALSE(RelayMessage::decode(d)) << d.size();
     EXPECT_FALSE(av::IsRtp(d));
   }
-  const auto round = RelayMessage::decode(RelayMessage{RelayMessage::Kind::kSubscribe, 800000123}.encode());
+  const auto round = RelayMessage::decode(
+      RelayMessage{RelayMessage::Kind::kSubscribe, 800000123, {av::MediaProof::Kind::kImCall, -5}}.encode());
   ASSERT_TRUE(round);
   EXPECT_EQ(round->userId, 800000123);
+  EXPECT_EQ(round->proof, (av::MediaProof{av::MediaProof::Kind::kImCall, -5}));
   EXPECT_FALSE(av::IsRtp(std::vector<std::uint8_t>(11, 0x80)));  // shorter than an RTP header
 }
 

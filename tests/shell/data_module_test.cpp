@@ -22,7 +22,7 @@ void Picture(const QString& path, QColor colour, int side = 16) {
   ASSERT_TRUE(image.save(path));
 }
 
-TEST(Tdm, IconListsKeepOnlyTheFilesThatExist) {
+TEST(Tdm, IconListsKeepOnlyTheFilesThatExistByTheirNumber) {
   testing::ClientFolder folder;
   const QString icons = folder.Path() + QStringLiteral("icon/");
   Picture(icons + QStringLiteral("u_0.png"), Qt::red);
@@ -32,10 +32,13 @@ TEST(Tdm, IconListsKeepOnlyTheFilesThatExist) {
   Tdm data(folder.Path());
   EXPECT_EQ(data.UserTypeIconCount(), 2);
   QPixmap p;
-  EXPECT_TRUE(data.GetUserTypeIcon(1, p));
-  EXPECT_EQ(p.toImage().pixelColor(5, 5), QColor(Qt::green)) << "u_2 moved to position 1";
-  EXPECT_FALSE(data.GetUserTypeIcon(2, p));
-  EXPECT_FALSE(data.GetUserTypeIcon(-1, p));
+  // Icons are found by user type: the missing u_1 shifts nobody's icon.
+  EXPECT_FALSE(data.GetUserTypeIcon(1, p));
+  EXPECT_TRUE(data.GetUserTypeIcon(2, p));
+  EXPECT_EQ(p.toImage().pixelColor(5, 5), QColor(Qt::green));
+  EXPECT_TRUE(data.GetUserTypeIcon(0, p));
+  EXPECT_EQ(p.toImage().pixelColor(5, 5), QColor(Qt::red));
+  for (int type : {-1, 3, 40, 41}) EXPECT_FALSE(data.GetUserTypeIcon(type, p)) << type;
   EXPECT_FALSE(data.GetStateIcon(0, p));
   EXPECT_TRUE(data.GetStateIcon(1, p));
   EXPECT_FALSE(data.GetStateIcon(2, p));

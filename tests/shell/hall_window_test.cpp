@@ -76,37 +76,19 @@ class ScriptedHall : public ::testing::Test {
   std::unique_ptr<TfrmHallForm> hall_;
 };
 
-TEST_F(ScriptedHall, EachRoomEntryFailureShowsItsText) {
-  const struct {
-    std::uint8_t result;
-    const char* text;
-  } cases[] = {
-      {1, "该房间尚未开放"},
-      {2, "登陆失败,该房间已关闭"},
-      {3, "登陆失败,房间已满"},
-      {5, "登陆失败，该房间禁止游客进入"},
-      {6, "您在该房间的黑名单中，不能进入"},
-      {7, "您的帐号已被锁定！"},
-      {8, "您的余额不足以支付门票金额，请先充值！"},
-  };
-  for (const auto& c : cases) {
-    boxes_.boxes.clear();
-    EntryResult(c.result);
-    hall_->StartRoomEntry(305, QString(), 0);
-    EXPECT_TRUE(hall_->Entering());
-    EXPECT_FALSE(hall_->RoomListEnabled());
-    ASSERT_TRUE(RunUntil([&] { return !boxes_.boxes.empty(); })) << int(c.result);
-    EXPECT_EQ(boxes_.boxes[0].caption, QStringLiteral("错误"));
-    EXPECT_EQ(boxes_.boxes[0].text, QString::fromUtf8(c.text));
-    EXPECT_FALSE(hall_->Entering());
-    EXPECT_TRUE(hall_->RoomListEnabled());
-    EXPECT_FALSE(hall_->RoomWindow());
-    EXPECT_TRUE(hall_->CloseLeavesRoom()) << "any entry answer makes the next close leave";
-  }
-  // The lookup went to the hall service, the entry to the room's server.
-  const auto entries = peer_->SentWith(wire::RoomEntryRequest::kCmd);
-  ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(entries.back().address, Address("127.0.0.1"));
+// Each refusal's text is the controller's (hall_controller_test); the window
+// locks the room list while entering and gives it back with no room tab.
+TEST_F(ScriptedHall, ARefusedEntryLocksTheRoomListWhileEnteringAndGivesItBack) {
+  EntryResult(3);
+  hall_->StartRoomEntry(305, QString(), 0);
+  EXPECT_TRUE(hall_->Entering());
+  EXPECT_FALSE(hall_->RoomListEnabled());
+  ASSERT_TRUE(RunUntil([&] { return !boxes_.boxes.empty(); }));
+  EXPECT_EQ(boxes_.boxes[0].text, QStringLiteral("登陆失败,房间已满"));
+  EXPECT_FALSE(hall_->Entering());
+  EXPECT_TRUE(hall_->RoomListEnabled());
+  EXPECT_FALSE(hall_->RoomWindow());
+  EXPECT_FALSE(hall_->findChild<QWidget*>(QStringLiteral("tab5"))->isVisibleTo(hall_.get()));
 }
 
 TEST_F(ScriptedHall, PasswordRoomAsksAndEntersWithTheTypedPassword) {

@@ -2,11 +2,18 @@
 // commands, game start, favourites, dialog checks, the updater.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "foundation/configuration.h"
+#include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
 #include "shell/hall_links.h"
 #include "shell/login_logic.h"
@@ -14,6 +21,7 @@
 #include "shell/registration_window.h"
 #include "shell/settings_window.h"
 #include "shell/start_up.h"
+#include "shell/web_view.h"
 #include "shell_test_env.h"
 #include "wheel/rotora_parameters.h"
 
@@ -50,6 +58,59 @@ TEST(ServerChoice, LastDigitOfTheSecondsPicksAmongTheAnsweredServers) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(slotArray[static_cast<std::size_t>(*chosen)].ServerIndex, *c.chosenEntry) << "second " << c.second;
   }
+}
+
+// Every view shares at most two renderer processes; flags given in the
+// environment are kept and win.
+TEST(WebEngine, FlagsShareRendererProcesses) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "--disable-gpu --renderer-process-limit=2"},
+      {"--disable-gpu", "--disable-gpu --renderer-process-limit=2"},
+      {"--foo --renderer-process-limit=5", "--foo --renderer-process-limit=5 --disable-gpu"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WebEngineFlags(c.given), QByteArray(c.expected)) << c.given;
+}
+
+// Qt's own dialogs and buttons speak the interface's language.
+TEST(QtTranslations, DialogButtonsAreChinese) {
+  orv::testing::EnsureApp();
+  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+    GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+  QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  // The other tests of this program see Qt's own texts again.
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+}
+
+// Inside the web views "宋体" finds the same CJK font as in the widgets
+// (fontconfig alone gives a Latin font without Chinese characters).
+TEST(WebEngine, FontConfigGivesTheTextsFontsACjkStandIn) {
+  orv::testing::EnsureApp();
+  const QString xml = WebFontConfig();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<family>宋体</family><prefer><family>WenQuanYi Micro Hei</family>")));
+  const QStringList cjk = Tdm::CjkFonts();
+  if (std::none_of(cjk.begin(), cjk.end(), [](const QString& f) { return QFontDatabase::hasFamily(f); }))
+    GTEST_SKIP() << "no CJK font installed";
+  QTemporaryDir dir;
+  QFile file(dir.filePath("fonts.conf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(xml.toUtf8());
+  file.close();
+  QProcess match;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FONTCONFIG_FILE", file.fileName());
+  match.setProcessEnvironment(env);
+  match.start("fc-match", {"-f", "%{family}", QStringLiteral("宋体")});
+  if (!match.waitForFinished(10000) || match.exitCode() != 0) GTEST_SKIP() << "no fc-match";
+  const QString family = QString::fromUtf8(match.readAllStandardOutput());
+  EXPECT_TRUE(std::any_of(cjk.begin(), cjk.end(), [&](const QString& f) { return family.contains(f); }))
+      << family.toStdString();
 }
 
 TEST(SavedUserIds, OnlyPositiveIntegersInOrder) {

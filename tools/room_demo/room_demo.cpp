@@ -2,7 +2,9 @@
 // and some chat as if a room server had sent them, and saves a picture of it.
 //   orv_room_demo <deploy folder> [picture.png [idle seconds]]
 //   orv_room_demo <deploy folder> --server picture.png [idle seconds [WIDTHxHEIGHT]]
-// The second form enters a room of an in-process reference server instead.
+//   orv_room_demo <deploy folder> --server-mics picture.png [idle seconds [WIDTHxHEIGHT]]
+// The second form enters a room of an in-process reference server instead;
+// the third also runs its media relay, and three users send on the public mics.
 // Without a picture name the window stays open. With idle seconds, the
 // processor time the program uses while it sits idle in the room afterwards
 // is measured and printed. Run under Xvfb for the
@@ -36,7 +38,8 @@ class NoResolver : public orv::foundation::HostResolver {
 
 template <class R>
 void Feed(orv::room::TfrmbMainForm& w, const R& record) {
-  const auto b = orv::wire::encode(record);
+  auto b = orv::wire::encode(record);
+  orv::wire::stampServerAndRoom(b, 0, w.Room().Session().RoomInfo.roomId);
   w.Room().Queue().Push(1, 0, b.data(), static_cast<std::int32_t>(b.size()), 7001);
 }
 
@@ -61,18 +64,19 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: orv_room_demo <deploy folder> [picture.png [idle seconds]] | <deploy folder> --server "
-                 "picture.png [idle seconds]\n");
+                 "picture.png [idle seconds [WIDTHxHEIGHT]] | <deploy folder> --server-mics picture.png ...\n");
     return 2;
   }
   const QString deploy = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-  if (argc >= 4 && QByteArray(argv[2]) == "--server") {
+  const bool liveMics = argc >= 4 && QByteArray(argv[2]) == "--server-mics";
+  if (argc >= 4 && (QByteArray(argv[2]) == "--server" || liveMics)) {
     QSize size(1100, 720);
     if (argc > 5) {
       const QList<QByteArray> wh = QByteArray(argv[5]).split('x');
       if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     return orv::room_demo::RunServerRoom(app, deploy, QString::fromLocal8Bit(argv[3]),
-                                         argc > 4 ? std::atoi(argv[4]) : 0, size);
+                                         argc > 4 ? std::atoi(argv[4]) : 0, size, liveMics);
   }
   QTemporaryDir data;
   NoResolver resolver;

@@ -15,6 +15,9 @@
 #include <mutex>
 #include <optional>
 
+#include "av/gst/gst_av_engine.h"
+#include "av/gst/media_sender.h"
+#include "av/port_mapped_engine.h"
 #include "demo_art.h"
 #include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
@@ -25,6 +28,7 @@
 #include "room/ui/room_window.h"
 #include "server/app/server_app.h"
 #include "server/app/server_options.h"
+#include "server/media/media_relay.h"
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
@@ -76,13 +80,14 @@ class HallInbox {
 
 // A user of the demo: its configuration and session, the hall login and the room admission.
 struct DemoUser {
-  DemoUser(const QString& appDir, const QString& settingsDir, server::ServerApp& server, DottedResolver& resolver) {
+  DemoUser(const QString& appDir, const QString& settingsDir, server::ServerApp& server, DottedResolver& resolver,
+           std::shared_ptr<av::AvEngine> engine = {}) {
     foundation::TCFGPlaces places;
     places.configDir = appDir + "Config";
     places.settingsDir = settingsDir;
     places.resolver = &resolver;
     cfg = std::make_unique<foundation::TCFG>(places);
-    session = foundation::TBChatCFG::Create({}, appDir, settingsDir);
+    session = foundation::TBChatCFG::Create(std::move(engine), appDir, settingsDir);
     hall =
         std::make_unique<protocol::THallNetMng>(*cfg, *session, std::make_shared<ProbePortMapping>(server.ProbePort()));
     hall->SetReceiver(inbox.Receiver());
@@ -148,7 +153,8 @@ double CpuMs(int who = RUSAGE_SELF) {
 
 }  // namespace
 
-int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds, QSize size) {
+int RunServerRoom(QApplication& app, const QString& deploy, const QString& picture, int idleSeconds, QSize size,
+                  bool liveMics) {
   QTemporaryDir data;
   server::ServerOptions o;
   o.dbPath = data.filePath("server.db").toStdString();
@@ -158,7 +164,8 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   o.gamePort = 0;
   o.anyRoomPorts = true;
   o.presencePort = 0;
-  o.media = false;
+  o.media = liveMics;
+  o.mediaEphemeralPorts = true;
   o.web = false;
   o.hashCost = server::HashCost::Minimal;
   server::ServerApp server(o);
@@ -166,6 +173,21 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   if (!server.Start(&error)) {
     std::fprintf(stderr, "the server did not start: %s\n", error.c_str());
     return 1;
+  }
+  // Live mics: the synthetic camera and tone, carried to the relay's free ports.
+  std::shared_ptr<av::AvEngine> engine;
+  if (liveMics) {
+    av::GstEngineOptions options;
+    options.synthetic = true;
+    std::shared_ptr<av::AvEngine> gst = av::CreateGstAvEngine(options, &error);
+    if (!gst) {
+      std::fprintf(stderr, "the GStreamer engine cannot run: %s\n", error.c_str());
+      return 1;
+    }
+    engine = std::make_shared<av::PortMappedEngine>(gst, [&server](std::uint16_t port) {
+      const std::uint16_t local = server.Media() ? server.Media()->LocalPort(port) : 0;
+      return local != 0 ? local : port;
+    });
   }
   const QString appDir = data.filePath("app") + "/";
   if (!CopyDeploy(deploy, appDir, server.PresencePort())) {
@@ -177,7 +199,7 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   std::vector<std::unique_ptr<DemoUser>> users;
   // Users without a window: their own room managers log in and chat.
   const auto enterWithoutWindow = [&](std::int32_t id, const char* password) -> DemoUser* {
-    auto u = std::make_unique<DemoUser>(appDir, data.filePath(QStringLiteral("s%1").arg(id)), server, resolver);
+    auto u = std::make_unique<DemoUser>(appDir, data.filePath(QStringLiteral("s%1").arg(id)), server, resolver, engine);
     if (!u->LogInAndAdmit(id, QString::fromLatin1(password), kRoom)) {
       std::fprintf(stderr, "user %d could not enter the room\n", id);
       return nullptr;
@@ -191,7 +213,7 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
     if (!enterWithoutWindow(id, pw)) return 1;
 
   // The user with the window: 小明.
-  DemoUser me(appDir, data.filePath("me"), server, resolver);
+  DemoUser me(appDir, data.filePath("me"), server, resolver, engine);
   if (!me.LogInAndAdmit(10001, QStringLiteral("123456"), kRoom)) {
     std::fprintf(stderr, "the window's user could not enter the room\n");
     return 1;
@@ -209,6 +231,26 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
     for (auto& u : users) u->room->Tick();
   });
   presence.start(1000);
+
+  // Live mics: the first three users take the public mics one after the
+  // other, each sending his own picture of the synthetic camera.
+  static const char* const kMicPatterns[] = {"smpte", "ball", "pinwheel"};
+  std::size_t micsTaken = 0;
+  QTimer micTimer;
+  QObject::connect(&micTimer, &QTimer::timeout, [&] {
+    if (micsTaken == 3) {
+      micTimer.stop();
+      return;
+    }
+    DemoUser& u = *users[micsTaken];
+    u.room->MicRequest(static_cast<std::uint8_t>(wire::MicState::Public), 0);
+    u.session->AvSender->SetSessionProof({av::MediaProof::Kind::kRoomSession, u.session->SessionKey});
+    u.session->AvSender->Connect(u.session->GetUserId(), me.cfg->ServerIp, server::MediaPorts::kPublic[micsTaken]);
+    // The camera exists once the sender runs.
+    auto* mapped = dynamic_cast<av::PortMappedSender*>(u.session->AvSender.get());
+    if (auto* core = mapped ? av::SenderCore(mapped->Inner()) : nullptr) core->SetTestPattern(kMicPatterns[micsTaken]);
+    ++micsTaken;
+  });
 
   // The script: two more arrive, then chat from everybody, then one leaves.
   int step = 0;
@@ -242,7 +284,10 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
         window.SendChat();
         break;
       }
-      case 9: users[3]->room->LeaveRoom(); break;
+      case 9:
+        users[3]->room->LeaveRoom();
+        if (liveMics) micTimer.start(300);
+        break;
       case 10:
         window.InputBox().setPlainText(QStringLiteral("这个输入框里有表情 "));
         window.InputBox().moveCursor(QTextCursor::End);
@@ -256,7 +301,9 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   QTimer poll;
   int settled = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool done = script.isActive() == false && step > 10 && window.Room().Queue().Size() == 0 &&
+    const bool micsLive = !liveMics || (window.PublicMic(1).HasFrame() && window.PublicMic(2).HasFrame() &&
+                                        window.PublicMic(3).HasFrame());
+    const bool done = micsLive && script.isActive() == false && step > 10 && window.Room().Queue().Size() == 0 &&
                       window.PublicView().Ready() && window.PrivateView().Ready() &&
                       window.PublicView().PendingCount() == 0 && window.PrivateView().PendingCount() == 0;
     if (!done || ++settled < 10) return;

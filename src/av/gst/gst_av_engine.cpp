@@ -55,6 +55,7 @@ class GstRoomSender final : public RoomAvSender {
       : core_(std::move(d), Frame::kRoomWidth, Frame::kRoomHeight), settings_(std::move(settings)) {}
   std::int32_t GetValue() const override { return core_.Level(); }
   void SetFrameHandler(FrameHandler h) override { core_.SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { core_.SetProof(proof); }
   void Connect(std::int32_t u, std::uint32_t ip, std::uint16_t port) override { core_.Connect(u, ip, port); }
   void Stop() override { core_.Stop(); }
   void ShowSettings() override {
@@ -81,6 +82,7 @@ class GstRoomReceiver final : public RoomAvReceiver {
       : core_(std::move(d), Frame::kRoomWidth, Frame::kRoomHeight, kRoomDelayMs) {}
   std::uint16_t GetValue() const override { return static_cast<std::uint16_t>(core_.Level()); }
   void SetFrameHandler(FrameHandler h) override { core_.SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { core_.SetProof(proof); }
   void Connect(std::int32_t u, std::uint32_t ip, std::uint16_t port) override { core_.Connect(u, ip, port); }
   void Stop() override { core_.Stop(); }
   void Apply() override { core_.Apply(); }
@@ -97,6 +99,7 @@ class GstImSender final : public ImAvSender {
   explicit GstImSender(std::shared_ptr<MediaDevices> d) : core_(std::move(d), Frame::kImWidth, Frame::kImHeight) {}
   std::int32_t GetValue() const override { return core_.Level(); }
   void SetFrameHandler(FrameHandler h) override { core_.SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { core_.SetProof(proof); }
   // The own panel shows the camera for as long as the call sends.
   void Connect(std::int32_t u, std::uint32_t ip, std::uint16_t port) override {
     core_.Connect(u, ip, port);
@@ -115,6 +118,7 @@ class GstImReceiver final : public ImAvReceiver {
       : core_(std::move(d), Frame::kImWidth, Frame::kImHeight, kImDelayMs) {}
   std::int32_t GetValue() const override { return core_.Level(); }
   void SetFrameHandler(FrameHandler h) override { core_.SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { core_.SetProof(proof); }
   void Connect(std::int32_t u, std::uint32_t ip, std::uint16_t port) override { core_.Connect(u, ip, port); }
   void Stop() override { core_.Stop(); }
 

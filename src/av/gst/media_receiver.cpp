@@ -74,7 +74,7 @@ void MediaReceiver::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t
     ok = p->Play(&error);
   }
   if (ok) {
-    auto link = std::make_unique<UdpLink>(UdpLink::Role::kReceiver, userId, ip, port);
+    auto link = std::make_unique<UdpLink>(UdpLink::Role::kReceiver, userId, proof_, ip, port);
     link->OnVideo([this](std::span<const std::uint8_t> d) { Push("vsrc", d); });
     link->OnAudio([this](std::span<const std::uint8_t> d) { Push("asrc", d); });
     link->OnSource([this](std::int32_t user) { sourceUser_ = user; });

@@ -33,6 +33,11 @@ class MediaReceiver {
 
   std::int32_t Level() const;
   void SetFrameHandler(FrameHandler handler) { handler_.set(std::move(handler)); }
+  // The proof the next Connect shows the relay.
+  void SetProof(MediaProof proof) {
+    std::lock_guard lock(mutex_);
+    proof_ = proof;
+  }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port);
   void Stop();
   void Apply();
@@ -60,6 +65,7 @@ class MediaReceiver {
   std::unique_ptr<UdpLink> link_;
   std::int32_t delayMs_;
   std::string lastError_;
+  MediaProof proof_;
   GstElement* videoSource_ = nullptr;  // owned by the pipeline
   GstElement* audioSource_ = nullptr;
 

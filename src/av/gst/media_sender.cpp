@@ -57,7 +57,7 @@ std::int32_t MediaSender::Level() const {
 
 void MediaSender::Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) {
   std::lock_guard lock(mutex_);
-  auto link = std::make_shared<UdpLink>(UdpLink::Role::kPublisher, userId, ip, port);
+  auto link = std::make_shared<UdpLink>(UdpLink::Role::kPublisher, userId, proof_, ip, port);
   std::string error;
   if (!link->Open(&error)) {
     lastError_ = error;

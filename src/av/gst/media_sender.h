@@ -30,6 +30,11 @@ class MediaSender {
   std::int32_t Level() const;
   void SetFrameHandler(FrameHandler handler) { handler_.set(std::move(handler)); }
   // Sends to the relay at ip:port as `userId` (capture starts if it was off).
+  // The proof the next Connect shows the relay.
+  void SetProof(MediaProof proof) {
+    std::lock_guard lock(mutex_);
+    proof_ = proof;
+  }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port);
   // Ends sending, capture and the local pictures.
   void Stop();
@@ -63,6 +68,7 @@ class MediaSender {
   std::shared_ptr<UdpLink> link_;
   std::string deviceName_;
   std::string lastError_;
+  MediaProof proof_;
   bool videoOn_ = true, audioOn_ = true, song_ = false;
 
   std::mutex linkMutex_;  // link_ as the streaming threads read it

@@ -15,15 +15,15 @@
 
 namespace orv::av::gst {
 
-UdpLink::UdpLink(Role role, std::int32_t userId, std::uint32_t ip, std::uint16_t port)
-    : role_(role), userId_(userId), ip_(ip), port_(port) {}
+UdpLink::UdpLink(Role role, std::int32_t userId, MediaProof proof, std::uint32_t ip, std::uint16_t port)
+    : role_(role), userId_(userId), proof_(proof), ip_(ip), port_(port) {}
 
 UdpLink::~UdpLink() {
   running_ = false;
   if (thread_.joinable()) thread_.join();
   if (fd_ >= 0) {
     if (role_ == Role::kReceiver) {
-      const auto bye = RelayMessage{RelayMessage::Kind::kBye, userId_}.encode();
+      const auto bye = RelayMessage{RelayMessage::Kind::kBye, userId_, proof_}.encode();
       Send(bye);
     }
     ::close(fd_);
@@ -65,7 +65,7 @@ void UdpLink::Send(std::span<const std::uint8_t> packet) {
 
 void UdpLink::Greet() {
   const auto kind = role_ == Role::kPublisher ? RelayMessage::Kind::kHello : RelayMessage::Kind::kSubscribe;
-  Send(RelayMessage{kind, userId_}.encode());
+  Send(RelayMessage{kind, userId_, proof_}.encode());
 }
 
 void UdpLink::Run() {

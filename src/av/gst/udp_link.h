@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "av/relay_protocol.h"
+
 namespace orv::av::gst {
 
 class UdpLink {
@@ -18,8 +20,9 @@ class UdpLink {
   enum class Role { kPublisher, kReceiver };
   using PacketHandler = std::function<void(std::span<const std::uint8_t>)>;
 
-  // `ip`: the relay's address as the records carry it (network order value).
-  UdpLink(Role role, std::int32_t userId, std::uint32_t ip, std::uint16_t port);
+  // `ip`: the relay's address as the records carry it (network order value);
+  // `proof`: what the hello or subscribe shows the relay to act for `userId`.
+  UdpLink(Role role, std::int32_t userId, MediaProof proof, std::uint32_t ip, std::uint16_t port);
   ~UdpLink();  // a receiver says goodbye; the thread ends
   UdpLink(const UdpLink&) = delete;
   UdpLink& operator=(const UdpLink&) = delete;
@@ -40,6 +43,7 @@ class UdpLink {
 
   Role role_;
   std::int32_t userId_;
+  MediaProof proof_;
   std::uint32_t ip_;
   std::uint16_t port_;
   int fd_ = -1;

@@ -98,13 +98,22 @@ void TEwebView::Flush() {
 }
 
 void TEwebView::InsertHtml(const QString& html) {
-  RunInOwnWorld(QStringLiteral("(function(h){var b=document.body;if(!b)return -1;"
-                               "if(b.innerHTML.length>%1)b.innerHTML='';"
+  // Past the bound the oldest lines go first (every piece is one block of the
+  // body); a single line longer than the bound alone is cut to its text with
+  // a visible mark, so one long message never wipes the others' history.
+  RunInOwnWorld(QStringLiteral("(function(h,max,mark){var b=document.body;if(!b)return -1;"
                                "b.insertAdjacentHTML('beforeend',h);"
+                               "while(b.innerHTML.length>max&&b.childNodes.length>1)b.removeChild(b.firstChild);"
+                               "if(b.innerHTML.length>max){var t=b.textContent,n=max;"
+                               "var d=document.createElement('div'),s=document.createTextNode(''),"
+                               "m=document.createElement('span');"
+                               "m.className='orv-cut';m.style.color='#808080';m.textContent=mark;"
+                               "d.appendChild(s);d.appendChild(m);b.innerHTML='';b.appendChild(d);"
+                               "do{n=Math.floor(n*0.9);s.data=t.slice(0,n);}while(b.innerHTML.length>max&&n>0);}"
                                "window.scrollTo(0,document.documentElement.scrollHeight);"
-                               "return b.innerHTML.length;})(%2)")
+                               "return b.innerHTML.length;})(%2,%1,%3)")
                     .arg(kViewResetLength)
-                    .arg(ScriptText(html)));
+                    .arg(ScriptText(html), ScriptText(QString::fromUtf8(kViewCutMark))));
 }
 
 void TEwebView::Clear() {

@@ -2,8 +2,8 @@
 // TEwebView: writes HTML pieces into an embedded browser view. Appended
 // pieces are prepared (program folder, stand-in for missing local pictures),
 // queued, and written in one insertion per event-loop turn through a script
-// of the program's own world; the body is emptied as a whole once it has
-// grown past 22528 characters. The owner attaches the view, and keeps it.
+// of the program's own world; past 22528 characters the oldest lines are
+// dropped, and a single longer line is cut with a visible mark. The owner attaches the view, and keeps it.
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,8 @@ namespace orv::room {
 
 TbChatReceiverForm::TbChatReceiverForm(int number, std::shared_ptr<av::AvEngine> engine, const QPixmap& idle,
                                        QWidget* parent)
-    : TVideoWindowFrame(std::move(engine), idle, {{178, 186}, {176, 144}}, parent), number_(number) {
+    : TVideoWindowFrame(VideoWindowKind::PublicMic, std::move(engine), idle, {{178, 186}, {176, 144}}, parent),
+      number_(number) {
   setObjectName(QStringLiteral("bChatReceiverForm%1").arg(number));
   setWindowTitle(QStringLiteral("%1号麦").arg(number));
 }

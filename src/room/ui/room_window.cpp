@@ -1,9 +1,10 @@
 #include "room/ui/room_window.h"
 
+#include "room/background_address.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QSplitter>
@@ -13,6 +14,7 @@
 #include "foundation/deploy_path.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
+#include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
 #include "room/user_menu_rules.h"
 
@@ -32,7 +34,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   // The views collect what is appended until their browsers are attached at the first showing.
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
-  BuildVideoWindows(art.videoIdle);
+  BuildVideoWindows(art.videoIdle, art.videoLogo);
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -68,7 +70,9 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(&Timer_Ani, &QTimer::timeout, this, [this] {
     if (!delegate_->Animated()) return;  // no animated rank icons: nothing to redraw
     delegate_->SetFrame(aniTick_++ % 10);
-    List_user->viewport()->update();
+    // Every list draws the rank icons; only those on screen need the new frame.
+    for (QListView* list : {List_user, List_Mng, List_Mic})
+      if (list->isVisible()) list->viewport()->update();
   });
   Timer_Ani.setInterval(600);
   connect(&Timer1, &QTimer::timeout, this, [this] {
@@ -106,6 +110,7 @@ void TfrmbMainForm::BuildWidgets() {
   pnl_RoomMsg->setMinimumHeight(20);
   L_RoomMsg = new QLabel(pnl_RoomMsg);
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
+  L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
   top->addWidget(pnl_RoomMsg, 1);
   L_UserMoney = new QLabel(pnl_Room);
   L_UserMoney->setObjectName(QStringLiteral("L_UserMoney"));
@@ -228,28 +233,34 @@ void TfrmbMainForm::BuildWidgets() {
     pop_Tools->popup(QCursor::pos());
   });
   connect(btnFont, &QPushButton::clicked, this, [this] {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, input_->font(), this);
-    if (!ok) return;
+    ChatFontDialog dialog(input_->font(), input_->ChatColor(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QFont f = dialog.SelectedFont();
     if (f.pointSize() > kMaxFontPoints) f.setPointSize(kMaxFontPoints);
-    input_->SetChatFont(f, input_->ChatColor());
+    input_->SetChatFont(f, dialog.SelectedColor());
     cfg_.ChatFont.Name = f.family();
     cfg_.ChatFont.Size = f.pointSize();
+    cfg_.ChatFont.setColor(dialog.SelectedColor());
   });
 }
 
-void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle) {
+void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle, const QImage& logo) {
   // The local video window first: it holds the camera list the others rely on.
   bChatSenderForm = new TbChatSenderForm(session_.Engine, cfg_.VideoDriveName, this);
   auto* videoLayout = static_cast<QVBoxLayout*>(pnl_Video->layout());
   for (int i = 0; i < 3; ++i) {
     auto* mic = new TbChatReceiverForm(i + 1, session_.Engine, idle, pnl_Video);
+    mic->SetLogo(logo);
     mic->CreateReceiver();
     videoLayout->insertWidget(i, mic, 0, Qt::AlignLeft);
     mics_[static_cast<std::size_t>(i)] = mic;
   }
   pnl_Video->setMinimumWidth(mics_[0]->width());
+  micControls_ = new RoomMicControls(*room_, mics_, *bChatSenderForm, *pg, *this);
+  videoLayout->insertWidget(3, &micControls_->MicStateButton(), 0, Qt::AlignLeft);
+  micControls_->MicStateButton().setFixedWidth(mics_[0]->width());
   frmgMicRcvForm = new TfrmgMicRcvForm(session_.Engine, idle, this);
+  frmgMicRcvForm->AttachSession(&session_);
   frmgMicRcvForm->CreateReceiver();
   // The broadcast is heard: its sound is on from the start.
   session_.SetAudioEnabled(true);
@@ -376,12 +387,16 @@ void TfrmbMainForm::showEvent(QShowEvent* e) {
 
 void TfrmbMainForm::closeEvent(QCloseEvent* e) {
   Timer_Scroll.stop();
+  room_->StopReceiving();
   ExitRoom();
   e->accept();
 }
 
 void TfrmbMainForm::StartRoom() { room_->StartRoom(); }
-void TfrmbMainForm::ExitRoom() { room_->ExitRoom(); }
+void TfrmbMainForm::ExitRoom() {
+  micControls_->StopPublicMics();
+  room_->ExitRoom();
+}
 
 ChatSendOutcome TfrmbMainForm::SendChat() {
   ChatSendContext c = room_->MakeSendContext();
@@ -503,9 +518,13 @@ void TfrmbMainForm::RoomEntered() {
   L_Score->setText(QString::number(session_.CurrentUser.Info.score));
   const std::string* backgrounds[] = {&room.publicBgUrl, &room.privateBgUrl, &room.loudspeakerBgUrl, &room.giftBgUrl,
                                       &room.gift2BgUrl};
-  for (std::size_t i = 0; i < views_.size(); ++i)
-    if (!backgrounds[i]->empty()) views_[i]->SetBackground(QString::fromStdString(*backgrounds[i]));
+  const QStringList origins = BackgroundOrigins(cfg_);
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const QString address = QString::fromStdString(*backgrounds[i]);
+    if (IsAllowedBackground(address, origins)) views_[i]->SetBackground(address);
+  }
   Timer_Ani.start();
+  micControls_->StartPublicMics();
 }
 
 void TfrmbMainForm::UsersChanged() {

@@ -24,6 +24,7 @@
 #include "room/ui/chat_view.h"
 #include "room/ui/local_video_window.h"
 #include "room/ui/public_mic_window.h"
+#include "room/ui/room_mic_controls.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
@@ -51,6 +52,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TbChatReceiverForm& PublicMic(int number) { return *mics_.at(static_cast<std::size_t>(number - 1)); }
   TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
   TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
+  RoomMicControls& MicControls() { return *micControls_; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -83,7 +85,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   void BuildWidgets();
   void BuildMenus();
   void BuildViews();
-  void BuildVideoWindows(const QPixmap& idle);
+  void BuildVideoWindows(const QPixmap& idle, const QImage& logo);
   void SelectUser(QListView* list, const QModelIndex& index, bool rightButton, const QPoint& globalPos);
   void ViewIp();
   void ViewMoney();
@@ -138,6 +140,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   std::array<TbChatReceiverForm*, 3> mics_{};
   TbChatSenderForm* bChatSenderForm = nullptr;
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
+  RoomMicControls* micControls_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;

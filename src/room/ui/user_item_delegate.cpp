@@ -1,12 +1,20 @@
 #include "room/ui/user_item_delegate.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "foundation/chat_user.h"
 #include "room/room_users.h"
 #include "room/user_list_model.h"
 
 namespace orv::room {
+
+QString UserRowText(const QFontMetrics& metrics, const QString& nick, std::uint32_t userId, bool hidden, int width) {
+  const QString tail = QStringLiteral("(%1)%2").arg(userId).arg(hidden ? QStringLiteral("隐") : QString());
+  const QString full = nick + tail;
+  if (metrics.horizontalAdvance(full) <= width) return full;
+  return metrics.elidedText(nick, Qt::ElideRight, std::max(0, width - metrics.horizontalAdvance(tail))) + tail;
+}
 
 int StateIconOf(const foundation::TBChatUser& user) {
   const int mic = static_cast<int>(user.RoomPart.micState);
@@ -53,11 +61,10 @@ void UserItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   font.setBold(user->Info.userId == currentUserId_);
   p->setFont(font);
   p->setPen(type < typeColors_.size() && typeColors_[type].isValid() ? typeColors_[type] : QColor(Qt::black));
-  const QString nick = QString::fromStdString(user->Info.nickName);
-  const QString text = user->RoomPart.hidden ? QStringLiteral("%1(%2)隐").arg(nick).arg(user->Info.userId)
-                                             : QStringLiteral("%1(%2)").arg(nick).arg(user->Info.userId);
-  p->drawText(QRect(r.left() + 46, r.top() + 3, r.width() - 46 - 24, r.height() - 3), Qt::AlignLeft | Qt::AlignTop,
-              text);
+  const QRect textRect(r.left() + 46, r.top() + 3, r.width() - 46 - 24, r.height() - 3);
+  const QString text = UserRowText(p->fontMetrics(), QString::fromStdString(user->Info.nickName), user->Info.userId,
+                                   user->RoomPart.hidden != 0, textRect.width());
+  p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
   const int state = StateIconOf(*user);
   if (state > 0 && art_.stateIcon) {
     const QPixmap icon = art_.stateIcon(state);

@@ -2,7 +2,10 @@
 // Draws one row of the room's user lists: white background, rank icon, face,
 // "nick(id)" (with "隐" for a hidden user) in the colour of the user's type,
 // bold for the current user, and the state icon at the right.
+#include <QFontMetrics>
+#include <QImage>
 #include <QPixmap>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <array>
 #include <cstdint>
@@ -23,7 +26,12 @@ struct UserListArt {
   std::function<QPixmap(int faceIndex)> face;
   std::function<QPixmap(int stateIcon)> stateIcon;  // 1 … 6
   QPixmap videoIdle;                                // the video windows' picture while they show nobody
+  QImage videoLogo;                                 // drawn into the corner of public and private mic pictures
 };
+
+// The row's text "nick(id)" ("隐" after it for a hidden user) within `width`
+// pixels: a long nick is shortened with "…", the id is always shown whole.
+QString UserRowText(const QFontMetrics& metrics, const QString& nick, std::uint32_t userId, bool hidden, int width);
 
 // The state icon a user shows: 1 on video without a mic, 2 … 6 for mic states 1 … 5, 0 none.
 int StateIconOf(const foundation::TBChatUser& user);

@@ -1,15 +1,41 @@
 #pragma once
-// What the public mic window and the broadcast window share: the title row
-// with the nick label (L_NickName), the picture area (PaintBox1) at (1, 21),
-// the shown user and the zoom sizes, and the window's AV receiver.
+// What the three video window classes share: the title row with the nick
+// label (L_NickName), the picture area (PaintBox1) at (1, 21), the volume bar
+// (img_volume), the shown user, the zoom sizes, and the window's AV receiver
+// with its frame routine. Pictures arrive on an engine thread; the window
+// converts them there (logo, contrast) and shows them on its own thread.
+#include <QImage>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "av/av_engine.h"
 #include "room/ui/video_paint_box.h"
 
+namespace orv::foundation {
+class TBChatCFG;
+}
+
 namespace orv::room {
+
+enum class VideoWindowKind { PublicMic, PrivateMic, Broadcast };
+
+// The volume bar: the share of its width the last level filled.
+class TVolumeBar final : public QWidget {
+ public:
+  explicit TVolumeBar(QWidget* parent);
+  void SetPercent(int percent);
+  int Percent() const { return percent_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int percent_ = 0;
+};
 
 class TVideoWindowFrame : public QWidget {
  public:
@@ -18,30 +44,83 @@ class TVideoWindowFrame : public QWidget {
     QSize zoom0Client;
     QSize zoom0Picture;
   };
+  static constexpr int kLevelIntervalMs = 100;
+  static constexpr std::int32_t kOwnDelayMs = 300;
+  static constexpr std::int32_t kOtherDelayMs = 2000;
 
-  TVideoWindowFrame(std::shared_ptr<av::AvEngine> engine, const QPixmap& idle, Sizes sizes, QWidget* parent);
+  TVideoWindowFrame(VideoWindowKind kind, std::shared_ptr<av::AvEngine> engine, const QPixmap& idle, Sizes sizes,
+                    QWidget* parent);
+  // No frame routine runs once the window is gone.
+  ~TVideoWindowFrame() override;
 
-  // Creates the AV receiver (once).
+  // The session the window asks for the current user and his own sound level.
+  void AttachSession(const foundation::TBChatCFG* session) { session_ = session; }
+  // The logo drawn into the bottom-right corner of public and private pictures.
+  void SetLogo(QImage logo);
+
+  // Creates the AV receiver (once) and registers the frame routine with it.
   void CreateReceiver();
   void SetCaption(const QString& text);
   QString Caption() const { return L_NickName->text(); }
+  // The user shown (0: nobody); an unchanged id does nothing.
+  void SetMicUser(std::int32_t userId);
+  // Receives the stream at ip:port as the current user.
+  void StartReceive(std::uint32_t ip, std::uint16_t port);
+  void StopReceive();
+  bool Receiving() const { return receiving_; }
+  // A picture of the own camera (kind 9991), relayed by the room window.
+  void ShowLocalFrame(const av::Frame& frame);
   // Resizes for zoom 0, 1 or 2 (other values are clamped).
   void SetZoom(int zoom);
   int Zoom() const { return zoom_; }
   std::int32_t UserId() const { return userId_; }
+  bool HasFrame() const { return hasFrame_ && frameUserId_ == userId_; }
+  bool PictureOn() const { return pictureOn_; }
+  bool SoundOn() const { return soundOn_; }
+  void SetPictureOn(bool on) { pictureOn_ = on; }
+  void SetSoundOn(bool on);
+  int LastLevel() const { return lastLevel_; }
   av::RoomAvReceiver* Receiver() const { return receiver_.get(); }
   TVideoPaintBox& PictureArea() { return *PaintBox1; }
+  TVolumeBar& VolumeBar() { return *img_volume; }
+  VideoWindowKind Kind() const { return kind_; }
 
  protected:
   std::int32_t userId_ = 0;
 
  private:
+  // Engine thread: the picture as the window shows it; posts it to the window.
+  void OnFrame(const av::Frame& frame);
+  // Window thread: shows the newest posted picture.
+  void TakeFrame();
+  void UpdateLevel();
+  std::int32_t CurrentUserId() const;
+
+  const VideoWindowKind kind_;
   std::shared_ptr<av::AvEngine> engine_;
   std::shared_ptr<av::RoomAvReceiver> receiver_;
+  const foundation::TBChatCFG* session_ = nullptr;
   Sizes sizes_;
   int zoom_ = 0;
+  bool receiving_ = false;
+  bool pictureOn_ = true;
+  bool soundOn_ = true;
+  bool hasFrame_ = false;
+  std::int32_t frameUserId_ = 0;
+  int lastLevel_ = 99;
+  std::uint32_t mediaIp_ = 0;
+  std::uint16_t mediaPort_ = 0;
+
+  std::mutex frameMutex_;  // the two below, between the engine thread and the window
+  QImage logo_;
+  QImage posted_;
+  std::int32_t postedUser_ = 0;
+  std::atomic<bool> takePending_{false};
+
   QLabel* L_NickName = nullptr;
   TVideoPaintBox* PaintBox1 = nullptr;
+  TVolumeBar* img_volume = nullptr;
+  QTimer Timer1;
 };
 
 }  // namespace orv::room

@@ -24,8 +24,9 @@ class MediaGrants {
   // (a public or private microphone port), or the site-wide broadcast grant
   // (the broadcast port).
   virtual bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const = 0;
-  // Whether `ipv4` (host order) is the address the user's session is bound to.
-  virtual bool IsUserAt(std::int32_t userId, std::uint32_t ipv4) const = 0;
+  // Whether `sessionKey` is the key of the user's session and that session is
+  // bound to `ipv4` (host order): the proof that a media client acts for him.
+  virtual bool HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const = 0;
 };
 
 }  // namespace orv::server

@@ -37,6 +37,10 @@ struct RelayLimits {
   std::chrono::milliseconds grantRecheck{500};  // a publisher's grant is asked again this often
   std::size_t maxPublishers = 256;              // per port, all rooms together
   std::size_t maxSubscribers = 4096;            // per port, all rooms together
+  // Per port: the sockets one user may publish or listen from (a new one
+  // replaces his least recently heard), and the sockets one address may hold.
+  std::size_t maxPerUser = 4;
+  std::size_t maxPerAddress = 64;
 };
 
 class RelayPort {
@@ -61,21 +65,28 @@ class RelayPort {
   static constexpr std::int32_t kEveryRoom = -1;
   struct Publisher {
     std::int32_t userId = 0;
+    av::MediaProof proof;
     std::int32_t room = 0;
     Clock::time_point heard, checked;
   };
   struct Subscriber {
     std::int32_t userId = 0;
+    av::MediaProof proof;
     std::int32_t room = 0;
     Clock::time_point heard;
   };
 
+  // Whether `proof` shows that the sender at `from` acts for the user.
+  bool Proves(std::int32_t userId, av::MediaProof proof, Endpoint from) const;
   // The room the user may publish to from `from`; none when he may not.
-  std::optional<std::int32_t> PublishRoom(std::int32_t userId, Endpoint from) const;
-  std::optional<std::int32_t> ListenRoom(std::int32_t userId, Endpoint from) const;
-  void OnHello(Endpoint from, std::int32_t userId, Clock::time_point now, RelayOutput& out);
-  void OnSubscribe(Endpoint from, std::int32_t userId, Clock::time_point now, RelayOutput& out);
-  void OnBye(Endpoint from, std::int32_t userId);
+  std::optional<std::int32_t> PublishRoom(std::int32_t userId, av::MediaProof proof, Endpoint from) const;
+  std::optional<std::int32_t> ListenRoom(std::int32_t userId, av::MediaProof proof, Endpoint from) const;
+  // Room for one more socket of `userId` at `from`: his oldest goes when he is
+  // at his limit; false when the address is at its limit.
+  bool MakeRoomFor(std::int32_t userId, Endpoint from, Clock::time_point now);
+  void OnHello(Endpoint from, const av::RelayMessage& m, Clock::time_point now, RelayOutput& out);
+  void OnSubscribe(Endpoint from, const av::RelayMessage& m, Clock::time_point now, RelayOutput& out);
+  void OnBye(Endpoint from, const av::RelayMessage& m);
   void OnRtp(Endpoint from, Clock::time_point now, RelayOutput& out);
   static std::array<std::uint8_t, av::RelayMessage::kLength> SourceMessage(std::int32_t userId);
 

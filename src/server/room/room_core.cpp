@@ -314,9 +314,9 @@ bool RoomCore::MayPublish(std::int32_t userId, std::uint16_t mediaPort) const {
   return false;
 }
 
-bool RoomCore::IsUserAt(std::int32_t userId, std::uint32_t ipv4) const {
+bool RoomCore::HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const {
   const std::optional<Session> s = sessions_.Find(userId);
-  return s && s->address == htonl(ipv4);
+  return s && s->key != 0 && s->key == sessionKey && s->address == htonl(ipv4);
 }
 
 std::int32_t RoomCore::Online(std::int32_t roomId) const {

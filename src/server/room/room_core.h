@@ -93,7 +93,7 @@ class RoomCore final : public MediaGrants {
   // MediaGrants
   std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const override;
   bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const override;
-  bool IsUserAt(std::int32_t userId, std::uint32_t ipv4) const override;
+  bool HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const override;
 
   // For tests and the server's summary.
   std::int32_t Online(std::int32_t roomId) const;

@@ -1,0 +1,79 @@
+#include "room/ui/room_mic_controls.h"
+
+#include <QCursor>
+
+#include "foundation/session_state.h"
+#include "room/room_controller.h"
+
+namespace orv::room {
+
+RoomMicControls::RoomMicControls(RoomController& room, std::array<TbChatReceiverForm*, 3> mics,
+                                 TbChatSenderForm& localVideo, QTabWidget& lists, QWidget& owner)
+    : QObject(&owner), room_(room), mics_(mics), localVideo_(localVideo), lists_(lists) {
+  B_Mic_State = new QPushButton(QStringLiteral("麦克风"), &owner);
+  B_Mic_State->setObjectName(QStringLiteral("B_Mic_State"));
+  BuildMenu(owner);
+  connect(B_Mic_State, &QPushButton::clicked, this, [this] {
+    if (room_.Mics().OpenMicMenu()) pop_Mic->popup(QCursor::pos());
+  });
+  for (auto* mic : mics_) mic->AttachSession(&room_.Session());
+  room_.Mics().SetSink(this);
+}
+
+void RoomMicControls::BuildMenu(QWidget& owner) {
+  pop_Mic = new QMenu(&owner);
+  pop_Mic->setObjectName(QStringLiteral("pop_Mic"));
+  const auto action = [this](const char* name, const QString& text) {
+    auto* a = pop_Mic->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  auto& mics = room_.Mics();
+  connect(action("A_Pub_mic", QStringLiteral("上公麦")), &QAction::triggered, this,
+          [&mics] { mics.RequestPublicMic(); });
+  pop_Mic->addSeparator();
+  const std::pair<const char*, wire::MicState> kinds[] = {{"A_PrivateMic_NoCertify", wire::MicState::PrivateOpen},
+                                                          {"A_PrivateMic_Vip", wire::MicState::PrivateVip},
+                                                          {"A_PrivateMic_Certiry", wire::MicState::PrivateConfirm}};
+  const QString captions[] = {QStringLiteral("私麦（所有人可连接)"), QStringLiteral("私麦(VIP会员可连接)"),
+                              QStringLiteral("私麦(需确认连接)")};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const wire::MicState kind = kinds[i].second;
+    connect(action(kinds[i].first, captions[i]), &QAction::triggered, this,
+            [&mics, kind] { mics.RequestPrivateMic(kind); });
+  }
+  pop_Mic->addSeparator();
+  action("A_gMic", QStringLiteral("全站直播"));
+  pop_Mic->addSeparator();
+  connect(action("A_NoMic", QStringLiteral("下麦")), &QAction::triggered, this, [&mics] { mics.ReleaseMic(); });
+}
+
+void RoomMicControls::StartPublicMics() {
+  const auto& addresses = room_.Session().PublicMics;
+  for (std::size_t i = 0; i < mics_.size(); ++i) mics_[i]->StartReceive(addresses[i].ip, addresses[i].port);
+}
+
+void RoomMicControls::StopPublicMics() {
+  for (auto* mic : mics_) mic->StopReceive();
+  room_.Mics().Clear();
+}
+
+void RoomMicControls::ShowPublicMic(int number, std::int32_t userId, const QString& caption, std::uint8_t,
+                                    bool userChanged) {
+  if (number < 1 || number > static_cast<int>(mics_.size())) return;
+  TbChatReceiverForm* mic = mics_[static_cast<std::size_t>(number - 1)];
+  mic->SetCaption(caption);
+  if (userChanged) mic->SetMicUser(userId);
+  mic->update();
+}
+
+void RoomMicControls::SetMicQueueCaption(const QString& caption) { lists_.setTabText(kMicQueueTab, caption); }
+
+void RoomMicControls::HideLocalVideo() { localVideo_.hide(); }
+
+void RoomMicControls::SetPublicDelays(std::int32_t milliseconds) {
+  for (auto* mic : mics_)
+    if (auto* r = mic->Receiver()) r->SetDelay(milliseconds);
+}
+
+}  // namespace orv::room

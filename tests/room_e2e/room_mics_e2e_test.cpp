@@ -1,0 +1,237 @@
+// The public microphones end to end: real room windows (offscreen) on the
+// GStreamer engine with its synthetic camera and tone, in one room of an
+// in-process reference server whose media relay serves free ports. A user
+// takes a public mic and the others' first mic window paints his picture;
+// releasing it brings the idle picture back; the mic queue moves up.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <mutex>
+
+#include <cstring>
+
+#include "../av_gst/media_probe.h"
+#include "../server/server_test_env.h"
+#include "av/gst/gst_av_engine.h"
+#include "av/port_mapped_engine.h"
+#include "picture_compare.h"
+#include "room/video_picture.h"
+#include "server/media/media_relay.h"
+#include "support/test_app.h"
+#include "window_user.h"
+
+namespace orv::server {
+namespace {
+
+// The still test picture through VP8 at the engine's rate settles well above this.
+constexpr double kMinPsnrDb = 30.0;
+constexpr int kMediaLimitMs = 40000;  // generous: four clients on a loaded 2-core machine
+const QColor kIdleColour(10, 120, 130);
+const QColor kLogoColour(250, 20, 200);
+constexpr QSize kLogoSize(40, 18);
+
+ServerOptions MediaOptions(const testing::TempDir& dir) {
+  ServerOptions o = testing::TestOptions(dir);
+  o.media = true;
+  o.mediaEphemeralPorts = true;
+  return o;
+}
+
+class RoomMicsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::orv::testing::EnsureApp();
+    std::string error;
+    av::GstEngineOptions options;
+    options.synthetic = true;
+    gst_ = av::CreateGstAvEngine(options, &error);
+    ASSERT_TRUE(gst_) << "the GStreamer engine cannot run here: " << error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    ASSERT_NE(server_.Media(), nullptr);
+    engine_ = std::make_shared<av::PortMappedEngine>(gst_, [this](std::uint16_t port) {
+      const std::uint16_t local = server_.Media()->LocalPort(port);
+      return local != 0 ? local : port;
+    });
+  }
+  void TearDown() override {
+    users_.clear();
+    server_.Stop();
+  }
+
+  static ::orv::room::UserListArt Art() {
+    ::orv::room::UserListArt art;
+    art.videoIdle = QPixmap(176, 144);
+    art.videoIdle.fill(kIdleColour);
+    art.videoLogo = QImage(kLogoSize, QImage::Format_RGB888);
+    art.videoLogo.fill(kLogoColour);
+    return art;
+  }
+  WindowUser& Enter(std::int32_t id) {
+    users_.push_back(std::make_unique<WindowUser>(server_, resolver_, engine_));
+    EXPECT_TRUE(users_.back()->Enter(id, 301, QStringLiteral("123456"), Art())) << id;
+    return *users_.back();
+  }
+  bool AllSee(std::size_t count) {
+    return ::orv::testing::RunUntil([&] {
+      for (auto& u : users_)
+        if (u->Window().Room().Lists().ListUser.rowCount() != static_cast<int>(count)) return false;
+      return true;
+    });
+  }
+  static void Trigger(WindowUser& u, const char* action) {
+    auto* a = u.Window().MicControls().MicMenu().findChild<QAction*>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  // The synthetic camera's picture as the window shows it: contrast raised.
+  QImage SentPicture() {
+    struct Local {
+      std::mutex mutex;
+      av::Frame frame;
+    } local;
+    auto sender = gst_->CreateOrvAvSender();
+    sender->SetFrameHandler([&local](const av::Frame& f) {
+      std::lock_guard lock(local.mutex);
+      local.frame = f;
+    });
+    sender->Start();
+    EXPECT_TRUE(::orv::testing::RunUntil([&] {
+      std::lock_guard lock(local.mutex);
+      return local.frame.isComplete();
+    }));
+    sender.reset();
+    std::lock_guard lock(local.mutex);
+    const av::Frame& f = local.frame;
+    QImage image(f.width(), f.height(), QImage::Format_RGB888);
+    for (int y = 0; y < f.height(); ++y)
+      std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
+    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())),
+                               ::orv::room::kFrameContrast);
+    return image;
+  }
+  static QImage Painted(::orv::room::TbChatReceiverForm& mic) { return mic.PictureArea().grab().toImage(); }
+  static QRect LogoArea(const QImage& picture) {
+    return QRect(QPoint(picture.width() - kLogoSize.width(), picture.height() - kLogoSize.height()), kLogoSize);
+  }
+
+  testing::TempDir dir_;
+  ServerApp server_{MediaOptions(dir_)};
+  DottedResolver resolver_;
+  std::shared_ptr<av::AvEngine> gst_;
+  std::shared_ptr<av::AvEngine> engine_;
+  std::vector<std::unique_ptr<WindowUser>> users_;
+};
+
+TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
+  const QImage sent = SentPicture();
+  ASSERT_FALSE(sent.isNull());
+  WindowUser& a = Enter(10001);
+  WindowUser& b = Enter(10002);
+  ASSERT_TRUE(AllSee(2));
+  ::orv::room::TbChatReceiverForm& seen = b.Window().PublicMic(1);
+  EXPECT_TRUE(seen.Receiving());
+
+  // 小明 takes public mic 1: his answer, and 阿红's first window paints his picture.
+  Trigger(a, "A_Pub_mic");
+  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("您已被邀请上公麦")));
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return seen.UserId() == 10001; }));
+  EXPECT_EQ(seen.Caption(), QStringLiteral("小明"));
+  EXPECT_EQ(a.Window().PublicMic(1).UserId(), 10001);
+  double psnr = 0.0;
+  const bool close = ::orv::testing::RunUntil(
+      [&] {
+        if (!seen.HasFrame()) return false;
+        const QImage painted = Painted(seen);
+        psnr = MaskedPsnr(painted, sent, LogoArea(painted));
+        return psnr > kMinPsnrDb;
+      },
+      kMediaLimitMs);
+  EXPECT_TRUE(close) << "PSNR " << psnr << " dB";
+  std::printf("[ picture ] public mic 1 as painted: %.1f dB PSNR against the sent picture\n", psnr);
+  // The logo sits in the bottom-right corner, raised in contrast like the rest.
+  const QImage painted = Painted(seen);
+  const QRgb logo = painted.pixel(painted.width() - 2, painted.height() - 2);
+  EXPECT_EQ(QColor(logo), QColor(::orv::room::RaiseContrast(250, 40), ::orv::room::RaiseContrast(20, 40),
+                                 ::orv::room::RaiseContrast(200, 40)));
+  // The tone at half of full scale fills the volume bar.
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return seen.LastLevel() >= 90; }, kMediaLimitMs)) << seen.LastLevel();
+
+  // He releases it: the window shows nobody, with the idle picture, and its bar falls.
+  Trigger(a, "A_NoMic");
+  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("放麦操作成功，你现在是下麦状态")));
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return seen.UserId() == 0; }));
+  EXPECT_EQ(seen.Caption(), QStringLiteral("空闲"));
+  const QImage idle = Painted(seen);
+  EXPECT_EQ(QColor(idle.pixel(88, 72)), kIdleColour);
+  EXPECT_EQ(QColor(idle.pixel(170, 140)), kIdleColour);
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return seen.LastLevel() == 0; }));
+
+  // Three mics taken (小明, 阿红, 阿强): 贵宾老王's request lands in the queue.
+  WindowUser& c = Enter(10003);
+  WindowUser& d = Enter(10004);
+  ASSERT_TRUE(AllSee(4));
+  for (WindowUser* u : {&a, &b, &c}) {
+    Trigger(*u, "A_Pub_mic");
+    ASSERT_TRUE(WindowUser::Shows(u->Window().PrivateView(), QStringLiteral("您已被邀请上公麦")));
+  }
+  Trigger(d, "A_Pub_mic");
+  EXPECT_TRUE(WindowUser::Shows(d.Window().PrivateView(), QStringLiteral("您已被排入麦序中，请等待管理员邀请您上麦")));
+  auto& queue = b.Window().Room().Lists().ListMic;
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return queue.rowCount() == 1; }));
+  EXPECT_EQ(queue.IdAt(0), 10004);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(b.Window().PublicMic(n).UserId(), 10000 + n) << n;
+
+  // 阿红 releases mic 2: 贵宾老王 moves up onto it and the queue is empty.
+  Trigger(b, "A_NoMic");
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return a.Window().PublicMic(2).UserId() == 10004; }));
+  EXPECT_EQ(a.Window().PublicMic(2).Caption(), QStringLiteral("贵宾老王"));
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return queue.rowCount() == 0; }));
+  EXPECT_EQ(d.Session().CurrentUser.RoomPart.micState, wire::MicState::Public);
+  // His picture reaches 小明's second window.
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return a.Window().PublicMic(2).HasFrame(); }, kMediaLimitMs));
+}
+
+TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHim) {
+  WindowUser& a = Enter(10001);
+  WindowUser& b = Enter(10002);
+  ASSERT_TRUE(AllSee(2));
+  Trigger(a, "A_Pub_mic");
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return b.Window().PublicMic(1).HasFrame(); }, kMediaLimitMs));
+  const std::uint16_t port = server_.Media()->LocalPort(MediaPorts::kPublic[0]);
+  const auto proof = [](WindowUser& u, std::int32_t change) {
+    return av::MediaProof{av::MediaProof::Kind::kRoomSession, u.Session().SessionKey + change};
+  };
+  // Two programs at 阿红's address listen as her: one with her session key, one guessing.
+  av::testing::FrameProbe honest, forged;
+  auto honestReceiver = gst_->CreateOrvAvReceiver();
+  auto forgedReceiver = gst_->CreateOrvAvReceiver();
+  honestReceiver->SetFrameHandler(honest.handler());
+  forgedReceiver->SetFrameHandler(forged.handler());
+  honestReceiver->SetSessionProof(proof(b, 0));
+  forgedReceiver->SetSessionProof(proof(b, 1));
+  honestReceiver->Connect(10002, av::testing::LoopbackValue(), port);
+  forgedReceiver->Connect(10002, av::testing::LoopbackValue(), port);
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return honest.count() >= 10; }, kMediaLimitMs));
+  EXPECT_EQ(forged.count(), 0);
+
+  // 小明's own sending stops; a program at his address sends as him without his key.
+  a.Session().AvSender->Stop();
+  ASSERT_TRUE(
+      av::testing::WaitQuiet(honest, std::chrono::milliseconds(1500), std::chrono::milliseconds(kMediaLimitMs)));
+  const int before = honest.count();
+  auto forgedSender = gst_->CreateOrvAvSender();
+  forgedSender->SetSessionProof(proof(a, 1));
+  forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
+  const auto refused = server_.Media()->Totals().refused;
+  ASSERT_TRUE(
+      ::orv::testing::RunUntil([&] { return server_.Media()->Totals().refused > refused + 50; }, kMediaLimitMs));
+  EXPECT_EQ(honest.count(), before);
+  // With his key the same program would be heard: the test sees what it claims.
+  forgedSender->SetSessionProof(proof(a, 0));
+  forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return honest.count() > before + 5; }, kMediaLimitMs));
+  EXPECT_EQ(forged.count(), 0);
+}
+
+}  // namespace
+}  // namespace orv::server
