@@ -3,7 +3,7 @@
 // process with the interactive password hash (the program's default). Ten
 // users, each on his own loopback address (127.0.1.1 …), log in, enter a
 // room through the hall, log in to the room, leave it and log out, a round
-// every half second or as soon as the last one ended. In the flooded phase one source (127.0.0.2) sends 2,000 logins a
+// every second or as soon as the last one ended. In the flooded phase one source (127.0.0.2) sends 2,000 logins a
 // second with guessed passwords and another (127.0.0.3) 2,000 guest logins a
 // second.
 //
@@ -49,7 +49,7 @@ constexpr int kFloodPerSecond = 2000;
 constexpr std::int32_t kRoom = 301;
 // A user starts a round (login, entry, leave, logout) at most this often:
 // people do not log in several times a second.
-constexpr auto kRound = 500ms;
+constexpr auto kRound = 1000ms;
 
 class TempFolder {
  public:

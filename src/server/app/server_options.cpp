@@ -195,7 +195,7 @@ Options (also as "key = value" lines of a --config file):
                           tests, benchmarks and throw-away demo databases)
   --registrations-per-minute N   new accounts per address and minute (default 30)
   --logins-per-second N   logins (hall and game) one address may try a second, after
-                          a burst of four seconds' worth (default 5)
+                          a burst of four seconds' worth (default 2)
   --max-sessions N        logged-in users and guests at once (default 100000); when
                           full, guests idle for two minutes make room, else logins
                           get result 4

@@ -34,7 +34,7 @@ struct ServerOptions {
   std::size_t maxGuests = 10000;       // guests at once
   std::size_t guestsPerAddress = 16;   // guests of one address at once
   // Logins one source address may try: a burst, then this many a second.
-  double loginsPerSecond = 5;
+  double loginsPerSecond = 2;
   std::uint16_t gamePort = 18001;    // fixed: the game always logs in there
   std::int32_t gamePrice = 100;      // gold per spin of the wheel
   WheelTable gameTable = DefaultWheelTable();
