@@ -13,12 +13,13 @@
 #include <mutex>
 
 #include "../server/server_test_env.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
 #include "protocol/probe_port_mapping.h"
 #include "protocol/receive_forwarder.h"
+#include "support/test_app.h"
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
@@ -27,13 +28,7 @@ namespace orv::server {
 
 using namespace std::chrono_literals;
 
-inline QCoreApplication& EnsureApp() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
-  static int argc = 1;
-  static char name[] = "orv_server_e2e_tests";
-  static char* argv[] = {name, nullptr};
-  return *new QCoreApplication(argc, argv);
-}
+using ::orv::testing::EnsureApp;
 
 class DottedResolver : public foundation::HostResolver {
  public:
@@ -85,9 +80,8 @@ class Inbox {
   // The records with this command not taken yet.
   std::size_t CountOf(std::int32_t cmd) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), [cmd](const auto& r) {
-      return wire::peekCmd(wire::view(r.second)) == cmd;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        records_.begin(), records_.end(), [cmd](const auto& r) { return wire::peekCmd(wire::view(r.second)) == cmd; }));
   }
 
  private:

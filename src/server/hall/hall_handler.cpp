@@ -5,8 +5,8 @@
 #include <string>
 
 #include "server/common/text.h"
-#include "server/storage/hall_records.h"
 #include "server/hall/room_entry.h"
+#include "server/storage/hall_records.h"
 #include "wire/datetime.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
@@ -26,7 +26,6 @@ std::string GbkField(wire::ByteView data, std::size_t offset, std::size_t maxByt
   return r.shortTextGbk(offset, maxBytes);
 }
 
-
 // A plausible e-mail address: something@something.something, no blanks.
 bool PlausibleEmail(const std::string& email) {
   const auto at = email.find('@');
@@ -34,11 +33,6 @@ bool PlausibleEmail(const std::string& email) {
   const auto dot = email.find('.', at + 2);
   if (dot == std::string::npos || dot + 1 >= email.size()) return false;
   return email.find_first_of(" \t\r\n") == std::string::npos && !HasControlCharacters(email);
-}
-
-template <class T>
-std::optional<T> Exact(wire::ByteView data) {
-  return wire::decodeExact<T>(data);
 }
 
 }  // namespace
@@ -83,12 +77,9 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
   if (q.socket == HallSocket::Aux) return std::nullopt;
 
   switch (cmd) {
-    case wire::HallLoginRequest::kCmd:
-      return Login(q);
-    case wire::RegisterRequest::kCmd:
-      return Register(q);
-    default:
-      break;
+    case wire::HallLoginRequest::kCmd: return Login(q);
+    case wire::RegisterRequest::kCmd: return Register(q);
+    default: break;
   }
 
   // Everything else carries the sender block and needs the session it names.
@@ -108,10 +99,8 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
     case wire::RoomEntryRequest::kCmd:
     case wire::MngRightTableRequest::kCmd:
     case wire::RoomRightTableRequest::kCmd:
-    case wire::GiftListRequest::kCmd:
-      break;
-    default:
-      return std::nullopt;
+    case wire::GiftListRequest::kCmd: break;
+    default: return std::nullopt;
   }
 
   // The length first: a malformed record never counts as session activity.
@@ -129,22 +118,14 @@ std::optional<HallReply> HallHandler::Handle(const HallRequest& q) {
   if (!session) return std::nullopt;
 
   switch (cmd) {
-    case wire::ChangePasswordRequest::kCmd:
-      return ChangePassword(q, *session);
-    case wire::SaveUserInfoRequest::kCmd:
-      return SaveUserInfo(q, *session);
-    case wire::RoomLookupRequest::kCmd:
-      return LookUpRoom(q, *session);
-    case wire::RoomEntryRequest::kCmd:
-      return EnterRoom(q, *session);
-    case wire::MngRightTableRequest::kCmd:
-      return MngRights();
-    case wire::RoomRightTableRequest::kCmd:
-      return RoomRights();
-    case wire::GiftListRequest::kCmd:
-      return GiftList();
-    default:
-      return std::nullopt;
+    case wire::ChangePasswordRequest::kCmd: return ChangePassword(q, *session);
+    case wire::SaveUserInfoRequest::kCmd: return SaveUserInfo(q, *session);
+    case wire::RoomLookupRequest::kCmd: return LookUpRoom(q, *session);
+    case wire::RoomEntryRequest::kCmd: return EnterRoom(q, *session);
+    case wire::MngRightTableRequest::kCmd: return MngRights();
+    case wire::RoomRightTableRequest::kCmd: return RoomRights();
+    case wire::GiftListRequest::kCmd: return GiftList();
+    default: return std::nullopt;
   }
 }
 
@@ -187,15 +168,10 @@ std::optional<HallReply> HallHandler::Login(const HallRequest& q) {
 
   const LoginOutcome outcome = storage_.Accounts().CheckLogin(userId, password);
   switch (outcome.check) {
-    case LoginCheck::UnknownUser:
-      return fail(wire::LoginResult::WrongIdOrPassword);
-    case LoginCheck::WrongPassword:
-      logins_.Failed(userId);
-      return fail(wire::LoginResult::WrongIdOrPassword);
-    case LoginCheck::Locked:
-      return fail(wire::LoginResult::AccountBanned);
-    case LoginCheck::Ok:
-      break;
+    case LoginCheck::UnknownUser: return fail(wire::LoginResult::WrongIdOrPassword);
+    case LoginCheck::WrongPassword: logins_.Failed(userId); return fail(wire::LoginResult::WrongIdOrPassword);
+    case LoginCheck::Locked: return fail(wire::LoginResult::AccountBanned);
+    case LoginCheck::Ok: break;
   }
   logins_.Succeeded(userId, q.address);
   const std::optional<Session> session = sessions_.OpenAccount(userId, q.address);
@@ -222,15 +198,15 @@ bool HallHandler::RegistrationAllowed(std::uint32_t address) {
 }
 
 std::optional<HallReply> HallHandler::Register(const HallRequest& q) {
-  const auto req = Exact<wire::RegisterRequest>(q.data);
+  const auto req = wire::decodeExact<wire::RegisterRequest>(q.data);
   if (!req) return std::nullopt;
   wire::RegisterAnswer a;
   NewAccount n;
   n.nick = Trimmed(req->nickName);
   n.passwordGbk = GbkField(q.data, 29, 16);
   n.email = Trimmed(req->email);
-  const bool valid = !n.nick.empty() && !HasControlCharacters(n.nick) && !Trimmed(n.passwordGbk).empty() &&
-                     PlausibleEmail(n.email);
+  const bool valid =
+      !n.nick.empty() && !HasControlCharacters(n.nick) && !Trimmed(n.passwordGbk).empty() && PlausibleEmail(n.email);
   if (valid && RegistrationAllowed(q.address)) {
     if (const auto id = storage_.Accounts().Register(n)) a.newUserId = *id;
   }
@@ -249,7 +225,7 @@ std::optional<HallReply> HallHandler::ChangePassword(const HallRequest& q, const
 }
 
 std::optional<HallReply> HallHandler::SaveUserInfo(const HallRequest& q, const Session& s) {
-  const auto req = Exact<wire::SaveUserInfoRequest>(q.data);
+  const auto req = wire::decodeExact<wire::SaveUserInfoRequest>(q.data);
   if (!req) return std::nullopt;
   wire::UserInfoAnswer a;
   a.result = 1;

@@ -3,8 +3,8 @@
 // The database is written outside the room state's lock.
 #include <algorithm>
 
-#include "server/storage/hall_records.h"
 #include "server/room/room_core.h"
+#include "server/storage/hall_records.h"
 #include "wire/record.h"
 #include "wire/records/room.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::uint8_t kSettingsRight = 4;
 constexpr std::uint8_t kListsRight = 5;
-
-template <class T>
-T Clamp(T v, T lo, T hi) {
-  return std::min(hi, std::max(lo, v));
-}
 
 // Who changes a room's settings and lists, highest first. A temporary
 // manager holds the room for a while: he may change what the room shows
@@ -86,7 +81,7 @@ void RoomCore::SaveSettings(Outbox& out, std::int32_t roomId, Endpoint from, wir
   // The owner and his ticket share are the site administrator's to change.
   if (standing == Standing::SiteAdministrator) {
     if (in.ownerId > 0) next.ownerId = in.ownerId;
-    next.ownerTicketShare = Clamp(in.ownerTicketShare, 0, 100);
+    next.ownerTicketShare = std::clamp(in.ownerTicketShare, 0, 100);
   }
   SaveRoomSettings(out, roomId, req->sender.userId, next);
 }
