@@ -67,8 +67,8 @@ void RoomCore::SaveSettings(Outbox& out, std::int32_t roomId, Endpoint from, wir
   }
   if (!in.roomName.empty()) next.name = in.roomName;
   next.password = in.roomPassword;
-  next.videoQuality = Clamp<std::uint8_t>(in.videoQuality, 2, 12);
-  next.videoFrameRate = Clamp<std::uint8_t>(in.videoFrameRate, 6, 13);
+  next.videoQuality = std::clamp<std::uint8_t>(in.videoQuality, 2, 12);
+  next.videoFrameRate = std::clamp<std::uint8_t>(in.videoFrameRate, 6, 13);
   next.closed = in.roomClosed != 0;
   next.vip = in.vipRoom != 0;
   next.ticket = std::max(0, in.ticket);
