@@ -16,7 +16,6 @@
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
-#include "foundation/message_boxes.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
 #include "protocol/hall_net_mng.h"
@@ -33,9 +32,6 @@
 
 namespace orv::shell {
 namespace {
-
-using foundation::ShowErrorBox;
-using foundation::ShowInfoBox;
 
 const QColor kActiveCaption(Qt::white);
 const QColor kInactiveCaption(45, 150, 200);
