@@ -180,9 +180,8 @@ int ShowBalance(Storage& s, const std::vector<std::string>& a, std::ostream& out
   }
   out << "user " << *user << ": gold " << balance->gold << ", points " << balance->score << "\n";
   for (const LedgerEntry& e : s.Money().Ledger(*user)) {
-    out << "  #" << e.entryId << " " << e.reason << ": gold " << (e.goldDelta >= 0 ? "+" : "") << e.goldDelta
-        << " → " << e.goldAfter << ", points " << (e.scoreDelta >= 0 ? "+" : "") << e.scoreDelta << " → "
-        << e.scoreAfter;
+    out << "  #" << e.entryId << " " << e.reason << ": gold " << (e.goldDelta >= 0 ? "+" : "") << e.goldDelta << " → "
+        << e.goldAfter << ", points " << (e.scoreDelta >= 0 ? "+" : "") << e.scoreDelta << " → " << e.scoreAfter;
     if (e.roomId) out << ", room " << e.roomId;
     if (e.counterpart) out << ", with " << e.counterpart;
     out << "\n";
@@ -215,8 +214,8 @@ int ListBans(Storage& s, const std::vector<std::string>& a, std::ostream& out, s
   const double now = wire::nowLocalDayCount();
   for (const RoomBan& b : s.Rooms().Bans(now)) {
     out << "room " << b.roomId << " "
-        << (b.userId ? "account " + std::to_string(b.userId) : "address " + transport::AddressToText(b.address))
-        << ", " << static_cast<long long>((b.until - now) * 24 * 60 + 1) << " min left"
+        << (b.userId ? "account " + std::to_string(b.userId) : "address " + transport::AddressToText(b.address)) << ", "
+        << static_cast<long long>((b.until - now) * 24 * 60 + 1) << " min left"
         << (b.note.empty() ? "" : " (" + b.note + ")") << "\n";
   }
   return 0;
@@ -242,7 +241,9 @@ std::optional<BanTarget> ParseBanTarget(const std::string& text) {
 int LiftBan(Storage& s, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
   const bool room = a.size() == 4 && a[1] == "--room";
   const std::optional<std::int32_t> roomId = room ? Number<std::int32_t>(a[2]) : std::nullopt;
-  const std::optional<BanTarget> target = a.size() == 2 ? ParseBanTarget(a[1]) : room ? ParseBanTarget(a[3]) : std::nullopt;
+  const std::optional<BanTarget> target = a.size() == 2 ? ParseBanTarget(a[1])
+                                          : room        ? ParseBanTarget(a[3])
+                                                        : std::nullopt;
   if (!target || (room && !roomId)) {
     err << "usage: unban [--room ROOM] USER|ADDRESS\n";
     return 2;
@@ -273,8 +274,8 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   const std::string& command = c.rest[0];
-  if (command != "grant-gold" && command != "create-room" && command != "balance" &&
-      command != "maintenance-notice" && command != "bans" && command != "unban") {
+  if (command != "grant-gold" && command != "create-room" && command != "balance" && command != "maintenance-notice" &&
+      command != "bans" && command != "unban") {
     err << "admin: unknown command '" << command << "'\n\n" << UsageText();
     return 2;
   }

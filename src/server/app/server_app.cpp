@@ -4,8 +4,8 @@
 
 #include "server/media/media_relay.h"
 #include "server/web/web_server.h"
-#include "wire/record.h"
 #include "transport/net_functions.h"
+#include "wire/record.h"
 
 namespace orv::server {
 namespace {
@@ -100,7 +100,9 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
       game_(gameHandler_, GameOptionsFor(options)),
       directory_(storage_, presence_),
       // The relay asks the room service unless a test hands it other grants.
-      mediaGrants_(mediaGrants ? mediaGrants : options.media ? &roomCore_ : nullptr) {
+      mediaGrants_(mediaGrants     ? mediaGrants
+                   : options.media ? &roomCore_
+                                   : nullptr) {
   // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
   // hall and auxiliary ports; the room service answers them.
   // They go to the room service's own queues: the economy never waits

@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "server/app/server_options.h"
 #include "server/common/media_grants.h"
 #include "server/common/room_presence.h"
-#include "server/app/server_options.h"
+#include "server/common/session_table.h"
 #include "server/game/game_handler.h"
 #include "server/game/game_service.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
-#include "server/common/session_table.h"
 #include "server/room/room_core.h"
 #include "server/room/room_service.h"
-#include "server/web/sqlite_directory.h"
 #include "server/storage/storage.h"
+#include "server/web/sqlite_directory.h"
 
 namespace orv::server {
 

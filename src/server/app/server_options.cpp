@@ -19,9 +19,7 @@ bool ParseNumber(const std::string& text, T& out, T minimum, T maximum) {
   return true;
 }
 
-bool ParsePort(const std::string& text, std::uint16_t& out) {
-  return ParseNumber<std::uint16_t>(text, out, 0, 65535);
-}
+bool ParsePort(const std::string& text, std::uint16_t& out) { return ParseNumber<std::uint16_t>(text, out, 0, 65535); }
 
 bool ParseBool(const std::string& text, bool& out) {
   if (text == "1" || text == "true" || text == "yes" || text == "on") {
@@ -159,8 +157,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       p.error = "missing value for " + a;
       return p;
     }
-    const bool ok = key == "config" ? ApplyConfigFile(p.options, value, p.error)
-                                    : ApplySetting(p.options, key, value, p.error);
+    const bool ok =
+        key == "config" ? ApplyConfigFile(p.options, value, p.error) : ApplySetting(p.options, key, value, p.error);
     if (!ok) return p;
   }
   return p;

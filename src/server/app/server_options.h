@@ -30,13 +30,13 @@ struct ServerOptions {
   std::size_t workers = 2;
   HashCost hashCost = HashCost::Interactive;
   int registrationsPerMinute = 30;
-  std::size_t maxSessions = 100000;  // logged-in users and guests together
-  std::size_t maxGuests = 10000;       // guests at once
-  std::size_t guestsPerAddress = 16;   // guests of one address at once
+  std::size_t maxSessions = 100000;   // logged-in users and guests together
+  std::size_t maxGuests = 10000;      // guests at once
+  std::size_t guestsPerAddress = 16;  // guests of one address at once
   // Logins one source address may try: a burst, then this many a second.
   double loginsPerSecond = 2;
-  std::uint16_t gamePort = 18001;    // fixed: the game always logs in there
-  std::int32_t gamePrice = 100;      // gold per spin of the wheel
+  std::uint16_t gamePort = 18001;  // fixed: the game always logs in there
+  std::int32_t gamePrice = 100;    // gold per spin of the wheel
   WheelTable gameTable = DefaultWheelTable();
   bool media = true;                 // the media relay of the microphones
   bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports

@@ -20,9 +20,9 @@ struct Session {
   std::int32_t key = 0;
   std::uint32_t address = 0;  // network order
   bool guest = false;
-  std::string nick;            // guests only (accounts keep theirs)
-  std::set<std::int32_t> passwordPassed;  // rooms whose password this session gave
-  std::int32_t admittedRoom = 0;          // the room the last entry admitted to
+  std::string nick;                                     // guests only (accounts keep theirs)
+  std::set<std::int32_t> passwordPassed;                // rooms whose password this session gave
+  std::int32_t admittedRoom = 0;                        // the room the last entry admitted to
   std::map<std::int32_t, std::int32_t> offeredTickets;  // room -> the fee its 913 offered
   std::chrono::steady_clock::time_point lastSeen{};
 };

@@ -4,7 +4,8 @@
 
 namespace orv::server {
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t queueCapacity) : capacity_(std::max<std::size_t>(1, queueCapacity)) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t queueCapacity)
+    : capacity_(std::max<std::size_t>(1, queueCapacity)) {
   threads = std::max<std::size_t>(1, threads);
   for (std::size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
   for (auto& w : workers_) {

@@ -27,10 +27,8 @@ std::vector<GameReply> GameHandler::Handle(const GameRequest& q) {
   players_.Expire(now_());
   if (q.data.size() < 4) return {};
   switch (wire::peekCmd(q.data)) {
-    case wire::TRotoraLogin::kCmd:
-      return Login(q);
-    case wire::TRotoraSpin::kCmd:
-      return Spin(q);
+    case wire::TRotoraLogin::kCmd: return Login(q);
+    case wire::TRotoraSpin::kCmd: return Spin(q);
     case wire::TRotoraKeepAlive::kCmd:
       if (const auto r = wire::decodeExact<wire::TRotoraKeepAlive>(q.data))
         players_.Touch(r->userId, r->sessionKey, q.address, q.port, now_());
@@ -39,8 +37,7 @@ std::vector<GameReply> GameHandler::Handle(const GameRequest& q) {
       if (const auto r = wire::decodeExact<wire::TRotoraLogout>(q.data))
         players_.Remove(r->userId, r->sessionKey, q.address, q.port);
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -94,8 +91,8 @@ std::vector<GameReply> GameHandler::Spin(const GameRequest& q) {
     if (!before || before->gold < config_.spinPrice) {
       r.result = kSpinNotEnoughGold;
       r.gold = before ? static_cast<std::int32_t>(before->gold) : 0;
-    } else if (!Economy::ApplyInTransaction(db, BalanceChange{player->userId, -config_.spinPrice, 0, "wheel spin", 0, 0},
-                                            &after) ||
+    } else if (!Economy::ApplyInTransaction(
+                   db, BalanceChange{player->userId, -config_.spinPrice, 0, "wheel spin", 0, 0}, &after) ||
                (drawn.prize > 0 &&
                 !Economy::ApplyInTransaction(db, BalanceChange{player->userId, drawn.prize, 0, "wheel prize", 0, 0},
                                              &after))) {

@@ -55,8 +55,7 @@ void GameService::Stop() {
 
 void GameService::Serve(std::uint32_t address, std::uint16_t port, const std::shared_ptr<const wire::Bytes>& data) {
   try {
-    for (const GameReply& r :
-         handler_.Handle(GameRequest{address, port, wire::ByteView(data->data(), data->size())}))
+    for (const GameReply& r : handler_.Handle(GameRequest{address, port, wire::ByteView(data->data(), data->size())}))
       socket_->Send(r.address, r.port, r.once ? 1 : options_.resendCount, r.record.data(),
                     static_cast<std::int32_t>(r.record.size()));
   } catch (const std::exception& e) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "server/game/game_handler.h"
 #include "server/common/worker_pool.h"
+#include "server/game/game_handler.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::server {

@@ -20,8 +20,8 @@
 #include "server/common/room_presence.h"
 #include "server/common/session_table.h"
 #include "server/storage/storage.h"
-#include "wire/records/common.h"
 #include "wire/bytes.h"
+#include "wire/records/common.h"
 
 namespace orv::server {
 

@@ -26,35 +26,34 @@ bool HallService::Open(Socket& s, HallSocket kind, std::uint16_t port, std::stri
   s.kind = kind;
   s.client = std::make_shared<transport::PackUdpClient>(o);
   Socket* raw = &s;
-  s.client->SetRecordHandler([this, raw](const transport::RecordOrigin& origin, const std::uint8_t* data,
-                                         std::int32_t length) {
-    if (!data || length <= 0) return false;
-    const std::uint32_t address = origin.from.address;
-    const std::uint16_t from = origin.from.port;
-    const wire::ByteView view(data, static_cast<std::size_t>(length));
-    const std::uint64_t recordId =
-        origin.sequence == 0 ? 0 : (std::uint64_t{origin.nonce} << 32 | origin.sequence);
-    if (router_)
-      if (const std::optional<bool> taken = router_(raw->kind, address, from, view, recordId)) return *taken;
-    // Logins are bounded per address before they cost a worker anything.
-    const bool login = raw->kind == HallSocket::Hall && view.size() >= 4 &&
-                       wire::peekCmd(view) == wire::HallLoginRequest::kCmd;
-    if ((login && !handler_.AdmitLogin(address)) || !quota_.Take(address)) {
-      ++refused_;
-      return false;
-    }
-    auto copy = std::make_shared<const wire::Bytes>(data, data + length);
-    const std::uint64_t shard = (std::uint64_t{address} << 16) | from;
-    const bool queued = pool_->Submit(shard, [this, raw, address, from, copy] {
-      Serve(*raw, address, from, copy);
-      quota_.Give(address);
-    });
-    if (!queued) {
-      quota_.Give(address);
-      ++refused_;
-    }
-    return queued;
-  });
+  s.client->SetRecordHandler(
+      [this, raw](const transport::RecordOrigin& origin, const std::uint8_t* data, std::int32_t length) {
+        if (!data || length <= 0) return false;
+        const std::uint32_t address = origin.from.address;
+        const std::uint16_t from = origin.from.port;
+        const wire::ByteView view(data, static_cast<std::size_t>(length));
+        const std::uint64_t recordId = origin.sequence == 0 ? 0 : (std::uint64_t{origin.nonce} << 32 | origin.sequence);
+        if (router_)
+          if (const std::optional<bool> taken = router_(raw->kind, address, from, view, recordId)) return *taken;
+        // Logins are bounded per address before they cost a worker anything.
+        const bool login =
+            raw->kind == HallSocket::Hall && view.size() >= 4 && wire::peekCmd(view) == wire::HallLoginRequest::kCmd;
+        if ((login && !handler_.AdmitLogin(address)) || !quota_.Take(address)) {
+          ++refused_;
+          return false;
+        }
+        auto copy = std::make_shared<const wire::Bytes>(data, data + length);
+        const std::uint64_t shard = (std::uint64_t{address} << 16) | from;
+        const bool queued = pool_->Submit(shard, [this, raw, address, from, copy] {
+          Serve(*raw, address, from, copy);
+          quota_.Give(address);
+        });
+        if (!queued) {
+          quota_.Give(address);
+          ++refused_;
+        }
+        return queued;
+      });
   s.client->SetActive(1);
   if (s.client->IsActive()) return true;
   if (error) *error = "cannot bind UDP " + options_.bindAddress + ":" + std::to_string(port);
@@ -102,8 +101,7 @@ void HallService::Stop() {
   pool_.reset();
 }
 
-void HallService::Serve(Socket& s, std::uint32_t address, std::uint16_t port,
-                        std::shared_ptr<const wire::Bytes> data) {
+void HallService::Serve(Socket& s, std::uint32_t address, std::uint16_t port, std::shared_ptr<const wire::Bytes> data) {
   ++handled_;
   try {
     const std::optional<HallReply> reply =

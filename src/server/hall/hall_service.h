@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "server/hall/hall_handler.h"
 #include "server/common/source_quota.h"
 #include "server/common/worker_pool.h"
+#include "server/hall/hall_handler.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::server {
@@ -41,9 +41,8 @@ struct HallCounters {
 // else whether it was accepted. `recordId` names the record as the
 // transport carried it (sender nonce and sequence number; 0 when it wanted
 // no acknowledgement), so that a retransmitted money request is recognised.
-using HallRecordRouter = std::function<std::optional<bool>(HallSocket socket, std::uint32_t address,
-                                                           std::uint16_t port, wire::ByteView data,
-                                                           std::uint64_t recordId)>;
+using HallRecordRouter = std::function<std::optional<bool>(HallSocket socket, std::uint32_t address, std::uint16_t port,
+                                                           wire::ByteView data, std::uint64_t recordId)>;
 
 class HallService {
  public:

@@ -17,9 +17,9 @@ struct EntryRequest {
   bool guest = false;
   bool accountLocked = false;
   bool blacklisted = false;
-  bool manager = false;      // one of the room's managers
-  bool ticketFree = false;   // on the room's list of users who need no ticket
-  bool ticketPaid = false;   // paid this room's ticket before
+  bool manager = false;         // one of the room's managers
+  bool ticketFree = false;      // on the room's list of users who need no ticket
+  bool ticketPaid = false;      // paid this room's ticket before
   bool passwordPassed = false;  // gave this room's password earlier in the session
   std::int32_t online = 0;
   std::string_view passwordGbk;  // as received
@@ -27,10 +27,10 @@ struct EntryRequest {
 };
 
 enum class EntryStep {
-  Admit,        // answer 912 with result 0
-  Refuse,       // answer 912 with `result`
-  AskTicket,    // answer 913 with the fee
-  ChargeTicket, // charge the ticket, then admit (or refuse with "cannot pay")
+  Admit,         // answer 912 with result 0
+  Refuse,        // answer 912 with `result`
+  AskTicket,     // answer 913 with the fee
+  ChargeTicket,  // charge the ticket, then admit (or refuse with "cannot pay")
 };
 
 struct EntryDecision {

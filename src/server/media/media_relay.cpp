@@ -17,14 +17,13 @@ std::vector<std::uint16_t> DefaultMediaPorts() {
 }
 
 namespace {
-constexpr std::size_t kMaxDatagram = 2048;  // RTP leaves the engine in packets of at most 1200 bytes
+constexpr std::size_t kMaxDatagram = 2048;     // RTP leaves the engine in packets of at most 1200 bytes
 constexpr std::size_t kReceiveBuffer = 65536;  // larger datagrams are seen whole, and dropped
-}
+}  // namespace
 
 struct MediaRelay::Impl {
   struct Port {
-    Port(asio::io_context& io, std::uint16_t mediaPort, bool broadcast, const MediaGrants& grants,
-         RelayLimits limits)
+    Port(asio::io_context& io, std::uint16_t mediaPort, bool broadcast, const MediaGrants& grants, RelayLimits limits)
         : socket(io), logic(mediaPort, broadcast, grants, limits) {}
     asio::ip::udp::socket socket;
     RelayPort logic;

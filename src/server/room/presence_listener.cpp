@@ -74,14 +74,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
   void Read() {
-    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-      if (ec) {
-        self->timer_.cancel();
-        return;
-      }
-      self->Arm();  // what was read ("A") carries nothing more
-      self->Read();
-    });
+    socket_.async_read_some(asio::buffer(buffer_),
+                            [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                              if (ec) {
+                                self->timer_.cancel();
+                                return;
+                              }
+                              self->Arm();  // what was read ("A") carries nothing more
+                              self->Read();
+                            });
   }
 
   asio::ip::tcp::socket socket_;

@@ -28,7 +28,8 @@ void RoomCore::Chat(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteV
   if (data.size() < wire::ChatRequest::kLengthWithoutText) return;
   wire::Reader r(data);
   const std::size_t textLength = r.u16(wire::ChatRequest::kTextLengthAt);
-  if (textLength > wire::ChatRequest::kMaxTextBytes || data.size() != wire::ChatRequest::kLengthWithoutText + textLength)
+  if (textLength > wire::ChatRequest::kMaxTextBytes ||
+      data.size() != wire::ChatRequest::kLengthWithoutText + textLength)
     return;
   const std::int32_t userId = r.i32(12);
   const std::int32_t targetId = r.i32(20);

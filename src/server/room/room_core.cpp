@@ -42,10 +42,8 @@ bool RoomCore::IsRoomEconomyCommand(HallPort port, std::int32_t cmd) {
     case wire::GoldExchangeRequest::kCmd:
     case wire::ThrowDiceRequest::kCmd:
     case wire::BroadcastMicRequest::kCmd:
-    case wire::BroadcastMicReleaseRequest::kCmd:
-      return true;
-    default:
-      return false;
+    case wire::BroadcastMicReleaseRequest::kCmd: return true;
+    default: return false;
   }
 }
 
@@ -212,9 +210,7 @@ bool RoomCore::ReleaseMic(LiveRoom& room, Member& m) {
       for (auto& id : room.publicMics)
         if (id == m.userId) id = 0;
       break;
-    case wire::MicState::Queued:
-      std::erase(room.queue, m.userId);
-      break;
+    case wire::MicState::Queued: std::erase(room.queue, m.userId); break;
     case wire::MicState::PrivateOpen:
     case wire::MicState::PrivateVip:
     case wire::MicState::PrivateConfirm:
@@ -222,8 +218,7 @@ bool RoomCore::ReleaseMic(LiveRoom& room, Member& m) {
         if (id == m.userId) id = 0;
       std::erase_if(room.pendingVideo, [&](const auto& p) { return p.second == m.userId; });
       break;
-    case wire::MicState::None:
-      break;
+    case wire::MicState::None: break;
   }
   m.micState = wire::MicState::None;
   m.micIndex = wire::TUserRoomState::kNoMic;

@@ -87,8 +87,8 @@ void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data, std::ui
     changes.push_back({req->targetUserId, gift->receiverGoldGain * n, gift->receiverScoreGain * n, "gift received",
                        roomId, req->userId});
   if (ownerId > 0 && (gift->ownerGoldGain != 0 || gift->ownerScoreGain != 0) && storage_.Accounts().Find(ownerId))
-    changes.push_back({ownerId, gift->ownerGoldGain * n, gift->ownerScoreGain * n, "gift in own room", roomId,
-                       req->userId});
+    changes.push_back(
+        {ownerId, gift->ownerGoldGain * n, gift->ownerScoreGain * n, "gift in own room", roomId, req->userId});
   std::vector<Balance> after;
   if (!storage_.Money().ApplyAll(changes, &after)) return refuse();
 
@@ -148,9 +148,11 @@ void RoomCore::Dice(Outbox& out, Endpoint from, wire::ByteView data, std::uint64
   }
   const std::int32_t price = storage_.Catalogue().CurrentPrices().dice;
   std::vector<Balance> after;
-  const bool paid = !guest && storage_.Money().ApplyAll({{req->userId, -std::int64_t{price}, 0, "dice", roomId, 0}}, &after);
+  const bool paid =
+      !guest && storage_.Money().ApplyAll({{req->userId, -std::int64_t{price}, 0, "dice", roomId, 0}}, &after);
   wire::DiceAnswer a;
-  const Balance now = paid ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
+  const Balance now =
+      paid ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
   a.gold = Clamp32(now.gold);
   a.score = Clamp32(now.score);
   a.result = paid ? wire::BalanceResult::Done : wire::BalanceResult::BalanceTooLow;
@@ -185,10 +187,12 @@ void RoomCore::ExchangePoints(Outbox& out, Endpoint from, wire::ByteView data, s
   const std::int64_t rate = std::max(1, config_.pointsPerGold);
   const std::int64_t gold = req->amount > 0 ? req->amount / rate : 0;
   std::vector<Balance> after;
-  const bool done = allowed && !guest && gold > 0 &&
-                    storage_.Money().ApplyAll({{req->userId, gold, -gold * rate, "points exchange", roomId, 0}}, &after);
+  const bool done =
+      allowed && !guest && gold > 0 &&
+      storage_.Money().ApplyAll({{req->userId, gold, -gold * rate, "points exchange", roomId, 0}}, &after);
   wire::ScoreExchangeAnswer a;
-  const Balance now = done ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
+  const Balance now =
+      done ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
   a.result = done ? wire::ExchangeResult::Done : wire::ExchangeResult::Refused;
   a.gold = Clamp32(now.gold);
   a.score = Clamp32(now.score);
@@ -210,11 +214,12 @@ void RoomCore::ExchangeGold(Outbox& out, Endpoint from, wire::ByteView data, std
   }
   std::vector<Balance> after;
   // The gold leaves the account now; paying the cash is the operator's business.
-  const bool done = !guest && req->amount > 0 &&
-                    storage_.Money().ApplyAll({{req->userId, -std::int64_t{req->amount}, 0, "cash settlement", roomId, 0}},
-                                              &after);
+  const bool done =
+      !guest && req->amount > 0 &&
+      storage_.Money().ApplyAll({{req->userId, -std::int64_t{req->amount}, 0, "cash settlement", roomId, 0}}, &after);
   wire::GoldSettlementAnswer a;
-  const Balance now = done ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
+  const Balance now =
+      done ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(req->userId).value_or(Balance{}));
   a.result = done ? wire::ExchangeResult::Done : wire::ExchangeResult::Refused;
   a.gold = Clamp32(now.gold);
   a.score = Clamp32(now.score);
@@ -244,7 +249,8 @@ void RoomCore::Loudspeaker(Outbox& out, Endpoint from, wire::ByteView data, std:
   const bool paid =
       !guest && storage_.Money().ApplyAll({{userId, -std::int64_t{price}, 0, "loudspeaker", roomId, 0}}, &after);
   wire::LoudspeakerAnswer a;
-  const Balance now = paid ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(userId).value_or(Balance{}));
+  const Balance now =
+      paid ? after.front() : (guest ? Balance{} : storage_.Money().BalanceOf(userId).value_or(Balance{}));
   a.gold = Clamp32(now.gold);
   a.score = Clamp32(now.score);
   a.result = paid ? wire::BalanceResult::Done : wire::BalanceResult::BalanceTooLow;

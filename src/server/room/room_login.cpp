@@ -3,8 +3,8 @@
 // hiding 1048.
 #include <algorithm>
 
-#include "server/storage/hall_records.h"
 #include "server/room/room_core.h"
+#include "server/storage/hall_records.h"
 #include "wire/record.h"
 #include "wire/records/room.h"
 
@@ -130,7 +130,8 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
 
   a.user = me.info;
   a.room = RoomRecord(room->stored, RoomRecordView{config_.mediaAddress, privileged});
-  for (std::size_t i = 0; i < a.publicMics.size(); ++i) a.publicMics[i] = {config_.mediaAddress, MediaPorts::kPublic[i]};
+  for (std::size_t i = 0; i < a.publicMics.size(); ++i)
+    a.publicMics[i] = {config_.mediaAddress, MediaPorts::kPublic[i]};
   for (std::size_t i = 0; i < a.privateMics.size(); ++i)
     a.privateMics[i] = {config_.mediaAddress, static_cast<std::uint16_t>(MediaPorts::kPrivateBase + i)};
   a.userTypeOrder = typeOrder_;

@@ -51,8 +51,7 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
     // Nobody but the site administrator acts on him or on the room's owner,
     // whatever a manager's flag would allow.
     const bool actorIsAdmin = actor->UserType() == kSiteAdministratorType;
-    const RoomBan forThisRoom{roomId, 0, 0, LocalTime() + config_.roomBanDays,
-                              "by " + std::to_string(actorId)};
+    const RoomBan forThisRoom{roomId, 0, 0, LocalTime() + config_.roomBanDays, "by " + std::to_string(actorId)};
     if (!actorIsAdmin && (target->UserType() == kSiteAdministratorType || targetId == room->stored.ownerId)) return;
     if (!HasMngRight(*actor, *target, *operation)) return;
 
@@ -135,8 +134,7 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
         RemoveMember(out, *room, targetId);
         break;
       }
-      default:
-        return;
+      default: return;
     }
   }
   if (roomBan) storage_.Rooms().Ban(*roomBan);

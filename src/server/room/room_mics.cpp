@@ -62,8 +62,7 @@ void RoomCore::MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire:
       return;
     }
     case wire::MicState::Public: {
-      if (m->micState == wire::MicState::Public || m->micState == wire::MicState::Queued)
-        return answer(0, m->micState);
+      if (m->micState == wire::MicState::Public || m->micState == wire::MicState::Queued) return answer(0, m->micState);
       if (!HasRoomRight(*m, kPublicMicRight)) return answer(1, kind);
       if (room->stored.noPublicMic && m->mngFlag == 0) return answer(1, kind);
       if (room->queue.size() >= wire::MicList::kMaxQueue) return answer(1, kind);
@@ -112,8 +111,7 @@ void RoomCore::MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire:
       if (listChanged) MicListChanged(out, *room);
       return;
     }
-    default:
-      return answer(1, kind);
+    default: return answer(1, kind);
   }
 }
 
@@ -139,8 +137,7 @@ void RoomCore::VideoRequest(Outbox& out, std::int32_t roomId, Endpoint from, wir
     Send(out, roomId, *requester, wire::encode(a));
   };
   switch (owner->micState) {
-    case wire::MicState::PrivateOpen:
-      return answer(wire::PrivateVideoResult::Accepted);
+    case wire::MicState::PrivateOpen: return answer(wire::PrivateVideoResult::Accepted);
     case wire::MicState::PrivateVip:
       return answer(requester->UserType() >= kVipUserType ? wire::PrivateVideoResult::Accepted
                                                           : wire::PrivateVideoResult::NoRight);
@@ -156,8 +153,7 @@ void RoomCore::VideoRequest(Outbox& out, std::int32_t roomId, Endpoint from, wir
       }
       return answer(wire::PrivateVideoResult::Pending);
     }
-    default:
-      return answer(wire::PrivateVideoResult::NoRight);
+    default: return answer(wire::PrivateVideoResult::NoRight);
   }
 }
 

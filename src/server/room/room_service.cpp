@@ -22,23 +22,24 @@ bool RoomService::Start(std::string* error) {
     o.reliability = options_.reliability;
     auto client = std::make_shared<transport::PackUdpClient>(o);
     const std::int32_t roomId = room.roomId;
-    client->SetReceiveHandler([this, roomId](std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
-                                             std::int32_t length) {
-      if (!data || length <= 0) return false;
-      const std::uint64_t source = (std::uint64_t{address} << 16) | port;
-      if (!quota_.Take(source)) return false;
-      auto copy = std::make_shared<const wire::Bytes>(data, data + length);
-      const bool queued = pool_->Submit(source, [this, roomId, address, port, source, copy] {
-        Serve(roomId, Endpoint{address, port}, copy);
-        quota_.Give(source);
-      });
-      if (!queued) quota_.Give(source);
-      return queued;
-    });
+    client->SetReceiveHandler(
+        [this, roomId](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
+          if (!data || length <= 0) return false;
+          const std::uint64_t source = (std::uint64_t{address} << 16) | port;
+          if (!quota_.Take(source)) return false;
+          auto copy = std::make_shared<const wire::Bytes>(data, data + length);
+          const bool queued = pool_->Submit(source, [this, roomId, address, port, source, copy] {
+            Serve(roomId, Endpoint{address, port}, copy);
+            quota_.Give(source);
+          });
+          if (!queued) quota_.Give(source);
+          return queued;
+        });
     client->SetActive(1);
     if (!client->IsActive()) {
-      if (error) *error = "cannot bind UDP " + options_.bindAddress + ":" + std::to_string(o.bindPort) + " (room " +
-                          std::to_string(roomId) + ")";
+      if (error)
+        *error = "cannot bind UDP " + options_.bindAddress + ":" + std::to_string(o.bindPort) + " (room " +
+                 std::to_string(roomId) + ")";
       client->SetReceiveHandler(nullptr);
       Stop();
       return false;

@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
+#include "server/common/source_quota.h"
 #include "server/common/worker_pool.h"
 #include "server/room/presence_listener.h"
 #include "server/room/room_core.h"
-#include "server/common/source_quota.h"
 #include "transport/pack_udp_client.h"
 
 namespace orv::server::room {

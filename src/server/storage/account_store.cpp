@@ -121,8 +121,8 @@ bool AccountStore::SetLocked(std::int32_t userId, bool locked) {
 std::vector<Account> AccountStore::Top(Ranking by, std::size_t limit) {
   std::lock_guard lock(db_.Mutex());
   const std::string order = by == Ranking::Gold ? "gold" : "score";
-  Statement s = db_.Prepare(std::string("SELECT ") + rows::kAccountColumns + " FROM accounts WHERE locked = 0 ORDER BY " +
-                            order + " DESC, user_id LIMIT ?");
+  Statement s = db_.Prepare(std::string("SELECT ") + rows::kAccountColumns +
+                            " FROM accounts WHERE locked = 0 ORDER BY " + order + " DESC, user_id LIMIT ?");
   s.Bind(1, static_cast<std::int64_t>(std::min<std::size_t>(limit, 100000)));
   std::vector<Account> out;
   while (s.Step()) out.push_back(rows::ReadAccount(s));

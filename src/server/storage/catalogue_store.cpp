@@ -48,8 +48,7 @@ std::vector<RoomRight> CatalogueStore::RoomRights() {
 
 std::vector<MngRight> CatalogueStore::MngRights() {
   std::lock_guard lock(db_.Mutex());
-  Statement s =
-      db_.Prepare("SELECT acting_type, operation, target_type, allowed FROM mng_rights ORDER BY position");
+  Statement s = db_.Prepare("SELECT acting_type, operation, target_type, allowed FROM mng_rights ORDER BY position");
   std::vector<MngRight> out;
   while (s.Step()) out.push_back(MngRight{Byte(s.Int(0)), Byte(s.Int(1)), Byte(s.Int(2)), Byte(s.Int(3))});
   return out;

@@ -21,8 +21,8 @@ enum class TicketOutcome {
   NoTicket,       // the room asks for none
   NotEnoughGold,  // nothing charged
   UnknownRoom,
-  UnknownUser,    // guests have no account and cannot pay
-  FeeRaised,      // the room asks more than the user accepted: nothing charged
+  UnknownUser,  // guests have no account and cannot pay
+  FeeRaised,    // the room asks more than the user accepted: nothing charged
 };
 
 struct TicketCharge {

@@ -47,7 +47,7 @@ struct Room {
   std::string message{};
   std::string password{};  // empty: none (kept readable: the owner's settings show it)
   std::int32_t ownerId = 0;
-  std::int32_t ticket = 0;  // gold coins, 0: none
+  std::int32_t ticket = 0;            // gold coins, 0: none
   std::int32_t ownerTicketShare = 0;  // percent of the ticket credited to the owner
   bool vip = false;
   bool closed = false;

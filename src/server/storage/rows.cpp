@@ -66,12 +66,9 @@ RoomGroup ReadGroup(const Statement& s, int c) {
 
 const char* RoleName(RoomRole role) {
   switch (role) {
-    case RoomRole::Manager:
-      return "manager";
-    case RoomRole::Blacklist:
-      return "blacklist";
-    case RoomRole::TicketFree:
-      return "ticket_free";
+    case RoomRole::Manager: return "manager";
+    case RoomRole::Blacklist: return "blacklist";
+    case RoomRole::TicketFree: return "ticket_free";
   }
   return "manager";
 }

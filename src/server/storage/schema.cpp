@@ -149,8 +149,6 @@ int SchemaVersion(Database& db) {
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-void SetSchemaVersion(Database& db, int version) {
-  db.Exec("PRAGMA user_version = " + std::to_string(version));
-}
+void SetSchemaVersion(Database& db, int version) { db.Exec("PRAGMA user_version = " + std::to_string(version)); }
 
 }  // namespace orv::server

@@ -41,7 +41,13 @@ struct NamedType {
 
 // The user types the demo data uses; the other levels get a plain name.
 constexpr std::array<NamedType, 7> kNamedTypes = {{
-    {0, "游客"}, {1, "会员"}, {10, "VIP会员"}, {20, "金牌会员"}, {30, "巡管"}, {35, "代理"}, {40, "站长"},
+    {0, "游客"},
+    {1, "会员"},
+    {10, "VIP会员"},
+    {20, "金牌会员"},
+    {30, "巡管"},
+    {35, "代理"},
+    {40, "站长"},
 }};
 
 // Room right operations the client consults.
@@ -52,22 +58,14 @@ constexpr std::array<std::uint8_t, 5> kMngOperations = {1, 2, 3, 5, 8};
 bool RoomOperationAllowed(std::uint8_t type, std::uint8_t op) {
   auto in = [op](std::initializer_list<int> ops) { return std::find(ops.begin(), ops.end(), op) != ops.end(); };
   switch (type) {
-    case 0:
-      return false;
-    case 1:
-      return in({8, 10, 11});
-    case 10:
-      return in({8, 10, 11, 12, 15});
-    case 20:
-      return in({8, 10, 11, 12, 15, 18});
-    case 30:
-      return in({5, 8, 10, 11, 12, 14, 15, 16, 17, 18});
-    case 35:
-      return in({8, 10, 11, 12, 15, 17, 18, 19});
-    case 40:
-      return true;
-    default:
-      return false;
+    case 0: return false;
+    case 1: return in({8, 10, 11});
+    case 10: return in({8, 10, 11, 12, 15});
+    case 20: return in({8, 10, 11, 12, 15, 18});
+    case 30: return in({5, 8, 10, 11, 12, 14, 15, 16, 17, 18});
+    case 35: return in({8, 10, 11, 12, 15, 17, 18, 19});
+    case 40: return true;
+    default: return false;
   }
 }
 
@@ -88,15 +86,24 @@ struct SeedGift {
 
 // Gift id = position in the list (1 …).
 constexpr std::array<SeedGift, 18> kGifts = {{
-    {"玫瑰花", "朵", 10, 10, 5, 1, 1},        {"棒棒糖", "根", 5, 5, 2, 1, 0},
-    {"香吻", "个", 20, 20, 10, 2, 2},         {"巧克力", "块", 30, 30, 15, 3, 3},
-    {"啤酒", "瓶", 15, 15, 7, 1, 1},          {"蛋糕", "个", 50, 50, 25, 5, 5},
-    {"掌声", "次", 2, 2, 1, 0, 0},            {"鸡蛋", "个", 1, 0, 0, 0, 0},
-    {"拖鞋", "双", 1, 0, 0, 0, 0},            {"金话筒", "个", 100, 100, 50, 10, 10},
-    {"钻戒", "枚", 520, 520, 260, 52, 52},    {"皇冠", "顶", 1000, 1000, 500, 100, 100},
-    {"烟花", "束", 200, 200, 100, 20, 20},    {"跑车", "辆", 3000, 3000, 1500, 300, 300},
-    {"游艇", "艘", 5000, 5000, 2500, 500, 500}, {"别墅", "栋", 10000, 10000, 5000, 1000, 1000},
-    {"飞机", "架", 20000, 20000, 10000, 2000, 2000}, {"城堡", "座", 50000, 50000, 25000, 5000, 5000},
+    {"玫瑰花", "朵", 10, 10, 5, 1, 1},
+    {"棒棒糖", "根", 5, 5, 2, 1, 0},
+    {"香吻", "个", 20, 20, 10, 2, 2},
+    {"巧克力", "块", 30, 30, 15, 3, 3},
+    {"啤酒", "瓶", 15, 15, 7, 1, 1},
+    {"蛋糕", "个", 50, 50, 25, 5, 5},
+    {"掌声", "次", 2, 2, 1, 0, 0},
+    {"鸡蛋", "个", 1, 0, 0, 0, 0},
+    {"拖鞋", "双", 1, 0, 0, 0, 0},
+    {"金话筒", "个", 100, 100, 50, 10, 10},
+    {"钻戒", "枚", 520, 520, 260, 52, 52},
+    {"皇冠", "顶", 1000, 1000, 500, 100, 100},
+    {"烟花", "束", 200, 200, 100, 20, 20},
+    {"跑车", "辆", 3000, 3000, 1500, 300, 300},
+    {"游艇", "艘", 5000, 5000, 2500, 500, 500},
+    {"别墅", "栋", 10000, 10000, 5000, 1000, 1000},
+    {"飞机", "架", 20000, 20000, 10000, 2000, 2000},
+    {"城堡", "座", 50000, 50000, 25000, 5000, 5000},
 }};
 
 void SeedUserTypes(CatalogueStore& catalogue) {
@@ -122,8 +129,8 @@ void SeedRights(CatalogueStore& catalogue) {
   for (const NamedType& a : kNamedTypes)
     for (std::uint8_t op : kMngOperations)
       for (const NamedType& t : kNamedTypes)
-        mng.push_back(MngRight{a.type, op, t.type,
-                               static_cast<std::uint8_t>(MngOperationAllowed(a.type, op, t.type) ? 1 : 0)});
+        mng.push_back(
+            MngRight{a.type, op, t.type, static_cast<std::uint8_t>(MngOperationAllowed(a.type, op, t.type) ? 1 : 0)});
   catalogue.ReplaceMngRights(mng);
 }
 
@@ -189,7 +196,8 @@ void SeedRooms(Storage& s) {
   std::uint16_t port = s.Options().roomPortBase;
   for (Room& r : rooms) {
     r.port = port++;
-    if (!s.Rooms().CreateRoom(r, s.Options().roomPortBase)) throw DatabaseError("seed: room " + std::to_string(r.roomId));
+    if (!s.Rooms().CreateRoom(r, s.Options().roomPortBase))
+      throw DatabaseError("seed: room " + std::to_string(r.roomId));
   }
   s.Rooms().AddMember(307, 10003, RoomRole::Blacklist);
   s.Rooms().AddMember(307, 10005, RoomRole::Manager);

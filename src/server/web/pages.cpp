@@ -81,8 +81,7 @@ std::string esc(std::string_view text) { return text::EscapeHtml(text); }
 std::string number(std::int64_t value) {
   const bool negative = value < 0;
   // Through unsigned so the lowest int64 has a magnitude too.
-  std::uint64_t magnitude =
-      negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -102,8 +101,7 @@ std::string siteNavigation() {
          "<a href=\"/help/userright\">权限说明</a></nav>\n";
 }
 
-Page document(std::string_view title, const std::string& body, Layout layout = Layout::Embedded,
-              int status = 200) {
+Page document(std::string_view title, const std::string& body, Layout layout = Layout::Embedded, int status = 200) {
   std::string html;
   html.reserve(body.size() + kStyle.size() + 512);
   html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -144,11 +142,9 @@ std::string roomTags(const RoomSummary& room) {
   std::string tags;
   if (room.closed) tags += "<span class=\"tag closed\">已关闭</span>";
   if (room.hasPassword) tags += "<span class=\"tag lock\">需密码</span>";
-  if (room.ticketFee > 0)
-    tags += "<span class=\"tag ticket\">门票 " + number(room.ticketFee) + " 金币</span>";
+  if (room.ticketFee > 0) tags += "<span class=\"tag ticket\">门票 " + number(room.ticketFee) + " 金币</span>";
   if (room.vipOnly) tags += "<span class=\"tag vip\">VIP</span>";
-  if (!room.closed && room.capacity > 0 && room.online >= room.capacity)
-    tags += "<span class=\"tag full\">已满</span>";
+  if (!room.closed && room.capacity > 0 && room.online >= room.capacity) tags += "<span class=\"tag full\">已满</span>";
   return tags;
 }
 
@@ -178,17 +174,15 @@ std::string roomTable(const std::vector<RoomSummary>& rooms, bool entryLinks) {
   return html + "</table>\n";
 }
 
-std::string rankedUserTable(const std::vector<RankedUser>& users, std::string_view valueName,
-                            const TypeNames& types) {
+std::string rankedUserTable(const std::vector<RankedUser>& users, std::string_view valueName, const TypeNames& types) {
   if (users.empty()) return "<p class=\"muted\">暂无数据</p>\n";
   std::string html = "<table>\n<tr><th class=\"num\">名次</th><th>用户</th><th>身份</th><th class=\"num\">" +
                      std::string(valueName) + "</th></tr>\n";
   int rank = 0;
   for (const auto& user : users) {
-    html += "<tr><td class=\"num\">" + std::to_string(++rank) + "</td><td>" +
-            userLink(user.id, user.nickName) + " <span class=\"muted\">(" + std::to_string(user.id) +
-            ")</span></td><td>" + types.Label(user.userType) + "</td><td class=\"num\">" +
-            number(user.value) + "</td></tr>\n";
+    html += "<tr><td class=\"num\">" + std::to_string(++rank) + "</td><td>" + userLink(user.id, user.nickName) +
+            " <span class=\"muted\">(" + std::to_string(user.id) + ")</span></td><td>" + types.Label(user.userType) +
+            "</td><td class=\"num\">" + number(user.value) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -200,20 +194,19 @@ std::string rankedRoomTable(const std::vector<RankedRoom>& rooms, bool entryLink
       "<th class=\"num\">在线</th></tr>\n";
   int rank = 0;
   for (const auto& room : rooms) {
-    html += "<tr><td class=\"num\">" + std::to_string(++rank) + "</td><td>" +
-            roomName(room.id, room.name, entryLinks) + "</td><td class=\"num\">" +
-            std::to_string(room.id) + "</td><td class=\"num\">" + number(room.online) + "</td></tr>\n";
+    html += "<tr><td class=\"num\">" + std::to_string(++rank) + "</td><td>" + roomName(room.id, room.name, entryLinks) +
+            "</td><td class=\"num\">" + std::to_string(room.id) + "</td><td class=\"num\">" + number(room.online) +
+            "</td></tr>\n";
   }
   return html + "</table>\n";
 }
 
-std::string userTable(const std::vector<PublicUser>& users, const TypeNames& types,
-                      std::string_view emptyText) {
+std::string userTable(const std::vector<PublicUser>& users, const TypeNames& types, std::string_view emptyText) {
   if (users.empty()) return "<p class=\"muted\">" + std::string(emptyText) + "</p>\n";
   std::string html = "<table>\n<tr><th>昵称</th><th class=\"num\">号码</th><th>身份</th></tr>\n";
   for (const auto& user : users) {
-    html += "<tr><td>" + userLink(user.id, user.nickName) + "</td><td class=\"num\">" +
-            std::to_string(user.id) + "</td><td>" + types.Label(user.userType) + "</td></tr>\n";
+    html += "<tr><td>" + userLink(user.id, user.nickName) + "</td><td class=\"num\">" + std::to_string(user.id) +
+            "</td><td>" + types.Label(user.userType) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -267,8 +260,7 @@ std::string roomListAddress(std::int32_t groupId, int page) {
 
 std::string groupSummaryTable(const AllRooms& all) {
   if (all.groups.empty()) return "<p class=\"muted\">暂无房间分类</p>\n";
-  std::string html =
-      "<table>\n<tr><th>分类</th><th class=\"num\">房间</th><th class=\"num\">在线</th></tr>\n";
+  std::string html = "<table>\n<tr><th>分类</th><th class=\"num\">房间</th><th class=\"num\">在线</th></tr>\n";
   for (const auto& group : all.groups) {
     const auto it = all.byGroup.find(group.id);
     const std::vector<RoomSummary> none;
@@ -283,8 +275,7 @@ std::string groupSummaryTable(const AllRooms& all) {
 // ---- group tree ------------------------------------------------------------------
 
 void appendGroupBranch(std::string& html, const RoomGroup& group, const AllRooms& all,
-                       const std::multimap<std::int32_t, const RoomGroup*>& children,
-                       std::set<std::int32_t>& shown) {
+                       const std::multimap<std::int32_t, const RoomGroup*>& children, std::set<std::int32_t>& shown) {
   if (!shown.insert(group.id).second) return;  // a group listed twice or a cycle
   const auto it = all.byGroup.find(group.id);
   const std::int64_t online = it != all.byGroup.end() ? onlineOf(it->second) : 0;
@@ -327,13 +318,9 @@ std::optional<std::int32_t> parsePositiveInt(std::string_view text) {
 
 std::string groupLink(std::int32_t groupId) { return "[[[" + std::to_string(groupId) + "]]]"; }
 
-std::string gameLink(std::string_view program) {
-  return "[[[game|" + esc(program) + "]]]";
-}
+std::string gameLink(std::string_view program) { return "[[[game|" + esc(program) + "]]]"; }
 
-std::string roomEntryLink(std::int32_t roomId) {
-  return "[[[GO_x_" + std::to_string(roomId) + "_y]]]";
-}
+std::string roomEntryLink(std::int32_t roomId) { return "[[[GO_x_" + std::to_string(roomId) + "_y]]]"; }
 
 // ---- pages ---------------------------------------------------------------------------
 
@@ -360,8 +347,8 @@ Page renderGroupTree(const Directory& directory) {
     if (shown.count(group.id) == 0) appendGroupBranch(tree, group, all, children, shown);
   }
   body += tree.empty() ? "<p class=\"muted\">暂无房间分类</p>\n" : "<ul class=\"tree\">\n" + tree + "</ul>\n";
-  body += "<h2>游戏</h2>\n<ul class=\"tree\">\n<li><a href=\"" + gameLink(kGameProgram) +
-          "\">幸运转盘</a></li>\n</ul>\n";
+  body +=
+      "<h2>游戏</h2>\n<ul class=\"tree\">\n<li><a href=\"" + gameLink(kGameProgram) + "\">幸运转盘</a></li>\n</ul>\n";
   return document("房间分类", body, Layout::Narrow);
 }
 
@@ -407,8 +394,7 @@ Page renderRoomList(const Directory& directory, Param groupIdText, Param pageTex
   }
   std::string body = "<h1>" + esc(group->name) + "</h1>\n";
   body += "<p class=\"muted\"><a href=\"/hall\">聊天大厅</a> › " + esc(group->name) + " · " +
-          number(static_cast<std::int64_t>(rooms.size())) + " 个房间，在线 " +
-          number(onlineOf(rooms)) + " 人</p>\n";
+          number(static_cast<std::int64_t>(rooms.size())) + " 个房间，在线 " + number(onlineOf(rooms)) + " 人</p>\n";
   if (rooms.empty()) {
     body += "<p class=\"muted\">该分类暂无房间</p>\n";
   } else {
@@ -433,16 +419,13 @@ std::string rankingBody(const Directory& directory, bool roomEntryLinks) {
   std::string body = "<div class=\"cols\">\n<section>\n<h2>金币排行</h2>\n" +
                      rankedUserTable(directory.TopUsersByGold(kRankingSize), "金币", types) +
                      "</section>\n<section>\n<h2>积分排行</h2>\n" +
-                     rankedUserTable(directory.TopUsersByPoints(kRankingSize), "积分", types) +
-                     "</section>\n</div>\n";
-  body += "<h2>人气房间</h2>\n" +
-          rankedRoomTable(directory.TopRoomsByOnline(kPopularRooms), roomEntryLinks);
+                     rankedUserTable(directory.TopUsersByPoints(kRankingSize), "积分", types) + "</section>\n</div>\n";
+  body += "<h2>人气房间</h2>\n" + rankedRoomTable(directory.TopRoomsByOnline(kPopularRooms), roomEntryLinks);
   return body;
 }
 
 std::string agentSection(const Directory& directory, const TypeNames& types) {
-  return "<h2>代理名单</h2>\n" +
-         userTable(directory.UsersWithRole(UserRole::Agent, kListedUsers), types, "暂无代理");
+  return "<h2>代理名单</h2>\n" + userTable(directory.UsersWithRole(UserRole::Agent, kListedUsers), types, "暂无代理");
 }
 
 }  // namespace
@@ -477,8 +460,7 @@ Page renderUserInfo(const Directory& directory, Param userIdText) {
     if (userId && IsGuestId(*userId)) {
       text = "号码 " + std::to_string(*userId) + " 是游客，游客没有公开资料。";
     }
-    return document("用户不存在", "<h1>用户不存在</h1>\n<p>" + text + "</p>\n" + form,
-                    Layout::Embedded, 404);
+    return document("用户不存在", "<h1>用户不存在</h1>\n<p>" + text + "</p>\n" + form, Layout::Embedded, 404);
   }
   const TypeNames types(directory);
   std::string body = "<h1>" + esc(user->nickName) + "</h1>\n<div class=\"card\">\n<dl class=\"info\">\n";
@@ -495,8 +477,9 @@ Page renderUserInfo(const Directory& directory, Param userIdText) {
 Page renderAgent(const Directory& directory) {
   const TypeNames types(directory);
   std::string body = "<h1>代理后台</h1>\n";
-  body += "<div class=\"notice\">代理为用户充值金币、升级身份。本服务器上的充值与开设房间由网站管理员在服务器上操作；"
-          "如需办理，请联系下列代理或管理员。</div>\n";
+  body +=
+      "<div class=\"notice\">代理为用户充值金币、升级身份。本服务器上的充值与开设房间由网站管理员在服务器上操作；"
+      "如需办理，请联系下列代理或管理员。</div>\n";
   body += agentSection(directory, types);
   return document("代理后台", body);
 }
@@ -504,8 +487,9 @@ Page renderAgent(const Directory& directory) {
 Page renderPayment(const Directory& directory) {
   const TypeNames types(directory);
   std::string body = "<h1>在线充值</h1>\n";
-  body += "<div class=\"notice\">本站暂不支持网上支付。请联系下列代理充值金币；"
-          "在房间中也可以用积分兑换金币。</div>\n";
+  body +=
+      "<div class=\"notice\">本站暂不支持网上支付。请联系下列代理充值金币；"
+      "在房间中也可以用积分兑换金币。</div>\n";
   body += agentSection(directory, types);
   return document("在线充值", body, Layout::Site);
 }
@@ -513,8 +497,9 @@ Page renderPayment(const Directory& directory) {
 Page renderPasswordHelp(const Directory& directory) {
   const TypeNames types(directory);
   std::string body = "<h1>找回密码</h1>\n";
-  body += "<div class=\"notice\">为保护帐号安全，密码不能在网页上找回。请带上您的用户号码联系网站管理员或下列代理，"
-          "核实身份后为您重设密码。登录后可在大厅的“更改密码”中修改密码。</div>\n";
+  body +=
+      "<div class=\"notice\">为保护帐号安全，密码不能在网页上找回。请带上您的用户号码联系网站管理员或下列代理，"
+      "核实身份后为您重设密码。登录后可在大厅的“更改密码”中修改密码。</div>\n";
   body += agentSection(directory, types);
   return document("找回密码", body, Layout::Site);
 }
@@ -524,8 +509,7 @@ Page renderHome(const Directory& directory) {
   std::string body = "<h1>欢迎来到 " + std::string(kSiteName) + "</h1>\n";
   body += "<p>视频聊天社区：当前在线 <b>" + number(all.online) + "</b> 人，共 <b>" +
           number(static_cast<std::int64_t>(all.groups.size())) + "</b> 个分类、<b>" +
-          number(static_cast<std::int64_t>(all.distinct.size())) +
-          "</b> 个房间。请用聊天客户端登录进入房间。</p>\n";
+          number(static_cast<std::int64_t>(all.distinct.size())) + "</b> 个房间。请用聊天客户端登录进入房间。</p>\n";
   body += "<h2>热门房间</h2>\n";
   const auto popular = popularOpenRooms(all, kPopularRooms);
   body += popular.empty() ? "<p class=\"muted\">暂无开放的房间</p>\n" : roomTable(popular, false);
@@ -542,20 +526,21 @@ Page renderHelpUserGroups(const Directory& directory) {
   } else {
     body += "<table>\n<tr><th>身份</th><th class=\"num\">编号</th></tr>\n";
     for (const auto& type : types.List()) {
-      body += "<tr><td>" + types.Label(type.type) + "</td><td class=\"num\">" +
-              std::to_string(type.type) + "</td></tr>\n";
+      body +=
+          "<tr><td>" + types.Label(type.type) + "</td><td class=\"num\">" + std::to_string(type.type) + "</td></tr>\n";
     }
     body += "</table>\n";
   }
   body += "<p>游客的号码在 " + std::to_string(kFirstGuestId) + " 到 " + std::to_string(kLastGuestId) +
           " 之间，不能进入 VIP 房间。</p>\n";
-  body += "<h2>房间标记</h2>\n<table>\n"
-          "<tr><td><span class=\"tag lock\">需密码</span></td><td>进入时需要输入房间密码</td></tr>\n"
-          "<tr><td><span class=\"tag ticket\">门票</span></td><td>第一次进入时收取门票金币</td></tr>\n"
-          "<tr><td><span class=\"tag vip\">VIP</span></td><td>游客不能进入</td></tr>\n"
-          "<tr><td><span class=\"tag full\">已满</span></td><td>房间人数已达上限</td></tr>\n"
-          "<tr><td><span class=\"tag closed\">已关闭</span></td><td>房间暂不开放</td></tr>\n"
-          "</table>\n";
+  body +=
+      "<h2>房间标记</h2>\n<table>\n"
+      "<tr><td><span class=\"tag lock\">需密码</span></td><td>进入时需要输入房间密码</td></tr>\n"
+      "<tr><td><span class=\"tag ticket\">门票</span></td><td>第一次进入时收取门票金币</td></tr>\n"
+      "<tr><td><span class=\"tag vip\">VIP</span></td><td>游客不能进入</td></tr>\n"
+      "<tr><td><span class=\"tag full\">已满</span></td><td>房间人数已达上限</td></tr>\n"
+      "<tr><td><span class=\"tag closed\">已关闭</span></td><td>房间暂不开放</td></tr>\n"
+      "</table>\n";
   return document("身份说明", body, Layout::Site);
 }
 
@@ -567,8 +552,8 @@ struct OperationName {
 };
 
 constexpr OperationName kRoomOperations[] = {
-    {4, "修改房间设置"}, {5, "管理员与黑名单"}, {8, "积分兑换金币"}, {10, "自己上下公麦"},
-    {11, "使用私麦"},    {12, "发布临时公告"},  {14, "解除封号"},   {15, "隐身"},
+    {4, "修改房间设置"}, {5, "管理员与黑名单"}, {8, "积分兑换金币"},    {10, "自己上下公麦"},
+    {11, "使用私麦"},    {12, "发布临时公告"},  {14, "解除封号"},       {15, "隐身"},
     {16, "查看私聊"},    {17, "查看用户 IP"},   {18, "查看金币和积分"}, {19, "全站直播"},
 };
 
@@ -586,8 +571,7 @@ std::string operationName(const OperationName (&names)[N], std::uint8_t operatio
 
 // Operations in the order of the known names, then the others the table uses.
 template <std::size_t N>
-std::vector<std::uint8_t> operationsShown(const OperationName (&names)[N],
-                                          const std::set<std::uint8_t>& used) {
+std::vector<std::uint8_t> operationsShown(const OperationName (&names)[N], const std::set<std::uint8_t>& used) {
   std::vector<std::uint8_t> shown;
   for (const auto& entry : names) shown.push_back(entry.operation);
   for (const std::uint8_t operation : used) {
@@ -608,20 +592,17 @@ Page renderHelpUserRights(const Directory& directory) {
   for (const auto& entry : directory.RoomRights()) {
     roomRights.emplace(std::make_pair(entry.userType, entry.operation), entry.allowed);
     roomOperations.insert(entry.operation);
-    if (std::find(columns.begin(), columns.end(), entry.userType) == columns.end())
-      columns.push_back(entry.userType);
+    if (std::find(columns.begin(), columns.end(), entry.userType) == columns.end()) columns.push_back(entry.userType);
   }
   std::map<std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>, bool> managementRights;
   std::set<std::uint8_t> managementOperations;
   std::vector<std::uint8_t> actingTypes;
   for (const auto& type : types.List()) actingTypes.push_back(type.type);
   for (const auto& entry : directory.ManagementRights()) {
-    managementRights.emplace(std::make_tuple(entry.actingType, entry.operation, entry.targetType),
-                             entry.allowed);
+    managementRights.emplace(std::make_tuple(entry.actingType, entry.operation, entry.targetType), entry.allowed);
     managementOperations.insert(entry.operation);
     for (const std::uint8_t type : {entry.actingType, entry.targetType}) {
-      if (std::find(actingTypes.begin(), actingTypes.end(), type) == actingTypes.end())
-        actingTypes.push_back(type);
+      if (std::find(actingTypes.begin(), actingTypes.end(), type) == actingTypes.end()) actingTypes.push_back(type);
     }
   }
 
@@ -658,13 +639,13 @@ Page renderHelpUserRights(const Directory& directory) {
         targets += types.Label(target);
       }
       if (targets.empty()) continue;
-      rows += "<tr><td>" + types.Label(acting) + "</td><td>" +
-              operationName(kManagementOperations, operation) + "</td><td>" + targets + "</td></tr>\n";
+      rows += "<tr><td>" + types.Label(acting) + "</td><td>" + operationName(kManagementOperations, operation) +
+              "</td><td>" + targets + "</td></tr>\n";
     }
   }
-  body += rows.empty() ? "<p class=\"muted\">暂无管理权限</p>\n"
-                       : "<table>\n<tr><th>身份</th><th>操作</th><th>可以对这些身份执行</th></tr>\n" +
-                             rows + "</table>\n";
+  body += rows.empty()
+              ? "<p class=\"muted\">暂无管理权限</p>\n"
+              : "<table>\n<tr><th>身份</th><th>操作</th><th>可以对这些身份执行</th></tr>\n" + rows + "</table>\n";
   return document("权限说明", body, Layout::Site);
 }
 
@@ -690,8 +671,7 @@ Page renderBadRequest(int status) {
 }
 
 Page renderServerError() {
-  return document("暂时无法显示",
-                  "<h1>暂时无法显示</h1>\n<p>服务器暂时无法读取数据，请稍后刷新。</p>\n",
+  return document("暂时无法显示", "<h1>暂时无法显示</h1>\n<p>服务器暂时无法读取数据，请稍后刷新。</p>\n",
                   Layout::Embedded, 500);
 }
 

@@ -37,9 +37,9 @@ std::optional<std::uint32_t> parseUserId(std::string_view text);
 std::optional<std::int32_t> parsePositiveInt(std::string_view text);
 
 // The hall's link commands.
-std::string groupLink(std::int32_t groupId);          // "[[[12]]]"
-std::string gameLink(std::string_view program);       // "[[[game|Rotora]]]"
-std::string roomEntryLink(std::int32_t roomId);       // "[[[GO_x_305_y]]]"
+std::string groupLink(std::int32_t groupId);     // "[[[12]]]"
+std::string gameLink(std::string_view program);  // "[[[game|Rotora]]]"
+std::string roomEntryLink(std::int32_t roomId);  // "[[[GO_x_305_y]]]"
 
 // A query parameter: nothing when the request does not carry it.
 using Param = std::optional<std::string_view>;

@@ -78,8 +78,7 @@ std::vector<web::RoomSummary> SqliteDirectory::RoomsOfGroup(std::int32_t groupId
 }
 
 std::optional<web::PublicUser> SqliteDirectory::FindUser(std::uint32_t userId) const {
-  if (userId == 0 || userId > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-    return std::nullopt;
+  if (userId == 0 || userId > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
   const auto account = storage_.Accounts().Find(static_cast<std::int32_t>(userId));
   if (!account) return std::nullopt;
   return ToPublic(*account);
@@ -87,7 +86,8 @@ std::optional<web::PublicUser> SqliteDirectory::FindUser(std::uint32_t userId) c
 
 std::vector<web::RankedUser> SqliteDirectory::TopUsersByGold(std::size_t limit) const {
   std::vector<web::RankedUser> out;
-  for (const Account& a : storage_.Accounts().Top(AccountStore::Ranking::Gold, limit)) out.push_back(ToRanked(a, a.gold));
+  for (const Account& a : storage_.Accounts().Top(AccountStore::Ranking::Gold, limit))
+    out.push_back(ToRanked(a, a.gold));
   return out;
 }
 

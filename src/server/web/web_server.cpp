@@ -2,10 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <httplib.h>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <httplib.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +27,7 @@ httplib::Headers securityHeaders() {
       {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"Referrer-Policy", "no-referrer"},
-      {"Content-Security-Policy",
-       "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'"},
+      {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'"},
   };
 }
 
@@ -70,10 +69,8 @@ const std::vector<Route>& routes() {
       {"/agent", [](const Directory& d, const httplib::Request&) { return renderAgent(d); }},
       {"/pay", [](const Directory& d, const httplib::Request&) { return renderPayment(d); }},
       {"/password", [](const Directory& d, const httplib::Request&) { return renderPasswordHelp(d); }},
-      {"/help/usergroup",
-       [](const Directory& d, const httplib::Request&) { return renderHelpUserGroups(d); }},
-      {"/help/userright",
-       [](const Directory& d, const httplib::Request&) { return renderHelpUserRights(d); }},
+      {"/help/usergroup", [](const Directory& d, const httplib::Request&) { return renderHelpUserGroups(d); }},
+      {"/help/userright", [](const Directory& d, const httplib::Request&) { return renderHelpUserRights(d); }},
   };
   return table;
 }
@@ -114,7 +111,10 @@ struct WebServer::Impl {
 
 WebServer::WebServer(const Directory& directory, std::string bindAddress, int port,
                      std::chrono::milliseconds connectionDeadline)
-    : directory_(directory), bindAddress_(std::move(bindAddress)), port_(port), connectionDeadline_(connectionDeadline) {}
+    : directory_(directory),
+      bindAddress_(std::move(bindAddress)),
+      port_(port),
+      connectionDeadline_(connectionDeadline) {}
 
 WebServer::~WebServer() { Stop(); }
 
@@ -151,18 +151,17 @@ bool WebServer::Start() {
   });
   // Refused requests (other methods, malformed) get a page too, unless a
   // handler already wrote one.
-  http.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request& request, httplib::Response& response) {
-    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const int status = response.status;
-    send(response, status == 404 ? renderNotFound(request.path) : renderBadRequest(status));
-    response.status = status;
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  http.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        send(response, renderServerError());
-      });
+  http.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const int status = response.status;
+        send(response, status == 404 ? renderNotFound(request.path) : renderBadRequest(status));
+        response.status = status;
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    send(response, renderServerError());
+  });
 
   int bound = -1;
   if (port_ == 0) {

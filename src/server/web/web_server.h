@@ -24,8 +24,8 @@ class WebServer {
   static constexpr std::chrono::milliseconds kConnectionDeadline{10000};
 
   // `directory` must outlive the server. Port 0 asks for any free port.
-  explicit WebServer(const Directory& directory, std::string bindAddress = "127.0.0.1",
-                     int port = kDefaultPort, std::chrono::milliseconds connectionDeadline = kConnectionDeadline);
+  explicit WebServer(const Directory& directory, std::string bindAddress = "127.0.0.1", int port = kDefaultPort,
+                     std::chrono::milliseconds connectionDeadline = kConnectionDeadline);
   ~WebServer();  // stops
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
