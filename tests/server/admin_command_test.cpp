@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "server/storage/storage.h"
+#include "server_test_env.h"
 #include "transport/net_functions.h"
 #include "wire/datetime.h"
-#include "server_test_env.h"
 
 namespace orv::server {
 namespace {
@@ -69,10 +69,14 @@ TEST_F(AdminCommandTest, BansAreListedAndLifted) {
     int code;
   };
   const Case cases[] = {
-      {{"unban", "10.0.0.7"}, 0},          {{"unban", "10.0.0.7"}, 1},  // already lifted
-      {{"unban", "10001"}, 0},             {{"unban", "10002"}, 1},     // not locked
-      {{"unban", "--room", "301", "10003"}, 0}, {{"unban", "--room", "301", "10.0.0.8"}, 0},
-      {{"unban", "--room", "x", "10003"}, 2},   {{"unban"}, 2},
+      {{"unban", "10.0.0.7"}, 0},
+      {{"unban", "10.0.0.7"}, 1},  // already lifted
+      {{"unban", "10001"}, 0},
+      {{"unban", "10002"}, 1},  // not locked
+      {{"unban", "--room", "301", "10003"}, 0},
+      {{"unban", "--room", "301", "10.0.0.8"}, 0},
+      {{"unban", "--room", "x", "10003"}, 2},
+      {{"unban"}, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.args), c.code) << c.args.back();
   Storage s = Open();

@@ -33,8 +33,8 @@ class GameHandlerTest : public ::testing::Test {
   }
   GameHandler& Handler() {
     if (!handler_)
-      handler_ = std::make_unique<GameHandler>(storage_, config_, [this](std::uint32_t bound) { return roll_ % bound; },
-                                               [this] { return now_; });
+      handler_ = std::make_unique<GameHandler>(
+          storage_, config_, [this](std::uint32_t bound) { return roll_ % bound; }, [this] { return now_; });
     return *handler_;
   }
   std::vector<GameReply> Send(const wire::Bytes& record, std::uint16_t port = kPort, const char* from = "127.0.0.1") {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "server/common/room_presence.h"
-#include "server/hall/hall_handler.h"
 #include "server/common/session_table.h"
+#include "server/hall/hall_handler.h"
 #include "server/storage/storage.h"
 #include "server_test_env.h"
 
@@ -37,11 +37,11 @@ TEST(HallRobustness, RandomRecordsGetOnlyWellFormedAnswers) {
 
   // The length of each answer, or 0 where the length depends on a count.
   const std::map<std::int32_t, std::size_t> answerLengths = {
-      {902, 20}, {904, 76}, {906, 781}, {912, 781}, {913, 24}, {922, 16}, {924, 57}, {932, 13},
-      {1032, 0}, {1034, 0}, {5002, 0},
+      {902, 20}, {904, 76}, {906, 781}, {912, 781}, {913, 24}, {922, 16},
+      {924, 57}, {932, 13}, {1032, 0},  {1034, 0},  {5002, 0},
   };
   const std::vector<std::pair<std::int32_t, std::size_t>> requests = {
-      {901, 12}, {903, 52}, {905, 24}, {911, 56}, {916, 20}, {921, 97}, {923, 64}, {931, 86},
+      {901, 12},  {903, 52},  {905, 24},  {911, 56},  {916, 20}, {921, 97},  {923, 64},  {931, 86},
       {1031, 20}, {1033, 20}, {5001, 20}, {5003, 32}, {941, 24}, {951, 445}, {6001, 41},
   };
 

@@ -255,10 +255,8 @@ TEST_F(HallServiceTest, RegistrationGivesANewAccountThatCanLogIn) {
   EXPECT_EQ(app_.Data().Accounts().Find(id)->nick, "新朋友");
 
   const std::vector<wire::Bytes> refused = {
-      RegisterRecord("", "mypass", "me@example.org"),
-      RegisterRecord("  ", "mypass", "me@example.org"),
-      RegisterRecord("nick", "", "me@example.org"),
-      RegisterRecord("nick", "pw", "no-at-sign.org"),
+      RegisterRecord("", "mypass", "me@example.org"), RegisterRecord("  ", "mypass", "me@example.org"),
+      RegisterRecord("nick", "", "me@example.org"),   RegisterRecord("nick", "pw", "no-at-sign.org"),
       RegisterRecord("nick", "pw", "me@nodot"),
   };
   for (const wire::Bytes& r : refused) {
@@ -400,7 +398,8 @@ TEST_F(HallServiceTest, TicketIsAskedThenChargedOnce) {
   Peer poor;
   const LoggedIn p = Login(poor, 10006);
   EXPECT_EQ(Enter(poor, p, 304), std::make_pair(kTicketAnswer, 50));
-  EXPECT_EQ(Enter(poor, p, 304, "", 1), std::make_pair(kEntryAnswer, static_cast<int>(wire::RoomEntryResult::CannotPayTicket)));
+  EXPECT_EQ(Enter(poor, p, 304, "", 1),
+            std::make_pair(kEntryAnswer, static_cast<int>(wire::RoomEntryResult::CannotPayTicket)));
   EXPECT_EQ(Gold(10006), 10);
 }
 
@@ -548,7 +547,8 @@ TEST_F(HallServiceTest, WrongLengthsAndUnknownCommandsAreIgnored) {
       peer_.Send(Hall(), r);
     }
   }
-  for (std::int32_t cmd : {0, 902, 904, 941, 953, 5003, 99999, -1}) peer_.Send(Hall(), Request(20, cmd, u.userId, u.key));
+  for (std::int32_t cmd : {0, 902, 904, 941, 953, 5003, 99999, -1})
+    peer_.Send(Hall(), Request(20, cmd, u.userId, u.key));
   peer_.Send(Hall(), wire::Bytes{1, 2, 3});
   Barrier(peer_);
   EXPECT_EQ(Gold(10001), 1000);

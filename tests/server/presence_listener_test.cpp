@@ -48,10 +48,9 @@ TEST(PresenceListener, AConnectionFloodIsBoundedPerAddressAndInTotal) {
     bool kept;
   };
   const Case cases[] = {
-      {"127.0.0.1", true}, {"127.0.0.1", true}, {"127.0.0.1", true},
-      {"127.0.0.1", false},  // the address's share is taken
-      {"127.0.0.2", true},   {"127.0.0.2", true},
-      {"127.0.0.3", false},  // the total is reached
+      {"127.0.0.1", true},  {"127.0.0.1", true}, {"127.0.0.1", true},
+      {"127.0.0.1", false},                                             // the address's share is taken
+      {"127.0.0.2", true},  {"127.0.0.2", true}, {"127.0.0.3", false},  // the total is reached
   };
   std::vector<int> open;
   for (const Case& c : cases) {

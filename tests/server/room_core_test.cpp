@@ -148,7 +148,8 @@ TEST_F(RoomCoreTest, PrivateVideoHandshakeByMicKind) {
     return a ? static_cast<int>(testing::U8(*a, 20)) : -1;
   };
   auto takeMic = [&](int kind, std::int32_t key) {
-    Handle(owner, 301, Request(25, 2131, owner.id, owner.key, 301).u8(20, static_cast<std::uint8_t>(kind)).i32(21, key));
+    Handle(owner, 301,
+           Request(25, 2131, owner.id, owner.key, 301).u8(20, static_cast<std::uint8_t>(kind)).i32(21, key));
     const auto a = Find(last_, owner.at, 2132);
     ASSERT_TRUE(a);
     EXPECT_EQ(testing::U8(*a, 12), 0);
@@ -234,7 +235,8 @@ TEST_F(RoomCoreTest, RecordsWithWrongKeysLengthsOrRoomsChangeNothing) {
   EXPECT_EQ(testing::I32(*relayed, 16), 0);
   EXPECT_FALSE(Find(out, a.at, 1042));
   // The video connection message names its real sender.
-  out = Handle(a, 301, Request(62 + 21, 1041, a.id, a.key, 301).i32(20, b.id).u16(60, 21).i32(62, 13001).i32(62 + 12, 4242));
+  out = Handle(a, 301,
+               Request(62 + 21, 1041, a.id, a.key, 301).i32(20, b.id).u16(60, 21).i32(62, 13001).i32(62 + 12, 4242));
   const auto conn = Find(out, b.at, 13001);
   ASSERT_TRUE(conn);
   EXPECT_EQ(conn->size(), 21u);
@@ -263,7 +265,12 @@ TEST_F(RoomCoreTest, AnAddressBanCarriesTheKnownAddressAndRefusesTheNextLogin) {
   User banned = Enter(10001, 301, 5001);
   // The request names some other address; the ban takes the one the server knows.
   Handle(admin, 301,
-         Request(33, 1051, 0, 0, 301).u8(12, 9).i32(13, admin.id).i32(17, admin.key).i32(21, banned.id).i32(25, 0x01020304));
+         Request(33, 1051, 0, 0, 301)
+             .u8(12, 9)
+             .i32(13, admin.id)
+             .i32(17, admin.key)
+             .i32(21, banned.id)
+             .i32(25, 0x01020304));
   const auto notice = Find(last_, banned.at, 1051);
   ASSERT_TRUE(notice);
   EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*notice, 25)), banned.at.address);
@@ -382,10 +389,13 @@ TEST_F(RoomCoreTest, RightsDecideHidingPlacardsAndTheBroadcastMic) {
   EXPECT_TRUE(Find(out, vip.at, 917));
 }
 
-
 // A manager's action on a user of the room (1051 as the client sends it).
 wire::Bytes ManageRecord(const User& actor, wire::ManageKind kind, std::int32_t targetId) {
-  return Request(33, 1051, 0, 0, 301).u8(12, static_cast<std::uint8_t>(kind)).i32(13, actor.id).i32(17, actor.key).i32(21, targetId);
+  return Request(33, 1051, 0, 0, 301)
+      .u8(12, static_cast<std::uint8_t>(kind))
+      .i32(13, actor.id)
+      .i32(17, actor.key)
+      .i32(21, targetId);
 }
 
 TEST_F(RoomCoreTest, RoomStaffBansStayInTheirRoomAndEnd) {
@@ -409,11 +419,10 @@ TEST_F(RoomCoreTest, RoomStaffBansStayInTheirRoomAndEnd) {
     std::uint8_t result;
   };
   const Case cases[] = {
-      {&byAccount, 301, 0, 8},    // blacklisted in this room
-      {&byAddress, 301, 0, 11},   // this room refuses the address
-      {&byAccount, 305, 0, 0},    // another room admits him
-      {&byAddress, 305, 0, 0},
-      {&byAccount, 301, 1.01, 0},  // the ban has ended
+      {&byAccount, 301, 0, 8},                                 // blacklisted in this room
+      {&byAddress, 301, 0, 11},                                // this room refuses the address
+      {&byAccount, 305, 0, 0},                                 // another room admits him
+      {&byAddress, 305, 0, 0},    {&byAccount, 301, 1.01, 0},  // the ban has ended
       {&byAddress, 301, 1.01, 0},
   };
   for (const Case& c : cases) {

@@ -85,7 +85,8 @@ TEST_F(RoomServiceTest, ConcurrentGiftsAndDiceNeverOverspendAndTheLedgerAddsUp) 
       for (int n = 0; n < kGifts; ++n) {
         u.peer->Send(app_.AuxPort(), Request(32, 5003, u.id, u.key, u.roomId).i32(20, target).i32(24, 8).i32(28, 1));
         if (n % (kGifts / kDice) == 0)
-          u.peer->Send(app_.HallPort(), Request(32, 5010, 0, 0, u.roomId).i32(16, u.id).i32(20, u.key).i32(24, 7).i32(28, 5));
+          u.peer->Send(app_.HallPort(),
+                       Request(32, 5010, 0, 0, u.roomId).i32(16, u.id).i32(20, u.key).i32(24, 7).i32(28, 5));
       }
     });
   }

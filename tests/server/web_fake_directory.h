@@ -107,12 +107,9 @@ class FakeDirectory : public Directory {
 inline void fillDemo(FakeDirectory& d) {
   d.groups = {{1, 0, "交友聊天"}, {2, 0, "音乐天地"}, {3, 1, "同城交友"}};
   d.rooms = {
-      {101, 1, "欢乐大厅", 12, 100, false, 0, false, false},
-      {102, 1, "密码房", 3, 50, true, 0, false, false},
-      {103, 1, "门票房", 5, 0, false, 50, false, false},
-      {104, 1, "VIP 包厢", 2, 20, false, 0, true, false},
-      {105, 1, "维修中", 0, 30, false, 0, false, true},
-      {201, 2, "K 歌房", 30, 30, false, 0, false, false},
+      {101, 1, "欢乐大厅", 12, 100, false, 0, false, false}, {102, 1, "密码房", 3, 50, true, 0, false, false},
+      {103, 1, "门票房", 5, 0, false, 50, false, false},     {104, 1, "VIP 包厢", 2, 20, false, 0, true, false},
+      {105, 1, "维修中", 0, 30, false, 0, false, true},      {201, 2, "K 歌房", 30, 30, false, 0, false, false},
       {301, 3, "北京", 7, 0, false, 0, false, false},
   };
   d.users = {

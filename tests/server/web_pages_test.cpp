@@ -20,9 +20,7 @@ namespace {
 using testing::FakeDirectory;
 using testing::fillDemo;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -75,8 +73,7 @@ TEST(WebPages, GroupTreeLinksEveryGroupNestedAndTheGame) {
   fillDemo(d);
   const Page page = renderGroupTree(d);
   EXPECT_EQ(page.status, 200);
-  for (const char* link : {"href=\"[[[1]]]\"", "href=\"[[[2]]]\"", "href=\"[[[3]]]\"",
-                           "href=\"[[[game|Rotora]]]\""}) {
+  for (const char* link : {"href=\"[[[1]]]\"", "href=\"[[[2]]]\"", "href=\"[[[3]]]\"", "href=\"[[[game|Rotora]]]\""}) {
     EXPECT_TRUE(contains(page.html, link)) << link;
   }
   // The sub-group sits inside its parent's item, before the second top-level group.
@@ -133,7 +130,7 @@ TEST(WebPages, RoomListPagesAndClampsThePageNumber) {
     std::optional<std::string_view> page;
     int shownPage;
   };
-  const Case cases[] = {{std::nullopt, 1}, {"1", 1}, {"2", 2}, {"3", 3},     {"99", 3},
+  const Case cases[] = {{std::nullopt, 1}, {"1", 1},  {"2", 2}, {"3", 3},          {"99", 3},
                         {"0", 1},          {"-2", 1}, {"x", 1}, {"99999999999", 1}};
   for (const auto& c : cases) {
     const Page page = renderRoomList(d, "7", c.page);
@@ -143,10 +140,8 @@ TEST(WebPages, RoomListPagesAndClampsThePageNumber) {
     EXPECT_EQ(count(page.html, "[[[GO_x_"), expected) << c.page.value_or("none");
     EXPECT_TRUE(contains(page.html, "[[[GO_x_" + std::to_string(first) + "_y]]]"));
     EXPECT_TRUE(contains(page.html, "第 " + std::to_string(c.shownPage) + " / 3 页"));
-    EXPECT_EQ(contains(page.html, "/room?GroupID=7&amp;page=" + std::to_string(c.shownPage + 1)),
-              c.shownPage < 3);
-    EXPECT_EQ(contains(page.html, "/room?GroupID=7&amp;page=" + std::to_string(c.shownPage - 1)),
-              c.shownPage > 1);
+    EXPECT_EQ(contains(page.html, "/room?GroupID=7&amp;page=" + std::to_string(c.shownPage + 1)), c.shownPage < 3);
+    EXPECT_EQ(contains(page.html, "/room?GroupID=7&amp;page=" + std::to_string(c.shownPage - 1)), c.shownPage > 1);
   }
 }
 
@@ -180,9 +175,9 @@ TEST(WebPages, EntryLinksOnlyInPagesTheHallInterprets) {
   fillDemo(d);
   EXPECT_TRUE(contains(renderRanking(d).html, "[[[GO_x_201_y]]]"));
   // These open in plain windows or the desktop browser, where a command would be a dead link.
-  for (const auto& page : {renderRankInside(d), renderHome(d), renderGuests(d), renderAgent(d),
-                           renderPayment(d), renderPasswordHelp(d), renderHelpUserGroups(d),
-                           renderHelpUserRights(d), renderUserInfo(d, "10001")}) {
+  for (const auto& page :
+       {renderRankInside(d), renderHome(d), renderGuests(d), renderAgent(d), renderPayment(d), renderPasswordHelp(d),
+        renderHelpUserGroups(d), renderHelpUserRights(d), renderUserInfo(d, "10001")}) {
     EXPECT_TRUE(commands(page.html).empty());
   }
 }
@@ -211,8 +206,8 @@ TEST(WebPages, UserInformationAndBadUserIds) {
   EXPECT_EQ(count(hidden.html, "未公开"), 2u) << "balances that are not public stay hidden";
 
   d.lookedUp.clear();
-  for (std::string_view bad : {"0", "-1", "+10001", " 10001", "10001 ", "1e4", "10001abc", "4294967296",
-                               "99999999999", "<script>", "10001&UserID=1", "0x2711"}) {
+  for (std::string_view bad : {"0", "-1", "+10001", " 10001", "10001 ", "1e4", "10001abc", "4294967296", "99999999999",
+                               "<script>", "10001&UserID=1", "0x2711"}) {
     const Page page = renderUserInfo(d, bad);
     EXPECT_EQ(page.status, 404) << bad;
     EXPECT_TRUE(contains(page.html, "用户不存在")) << bad;
@@ -307,13 +302,16 @@ TEST(WebEscape, Table) {
       {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
       {"[[[12]]]", "&#91;&#91;&#91;12&#93;&#93;&#93;"},
       {"tab\tline\nret\r", "tab\tline\nret\r"},
-      {std::string("a\0b\x1b" "c\x7f", 6), "abc"},
+      {std::string("a\0b\x1b"
+                   "c\x7f",
+                   6),
+       "abc"},
       {"\xff", "\xEF\xBF\xBD"},
-      {"\xe4\xb8", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // a character cut in half
-      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong '/'
-      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xe4\xb8", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // a character cut in half
+      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong '/'
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
       {"\xf4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
-      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},            // U+1F600 stays
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                                  // U+1F600 stays
   };
   for (const auto& c : cases) EXPECT_EQ(text::EscapeHtml(c.in), c.out) << c.in;
 }
@@ -324,10 +322,19 @@ TEST(WebParams, UserIds) {
     std::optional<std::uint32_t> id;
   };
   const Case cases[] = {
-      {"1", 1u},          {"10000", 10000u},  {"4294967295", std::numeric_limits<std::uint32_t>::max()},
-      {"0000010000", 10000u}, {"4294967296", std::nullopt}, {"0", std::nullopt},
-      {"", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},  {" 1", std::nullopt},
-      {"1 ", std::nullopt}, {"1.0", std::nullopt}, {"00000000001", std::nullopt},
+      {"1", 1u},
+      {"10000", 10000u},
+      {"4294967295", std::numeric_limits<std::uint32_t>::max()},
+      {"0000010000", 10000u},
+      {"4294967296", std::nullopt},
+      {"0", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1.0", std::nullopt},
+      {"00000000001", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseUserId(c.text), c.id) << c.text;
 }

@@ -28,14 +28,12 @@ using testing::fillDemo;
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The URL keys of the client's default configuration, as path and query.
 std::vector<std::pair<std::string, std::string>> configuredUrls() {
-  const auto ini = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                   "deploy" / "Config" / "Global.ini";
+  const auto ini =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "deploy" / "Config" / "Global.ini";
   std::ifstream in(ini);
   std::vector<std::pair<std::string, std::string>> urls;
   const std::string prefix = "http://127.0.0.1:8088";
@@ -122,8 +120,7 @@ TEST_F(WebServerTest, QueriesReachThePagesAsTheClientSendsThem) {
 
 TEST_F(WebServerTest, BadParametersGiveNotFoundPages) {
   for (const char* target : {"/user?UserID=abc", "/user?UserID=%3Cscript%3E", "/user?UserID=-5",
-                             "/user?UserID=99999999999999999999", "/room?GroupID=x&page=1",
-                             "/room?GroupID=424242"}) {
+                             "/user?UserID=99999999999999999999", "/room?GroupID=x&page=1", "/room?GroupID=424242"}) {
     const auto response = Get(target);
     ASSERT_TRUE(response) << target;
     EXPECT_EQ(response->status, 404) << target;
