@@ -16,9 +16,9 @@
 #include <mutex>
 
 #include "../server/server_test_env.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
 #include "foundation/host_resolver.h"
+#include "foundation/session_state.h"
 #include "protocol/hall_net_mng.h"
 #include "server/app/server_app.h"
 #include "transport/pack_udp_client.h"

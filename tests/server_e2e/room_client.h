@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "e2e_support.h"
-#include "foundation/session_state.h"
 #include "foundation/configuration.h"
-#include "protocol/hall_net_mng.h"
+#include "foundation/session_state.h"
 #include "protocol/big_room_net_mng.h"
+#include "protocol/hall_net_mng.h"
 #include "server/app/server_app.h"
 #include "wire/records/hall.h"
 #include "wire/records/room.h"
@@ -51,9 +51,7 @@ class RoomClient {
   }
 
   // The hall's two entry steps; the 912 result (-1 without one).
-  int Admit(std::int32_t roomId) {
-    return HallAdmit(*hall_, *session_, hallInbox_, roomId);
-  }
+  int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 
   // The room window's login: a new room manager sends 1001; the 1002 result.
   int EnterRoom() {

@@ -256,8 +256,7 @@ TEST_F(RoomFlowsTest, PrivateVideoHandshakeAndTheSiteWideBroadcast) {
   EXPECT_EQ(mic.privateMicPort, 20000);
 
   ASSERT_TRUE(viewer.Room().PrivateVideoRequest(10002, 0));
-  EXPECT_EQ(Exactly<wire::PrivateVideoAnswer>(viewer.RoomInbox().Take(2134)).result,
-            wire::PrivateVideoResult::Pending);
+  EXPECT_EQ(Exactly<wire::PrivateVideoAnswer>(viewer.RoomInbox().Take(2134)).result, wire::PrivateVideoResult::Pending);
   const auto asked = Exactly<wire::PrivateVideoRequest>(owner.RoomInbox().Take(2133));
   EXPECT_EQ(asked.sender.userId, 10001);
   EXPECT_EQ(asked.sender.sessionKey, 0);
