@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "server/app/server_app.h"
+#include "temp_folder.h"
 #include "transport/net_functions.h"
 #include "transport/pack_udp_client.h"
 #include "wire/record.h"
@@ -51,22 +52,7 @@ constexpr std::int32_t kRoom = 301;
 // people do not log in several times a second.
 constexpr auto kRound = 1000ms;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using orv::bench::TempFolder;
 
 std::uint32_t Loopback() { return orv::transport::TextToAddress("127.0.0.1"); }
 
@@ -150,8 +136,8 @@ void RunUser(Endpoint& me, ServerApp& app, std::int32_t userId, Clock::time_poin
     entry.sessionKey = decoded->sessionKey;
     me.Send(app.HallPort(), orv::wire::encode(entry), 60);
     const auto admitted = me.Take(orv::wire::RoomEntryAnswer::kCmd);
-    const auto room = admitted ? orv::wire::decodeExact<orv::wire::RoomEntryAnswer>(orv::wire::view(*admitted))
-                               : std::nullopt;
+    const auto room =
+        admitted ? orv::wire::decodeExact<orv::wire::RoomEntryAnswer>(orv::wire::view(*admitted)) : std::nullopt;
     if (!room || room->result != 0) {
       ++t.refused;
       continue;
@@ -201,8 +187,8 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-Tally RunPhase(ServerApp& app, std::vector<std::unique_ptr<Endpoint>>& users,
-               const std::vector<std::int32_t>& ids, Clock::duration length) {
+Tally RunPhase(ServerApp& app, std::vector<std::unique_ptr<Endpoint>>& users, const std::vector<std::int32_t>& ids,
+               Clock::duration length) {
   std::vector<Tally> tallies(users.size());
   std::vector<std::thread> threads;
   const auto until = Clock::now() + length;

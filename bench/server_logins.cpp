@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/app/server_app.h"
+#include "temp_folder.h"
 #include "transport/net_functions.h"
 #include "transport/pack_udp_client.h"
 #include "wire/bytes.h"
@@ -36,22 +37,7 @@ using orv::server::ServerOptions;
 constexpr int kClients = 4;
 constexpr int kPerClient = 16;  // logins in flight per client and iteration
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using orv::bench::TempFolder;
 
 struct Server {
   explicit Server(HashCost cost) : app(Options(cost)) {
