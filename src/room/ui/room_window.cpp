@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "foundation/widget_helpers.h"
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
+#include "room/ui/room_settings_window.h"
 #include "room/user_menu_rules.h"
 
 namespace orv::room {
@@ -30,6 +32,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
     : QWidget(parent), cfg_(cfg), session_(session) {
   setObjectName(QStringLiteral("frmbMainForm"));
   room_ = std::make_unique<RoomController>(cfg, session, roomRights, mngRights, *this, std::move(parts), this);
+  room_->Admin().SetSink(this);
   session_.NoRoomWindow = 0;
   // The views collect what is appended until their browsers are attached at the first showing.
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
@@ -170,10 +173,13 @@ void TfrmbMainForm::BuildWidgets() {
   btnClear = foundation::NamedButton(pnl_Msg_back, "btnClear", QStringLiteral("清屏"));
   btnTools = foundation::NamedButton(pnl_Msg_back, "btnTools", QStringLiteral("工具"), QStringLiteral("工具"));
   // Short captions: narrow buttons leave the room's width to the views and lists.
-  for (QPushButton* b : {btnFont, btnClear, btnTools}) b->setFixedWidth(56);
+  B_RoomManager =
+      foundation::NamedButton(pnl_Msg_back, "B_RoomManager", QStringLiteral("管理"), QStringLiteral("房间管理"));
+  for (QPushButton* b : {btnFont, btnClear, btnTools, B_RoomManager}) b->setFixedWidth(56);
   toolRow->addWidget(btnFont);
   toolRow->addWidget(btnClear);
   toolRow->addWidget(btnTools);
+  toolRow->addWidget(B_RoomManager);
   toolRow->addStretch(1);
   toolRow->addWidget(new QLabel(QStringLiteral("礼物给"), pnl_Msg_back));
   C_Give_T = new QComboBox(pnl_Msg_back);
@@ -228,6 +234,7 @@ void TfrmbMainForm::BuildWidgets() {
   connect(SendMsg, &QPushButton::clicked, this, [this] { SendChat(); });
   connect(input_, &TQvRichEdit::sendRequested, this, [this] { SendChat(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { ClearChatViews(); });
+  connect(B_RoomManager, &QPushButton::clicked, this, [this] { A_Master_EditRoom->trigger(); });
   connect(btnTools, &QPushButton::clicked, this, [this] {
     A_T_D_ViewSilent->setVisible(room_->CurrentUserRoomRight(kViewWhispers));
     pop_Tools->popup(QCursor::pos());
@@ -324,6 +331,20 @@ void TfrmbMainForm::BuildMenus() {
       QApplication::clipboard()->setText(QString::fromStdString(u->Info.nickName));
   });
   connect(A_View_IP, &QAction::triggered, this, &TfrmbMainForm::ViewIp);
+  // The management actions act on the selected user; RoomAdmin checks and asks.
+  const std::pair<QAction*, ManageAction> manage[] = {{A_Mng_Drop, ManageAction::Kick},
+                                                      {A_Mng_DropWithIP, ManageAction::BanIp},
+                                                      {A_Mng_DropWithNo, ManageAction::BanAccount},
+                                                      {A_Mng_SetTempMng, ManageAction::AppointTempManager},
+                                                      {A_Mng_unSetTempMng, ManageAction::DismissTempManager},
+                                                      {A_Mng_AddMic, ManageAction::InviteToMic},
+                                                      {A_Mng_CancelMic, ManageAction::CancelProgram}};
+  for (auto [a, kind] : manage)
+    connect(a, &QAction::triggered, this, [this, kind] { room_->Admin().Manage(kind, session_.SelectedUserId); });
+  A_Master_EditRoom = new QAction(QStringLiteral("房间管理"), this);
+  A_Master_EditRoom->setObjectName(QStringLiteral("A_Master_EditRoom"));
+  addAction(A_Master_EditRoom);
+  connect(A_Master_EditRoom, &QAction::triggered, this, [this] { OpenRoomSettings(); });
   connect(A_View_Money, &QAction::triggered, this, &TfrmbMainForm::ViewMoney);
   connect(N27, &QAction::triggered, this, [this] {
     room_->Net().SetHidden(1);
@@ -439,6 +460,8 @@ void TfrmbMainForm::UpdateUserMenu() {
   A_Mng_Drop->setEnabled(s.drop);
   A_Mng_DropWithIP->setEnabled(s.dropWithIp);
   A_Mng_DropWithNo->setEnabled(s.dropWithNo);
+  // Offered only to those who may ban accounts.
+  A_Mng_DropWithNo->setVisible(s.dropWithNo);
   A_Mng_SetTempMng->setEnabled(s.setTempMng);
   A_Mng_unSetTempMng->setEnabled(s.unsetTempMng);
   A_Conn->setEnabled(s.connect);
@@ -533,6 +556,35 @@ void TfrmbMainForm::UsersChanged() {
 }
 
 void TfrmbMainForm::CloseRoom() { emit closeRequested(); }
+
+void TfrmbMainForm::RoomInfoChanged() {
+  const auto& room = session_.RoomInfo;
+  L_RoomMsg->setText(QString::fromStdString(room.roomMessage).trimmed());
+  L_RoomMsg->adjustSize();
+  setWindowTitle(QStringLiteral("(%1)%2").arg(room.ownerId).arg(QString::fromStdString(room.roomName)));
+  const std::string* backgrounds[] = {&room.publicBgUrl, &room.privateBgUrl, &room.loudspeakerBgUrl, &room.giftBgUrl,
+                                      &room.gift2BgUrl};
+  const QStringList origins = BackgroundOrigins(cfg_);
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const QString address = QString::fromStdString(*backgrounds[i]);
+    if (!address.isEmpty() && IsAllowedBackground(address, origins)) views_[i]->SetBackground(address);
+  }
+}
+
+bool TfrmbMainForm::Confirm(const QString& text) {
+  if (confirm_) return confirm_(text);
+  return QMessageBox::question(this, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+TBChatRoomSetForm* TfrmbMainForm::OpenRoomSettings() {
+  if (!room_->Admin().MayOpenSettings()) return nullptr;
+  // Each opening makes a new dialog; the window frees them all with itself.
+  auto* dialog = new TBChatRoomSetForm(*room_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
 
 void TfrmbMainForm::SuspendRoom() { pnl_Room->setEnabled(false); }
 

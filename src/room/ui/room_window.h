@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "room/room_controller.h"
@@ -29,7 +30,9 @@
 
 namespace orv::room {
 
-class TfrmbMainForm final : public QWidget, public RoomWindowSink {
+class TBChatRoomSetForm;
+
+class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink {
   Q_OBJECT
  public:
   TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
@@ -70,6 +73,15 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   void SuspendRoom() override;
   bool IsRoomActive() const override;
   void FlashRequested() override;
+
+  // AdminWindowSink
+  void RoomInfoChanged() override;
+  bool Confirm(const QString& text) override;
+  // Replaces the question box of the management actions (tests answer it themselves).
+  void SetConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
+  // "房间管理" (`A_Master_EditRoom`, button `B_RoomManager`): the latest settings dialog, or nullptr.
+  TBChatRoomSetForm* OpenRoomSettings();
+  QAction& RoomSettingsAction() { return *A_Master_EditRoom; }
 
  signals:
   // The window wants to be closed and freed (login error, ban).
@@ -137,6 +149,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   QAction* N27 = nullptr;
   QAction* N28 = nullptr;
   QAction* A_CopyNickName = nullptr;
+  QAction* A_Master_EditRoom = nullptr;
+  QPushButton* B_RoomManager = nullptr;
+  std::function<bool(const QString&)> confirm_;
   std::array<TbChatReceiverForm*, 3> mics_{};
   TbChatSenderForm* bChatSenderForm = nullptr;
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
