@@ -602,5 +602,59 @@ TEST_F(RoomCoreTest, OneGoldGiftsReachEveryRoomOnlyAtTheGiversPace) {
   EXPECT_EQ(notices, 5) << "every room hears a burst of them";
 }
 
+TEST_F(RoomCoreTest, TheRoomsOwnerLiftsItsBansAndTheKickRefusalAndOnlyHeHearsIt) {
+  const User owner = Enter(10002, 301, 5002);
+  const User plain = Enter(10006, 301, 5006, "127.0.0.6");
+  const User byAccount = Enter(10001, 301, 5001, "127.0.0.2");
+  const User byAddress = Enter(10004, 301, 5004, "127.0.0.3");
+  const User kicked = Enter(10003, 301, 5003, "127.0.0.4");
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::AccountBanned, byAccount.id));
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::IpBanned, byAddress.id));
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::Kick, kicked.id));
+  ASSERT_EQ(storage_.Rooms().Bans(day_).size(), 2u);
+
+  const auto lift = [](const User& actor, wire::ManageKind kind, std::int32_t userId, std::uint32_t address) {
+    wire::Bytes record = ManageRecord(actor, kind, userId);
+    std::memcpy(record.data() + 25, &address, sizeof address);
+    return record;
+  };
+  // A member without the room's standing lifts nothing and hears nothing.
+  Handle(plain, 301, lift(plain, wire::ManageKind::AccountBanLifted, byAccount.id, 0));
+  EXPECT_TRUE(last_.empty());
+  Handle(plain, 301, lift(plain, wire::ManageKind::IpBanLifted, 0, byAddress.at.address));
+  EXPECT_TRUE(last_.empty());
+  EXPECT_EQ(storage_.Rooms().Bans(day_).size(), 2u);
+
+  struct Case {
+    wire::ManageKind sent;
+    const User* user;
+    std::uint8_t answered;  // the kind only the owner hears
+  };
+  const Case cases[] = {
+      {wire::ManageKind::AccountBanLifted, &byAccount, 8},
+      {wire::ManageKind::IpBanLifted, &byAddress, 10},
+      {wire::ManageKind::AccountBanLifted, &kicked, 6},  // only the ten minutes were running
+  };
+  for (const Case& c : cases) {
+    const bool account = c.sent == wire::ManageKind::AccountBanLifted;
+    Handle(owner, 301, lift(owner, c.sent, account ? c.user->id : 0, account ? 0 : c.user->at.address));
+    ASSERT_EQ(last_.size(), 1u) << c.user->id;
+    const auto answer = Find(last_, owner.at, 1051);
+    ASSERT_TRUE(answer) << c.user->id;
+    EXPECT_EQ(testing::U8(*answer, 12), c.answered);
+    EXPECT_EQ(testing::I32(*answer, 13), owner.id);
+    EXPECT_EQ(testing::I32(*answer, 21), account ? c.user->id : 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(testing::I32(*answer, 25)), account ? 0u : c.user->at.address);
+    // He comes back in at once.
+    const auto s = sessions_.Find(c.user->id);
+    sessions_.MarkAdmitted(c.user->id, s->key, 301);
+    Handle(*c.user, 301, Request(20, 1001, c.user->id, s->key, 301));
+    const auto login = Find(last_, c.user->at, 1002);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(testing::U8(*login, 1359), 0) << c.user->id;
+  }
+  EXPECT_TRUE(storage_.Rooms().Bans(day_).empty());
+}
+
 }  // namespace
 }  // namespace orv::server::room

@@ -121,6 +121,7 @@ class RoomCore final : public MediaGrants {
   void BroadcastRelease(Outbox& out, Endpoint from, wire::ByteView data);
   // Management and settings (room_manage.cpp, room_settings.cpp).
   void Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
+  void LiftBan(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
   void SaveSettings(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
   void Announcements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);
   void SaveAnnouncements(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data);

@@ -35,6 +35,8 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
   const auto kind = static_cast<wire::ManageKind>(r.u8(12));
   const std::int32_t actorId = r.i32(13);
   const std::int32_t targetId = r.i32(21);
+  if (kind == wire::ManageKind::AccountBanLifted || kind == wire::ManageKind::IpBanLifted)
+    return LiftBan(out, roomId, from, data);
   const std::optional<std::uint8_t> operation = OperationOf(kind);
   if (!operation) return;
 
@@ -140,6 +142,50 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
   if (roomBan) storage_.Rooms().Ban(*roomBan);
   if (lockAccount) storage_.Accounts().SetLocked(*lockAccount, true);
   if (banAddress) storage_.Accounts().BanAddress(*banAddress, "banned in room " + std::to_string(roomId));
+}
+
+// "解除" of the room settings: kind 8 lifts an account's ban (and his
+// ten-minute refusal after a kick), kind 10 an address's ban. The room's
+// owner and permanent managers lift their room's bans; the site
+// administrator also lifts the site-wide lock or address ban. Only the actor
+// hears the outcome: 8 or 10, or 6 when only the kick refusal was running.
+void RoomCore::LiftBan(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
+  wire::Reader r(data);
+  const auto kind = static_cast<wire::ManageKind>(r.u8(12));
+  const std::int32_t actorId = r.i32(13);
+  const bool account = kind == wire::ManageKind::AccountBanLifted;
+  const std::int32_t userId = account ? r.i32(21) : 0;
+  const std::uint32_t address = account ? 0 : r.u32(25);
+  if (account ? userId <= 0 : address == 0) return;
+  bool admin = false;
+  bool kickLifted = false;
+  {
+    std::lock_guard lock(mutex_);
+    LiveRoom* room = RoomById(roomId);
+    if (!room) return;
+    Member* actor = Sender(*room, actorId, r.i32(17), from.address);
+    if (!actor) return;
+    admin = actor->UserType() == kSiteAdministratorType;
+    const bool owner = actorId == room->stored.ownerId;
+    // A temporary manager holds the room for a while; lifting bans is not his.
+    const bool temporary = actor->mngFlag == wire::TUserRoomState::kTemporaryManager;
+    constexpr std::uint8_t kAccountUnbanRight = 14;
+    constexpr std::uint8_t kSettingsRight = 4;
+    if (!admin && !owner && (temporary || !HasRoomRight(*actor, account ? kAccountUnbanRight : kSettingsRight))) return;
+    if (account) kickLifted = room->kickedUntil.erase(userId) > 0;
+  }
+  bool lifted = storage_.Rooms().LiftBan(roomId, userId, address);
+  if (admin && account) lifted = storage_.Accounts().SetLocked(userId, false) || lifted;
+  if (admin && !account) lifted = storage_.Accounts().LiftAddressBan(address) || lifted;
+
+  wire::ManageUser answer;
+  answer.kind = account && kickLifted && !lifted ? wire::ManageKind::RestrictionLifted : kind;
+  answer.userId = actorId;
+  answer.targetUserId = userId;
+  answer.value = address;
+  std::lock_guard lock(mutex_);
+  LiveRoom* room = RoomById(roomId);
+  if (const Member* actor = room ? room->Find(actorId) : nullptr) Send(out, roomId, *actor, wire::encode(answer));
 }
 
 }  // namespace orv::server::room
