@@ -47,6 +47,21 @@ class WindowUser {
     return HallLogIn(*hall_, *cfg_, *session_, hallInbox_, userId, password);
   }
 
+  // The two right tables as the hall loads them after its login (1032, 1034).
+  bool LoadRights() {
+    hall_->RequestMngTable();
+    const auto mng = hallInbox_.Take(wire::MngRightTableAnswer::kCmd);
+    hall_->RequestRoomTable();
+    const auto room = hallInbox_.Take(wire::RoomRightTableAnswer::kCmd);
+    if (!mng || !room) return false;
+    const auto m = wire::decode<wire::MngRightTableAnswer>(wire::view(mng->second));
+    const auto r = wire::decode<wire::RoomRightTableAnswer>(wire::view(room->second));
+    if (!m || !r) return false;
+    mngRights_.LoadMngRights(m->rec.entries);
+    roomRights_.LoadRoomRights(r->rec.entries);
+    return true;
+  }
+
   // The hall's room lookup and its entry (912); the entry's result.
   int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 
