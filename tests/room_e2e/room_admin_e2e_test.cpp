@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 #include "foundation/message_boxes.h"
 #include "room/ui/room_settings_window.h"
@@ -78,6 +81,17 @@ class RoomAdminE2E : public ::testing::Test {
     u.Window().findChild<QPushButton*>(QStringLiteral("B_RoomManager"))->click();
     const auto dialogs = u.Window().findChildren<::orv::room::TBChatRoomSetForm*>();
     return dialogs.isEmpty() ? nullptr : dialogs.back();
+  }
+  // With ORV_ADMIN_SHOTS naming a folder (run under Xvfb), pictures of what
+  // the test shows are saved there: the whole screen when there is one.
+  static void Shot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("ORV_ADMIN_SHOTS");
+    if (dir.isEmpty()) return;
+    RunUntil([] { return false; }, 300);  // let it paint
+    QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
+                          ? QGuiApplication::primaryScreen()->grabWindow(0)
+                          : w->grab();
+    picture.save(dir + "/" + name + ".png");
   }
   template <class W>
   static W* Child(QWidget* parent, const char* name) {
@@ -219,6 +233,22 @@ TEST_F(RoomAdminE2E, ASettingChangedInTheDialogReachesTheOtherWindow) {
   Child<QPushButton>(dialog, "B_RoomMessage_Add")->click();
   Child<QLineEdit>(dialog, "E_RoomMsg")->setText(QStringLiteral("今晚八点开唱"));
   Child<QCheckBox>(dialog, "State_NoPublicChat")->setChecked(true);
+  for (int page = 0; page < dialog->Pages().count(); ++page) {
+    dialog->Pages().setCurrentIndex(page);
+    Shot(dialog, QStringLiteral("settings_page%1").arg(page + 1));
+  }
+  dialog->Pages().setCurrentIndex(0);
+  // The user menu of the room's owner on a member.
+  member.Session().SelectedUserId = 0;
+  owner.Session().SelectedUserId = 10001;
+  owner.Window().UpdateUserMenu();
+  if (!qEnvironmentVariable("ORV_ADMIN_SHOTS").isEmpty()) {
+    dialog->hide();
+    owner.Window().UserMenu().popup(owner.Window().mapToGlobal(QPoint(600, 150)));
+    Shot(&owner.Window().UserMenu(), QStringLiteral("manager_user_menu"));
+    owner.Window().UserMenu().hide();
+    dialog->show();
+  }
   Child<QPushButton>(dialog, "B_Ok")->click();
 
   EXPECT_TRUE(WindowUser::Shows(member.Window().PrivateView(), QStringLiteral("周末有歌会")));
