@@ -118,6 +118,14 @@ QString RoomAdmin::RefusalOf(ManageAction action, std::int32_t targetId) const {
   const bool iAmSiteAdmin = me.Info.userType == kSiteAdministratorType;
   if (!iAmSiteAdmin && (target->Info.userType == kSiteAdministratorType || targetId == session.RoomInfo.ownerId))
     return QStringLiteral("您不能对站长或房主进行此操作");
+  // The room's staff do not act on their equals or betters (the server refuses it too).
+  const auto rank = [](std::uint8_t flag) {
+    return flag == 0 ? 0 : flag == wire::TUserRoomState::kTemporaryManager ? 1 : 2;
+  };
+  if (!iAmSiteAdmin && session.GetUserId() != session.RoomInfo.ownerId && me.RoomPart.mngFlag != 0 &&
+      target->RoomPart.mngFlag != 0 && action != ManageAction::AppointTempManager &&
+      rank(target->RoomPart.mngFlag) >= rank(me.RoomPart.mngFlag))
+    return QStringLiteral("您不能对同级或更高级的管理员进行此操作");
   if (!room_.MngRights().MngRight(me.Info.userType, target->Info.userType, session.IsCurrentUserAdmin(),
                                   OperationOf(action)))
     return QStringLiteral("对不起，你没有%1的权限").arg(ManageActionCaption(action));

@@ -147,6 +147,21 @@ TEST_F(RoomAdminFixture, EachActionIsSentOrRefusedWithItsText) {
                                                    QStringLiteral("确定要封锁 阿红(10002) 的帐号吗？")}));
 }
 
+TEST_F(RoomAdminFixture, ATemporaryManagersFlagDoesNotReachTheRoomsStaff) {
+  Deliver(wire::encode(
+      UserList({Entry(kMe, "小明", 1, 0, wire::TUserRoomState::kTemporaryManager), Entry(10008, "管理", 1, 0, 1)})));
+  ASSERT_TRUE(session().IsCurrentUserAdmin());
+  for (std::int32_t staff : {10008, 10006}) {
+    boxes.boxes.clear();
+    EXPECT_FALSE(room->Admin().Manage(ManageAction::Kick, staff));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("您不能对同级或更高级的管理员进行此操作"));
+  }
+  // A member of his own type: his flag allows it.
+  EXPECT_TRUE(room->Admin().Manage(ManageAction::Kick, 10002));
+  EXPECT_EQ(SentManage().size(), 1u);
+}
+
 TEST_F(RoomAdminFixture, ADeclinedQuestionSendsNothingAndOwnMicActionsAreMicRequests) {
   admin.answer = false;
   EXPECT_FALSE(room->Admin().Manage(ManageAction::Kick, 10002));

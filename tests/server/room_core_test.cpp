@@ -656,5 +656,27 @@ TEST_F(RoomCoreTest, TheRoomsOwnerLiftsItsBansAndTheKickRefusalAndOnlyHeHearsIt)
   EXPECT_TRUE(storage_.Rooms().Bans(day_).empty());
 }
 
+TEST_F(RoomCoreTest, ATemporaryManagerActsOnlyOnMembersWithoutAFlag) {
+  const User owner = Enter(10002, 301, 5002);
+  const User manager = Enter(10005, 301, 5005);  // a manager of room 301
+  const User temp = Enter(10001, 301, 5001);
+  const User other = Enter(10003, 301, 5003);
+  const User member = Enter(10006, 301, 5006);
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::AppointTempManager, temp.id));
+  Handle(owner, 301, ManageRecord(owner, wire::ManageKind::AppointTempManager, other.id));
+  ASSERT_EQ(core_.MemberOf(301, other.id)->mngFlag, wire::TUserRoomState::kTemporaryManager);
+
+  // Neither the manager nor another temporary manager.
+  Handle(temp, 301, ManageRecord(temp, wire::ManageKind::Kick, manager.id));
+  EXPECT_TRUE(core_.MemberOf(301, manager.id));
+  Handle(temp, 301, ManageRecord(temp, wire::ManageKind::DismissTempManager, other.id));
+  EXPECT_EQ(core_.MemberOf(301, other.id)->mngFlag, wire::TUserRoomState::kTemporaryManager);
+  // A member without a flag; and the manager dismisses a temporary manager.
+  Handle(temp, 301, ManageRecord(temp, wire::ManageKind::Kick, member.id));
+  EXPECT_FALSE(core_.MemberOf(301, member.id));
+  Handle(manager, 301, ManageRecord(manager, wire::ManageKind::DismissTempManager, other.id));
+  EXPECT_EQ(core_.MemberOf(301, other.id)->mngFlag, 0);
+}
+
 }  // namespace
 }  // namespace orv::server::room

@@ -27,6 +27,12 @@ std::optional<std::uint8_t> OperationOf(wire::ManageKind kind) {
   }
 }
 
+// 0 a member, 1 a temporary manager, 2 a manager.
+int StaffRank(const Member& m) {
+  if (m.mngFlag == 0) return 0;
+  return m.mngFlag == wire::TUserRoomState::kTemporaryManager ? 1 : 2;
+}
+
 }  // namespace
 
 void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::ByteView data) {
@@ -55,6 +61,13 @@ void RoomCore::Manage(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byt
     const bool actorIsAdmin = actor->UserType() == kSiteAdministratorType;
     const RoomBan forThisRoom{roomId, 0, 0, LocalTime() + config_.roomBanDays, "by " + std::to_string(actorId)};
     if (!actorIsAdmin && (target->UserType() == kSiteAdministratorType || targetId == room->stored.ownerId)) return;
+    // The flag does not reach the room's staff who stand as high: a
+    // temporary manager acts by it only on members without a manager's flag,
+    // a manager not on another manager. The owner and the site administrator
+    // act on all of them; others by their type, as the table says.
+    if (!actorIsAdmin && actorId != room->stored.ownerId && actor->mngFlag != 0 && target->mngFlag != 0 &&
+        StaffRank(*target) >= StaffRank(*actor))
+      return;
     if (!HasMngRight(*actor, *target, *operation)) return;
 
     wire::ManageUser notice;
