@@ -32,8 +32,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The URL keys of the client's default configuration, as path and query.
 std::vector<std::pair<std::string, std::string>> configuredUrls() {
-  const auto ini =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "deploy" / "Config" / "Global.ini";
+  const auto ini = std::filesystem::path(ORV_SOURCE_DIR) / "deploy" / "Config" / "Global.ini";
   std::ifstream in(ini);
   std::vector<std::pair<std::string, std::string>> urls;
   const std::string prefix = "http://127.0.0.1:8088";
