@@ -128,6 +128,7 @@ void RoomController::InstallHandlers() {
   bind(1042, &RoomController::OnChat);
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
   mics_.InstallHandlers(dispatcher_);
+  loudspeaker_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {

@@ -14,6 +14,7 @@
 #include "foundation/deploy_path.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
+#include "room/auto_reply.h"
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
 #include "room/user_menu_rules.h"
@@ -35,6 +36,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
   BuildVideoWindows(art.videoIdle, art.videoLogo);
+  room_->Loudspeaker().SetSink(this);
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -181,6 +183,8 @@ void TfrmbMainForm::BuildWidgets() {
   C_Give_T->setMinimumWidth(90);
   toolRow->addWidget(C_Give_T);
   msgLayout->addLayout(toolRow);
+  actions_ = new RoomActionBar(*room_, cfg_, pnl_Msg_back);
+  msgLayout->addWidget(actions_);
   auto* inputRow = new QHBoxLayout;
   input_ = new TQvRichEdit(pnl_Msg_back);
   input_->setObjectName(QStringLiteral("E_Msg"));
@@ -541,6 +545,19 @@ bool TfrmbMainForm::IsRoomActive() const { return window()->isActiveWindow(); }
 void TfrmbMainForm::FlashRequested() {
   QApplication::alert(window());
   Timer1.start(1000);
+}
+
+void TfrmbMainForm::AutoReplyTo(std::int32_t userId) {
+  SendAutoReply(ProgramAutoReply(), *room_, userId, E_Silent->isChecked(), input_->font(), input_->ChatColor());
+}
+
+void TfrmbMainForm::AppendLoudspeaker(const QString& html) { views_[2]->Append(html); }
+
+void TfrmbMainForm::PlayLoudspeakerSound() { actions_->PlayLoudspeakerSound(); }
+
+void TfrmbMainForm::ShowBalances(std::int32_t gold, std::int32_t score) {
+  L_UserMoney->setText(QString::number(gold));
+  L_Score->setText(QString::number(score));
 }
 
 }  // namespace orv::room

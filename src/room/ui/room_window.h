@@ -24,12 +24,13 @@
 #include "room/ui/chat_view.h"
 #include "room/ui/local_video_window.h"
 #include "room/ui/public_mic_window.h"
+#include "room/ui/room_action_bar.h"
 #include "room/ui/room_mic_controls.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
 
-class TfrmbMainForm final : public QWidget, public RoomWindowSink {
+class TfrmbMainForm final : public QWidget, public RoomWindowSink, public LoudspeakerWindowSink {
   Q_OBJECT
  public:
   TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
@@ -53,6 +54,10 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
   TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
   RoomMicControls& MicControls() { return *micControls_; }
+  // The loudspeaker, placard, auto reply, favourite, game and help buttons.
+  RoomActionBar& Actions() { return *actions_; }
+  TEwebView& LoudspeakerView() { return *views_[2]; }
+  QLabel& UserMoneyLabel() { return *L_UserMoney; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -70,6 +75,11 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   void SuspendRoom() override;
   bool IsRoomActive() const override;
   void FlashRequested() override;
+  void AutoReplyTo(std::int32_t userId) override;
+  // LoudspeakerWindowSink
+  void AppendLoudspeaker(const QString& html) override;
+  void PlayLoudspeakerSound() override;
+  void ShowBalances(std::int32_t gold, std::int32_t score) override;
 
  signals:
   // The window wants to be closed and freed (login error, ban).
@@ -141,6 +151,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TbChatSenderForm* bChatSenderForm = nullptr;
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
+  RoomActionBar* actions_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;
