@@ -68,6 +68,8 @@ class WindowUser {
   }
 
   ::orv::room::TfrmbMainForm& Window() { return *window_; }
+  // The client's hall manager (the loudspeaker request goes through it).
+  protocol::THallNetMng& Hall() { return *hall_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }
   const QString& AppDir() const { return appDir_; }
