@@ -92,6 +92,11 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     });
     QObject::connect(&actions, &room::RoomActionBar::urlRequested, room, [](const QUrl& url) { shell::OpenUrl(url); });
     actions.SetStarter(&shell::StartProgram);
+    // The room and its dialogs wear the hall's skin.
+    QObject::connect(&actions, &room::RoomActionBar::windowCreated, room, [](QWidget* w) {
+      if (shell::Tdm* d = shell::dm()) d->ApplySkin(w);
+    });
+    if (shell::Tdm* d = shell::dm()) d->ApplySkin(room);
     QPointer<shell::TfrmHallForm> hallForm(h);
     room->Room().Loudspeaker().SetSender([hallForm](const QString& nick, const QString& html) {
       return hallForm && hallForm->HallNetMng().Loudspeaker(nick, html);

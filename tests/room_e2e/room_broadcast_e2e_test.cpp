@@ -36,6 +36,12 @@ class RoomBroadcastE2E : public ::testing::Test {
   WindowUser& Enter(std::int32_t id, std::int32_t roomId) {
     users_.push_back(std::make_unique<WindowUser>(server_, resolver_));
     WindowUser& u = *users_.back();
+    // What the hall gets after its login: the room right table and the loudspeaker's price.
+    std::vector<wire::RoomRightEntry> rights;
+    for (const auto& r : server_.Data().Catalogue().RoomRights())
+      rights.push_back({r.userType, r.operation, r.allowed});
+    u.RoomRights().LoadRoomRights(rights);
+    u.Session().LoudspeakerPrice = server_.Data().Catalogue().CurrentPrices().loudspeaker;
     EXPECT_TRUE(u.Enter(id, roomId)) << id;
     // As the hall connects it: the loudspeaker request goes through the client's hall manager.
     u.Window().Room().Loudspeaker().SetSender(

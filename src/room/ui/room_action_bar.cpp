@@ -85,6 +85,7 @@ TfrmXiaoLaba* RoomActionBar::OpenLoudspeaker() {
   auto* d = new TfrmXiaoLaba(std::move(setup), speaker.PriceHint(), window());
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
+  emit windowCreated(d);
   d->show();
   dialog_ = d;
   return d;
@@ -109,6 +110,7 @@ TfrmPlaCardForm* RoomActionBar::OpenPlacard() {
   auto* d = new TfrmPlaCardForm(std::move(setup), window());
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
+  emit windowCreated(d);
   d->show();
   dialog_ = d;
   return d;
@@ -118,6 +120,7 @@ TfrmAutoReply* RoomActionBar::OpenAutoReply() {
   auto* d = new TfrmAutoReply(ProgramAutoReply(), window());
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
+  emit windowCreated(d);
   d->show();
   return d;
 }
@@ -135,6 +138,7 @@ void RoomActionBar::ShowAbout() {
   auto* d = new TfrmAboutForm(cfg_.AppTitle, window());
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
+  emit windowCreated(d);
   d->show();
 }
 

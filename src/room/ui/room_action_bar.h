@@ -54,6 +54,8 @@ class RoomActionBar final : public QWidget {
   void rankingRequested();
   // A page of the operator for the system's browser.
   void urlRequested(const QUrl& url);
+  // A dialog of the room was made: the hall skins it as its own windows.
+  void windowCreated(QWidget* window);
 
  private:
   void OpenUrlWhenSet(const QString& address);
