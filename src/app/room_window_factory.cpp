@@ -13,6 +13,7 @@
 #include "shell/favourite_rooms.h"
 #include "shell/hall_window.h"
 #include "shell/shell_env.h"
+#include "shell/skin_dialogs.h"
 #include "shell/web_windows.h"
 
 namespace orv::app {
@@ -92,6 +93,9 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     });
     QObject::connect(&actions, &room::RoomActionBar::urlRequested, room, [](const QUrl& url) { shell::OpenUrl(url); });
     actions.SetStarter(&shell::StartProgram);
+    actions.SetConfirmer([](QWidget* over, const QString& question) {
+      return shell::skinDialogs().confirm(over, QStringLiteral("提示"), question);
+    });
     // The room and its dialogs wear the hall's skin.
     QObject::connect(&actions, &room::RoomActionBar::windowCreated, room, [](QWidget* w) {
       if (shell::Tdm* d = shell::dm()) d->ApplySkin(w);

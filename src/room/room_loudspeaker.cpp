@@ -65,13 +65,21 @@ QString RoomLoudspeaker::PriceHint() const {
   return QStringLiteral("(每条%1金币,所有房间能收到)").arg(room_.Session().LoudspeakerPrice);
 }
 
-BroadcastSendOutcome RoomLoudspeaker::SendLoudspeaker(const QString& html) {
+QString RoomLoudspeaker::PriceQuestion() const {
+  return QStringLiteral("发送一条小喇叭需要%1金币，确定发送吗？").arg(room_.Session().LoudspeakerPrice);
+}
+
+BroadcastSendOutcome RoomLoudspeaker::SendLoudspeaker(const QString& html,
+                                                      const std::function<bool(const QString&)>& confirm) {
   if (html.trimmed().isEmpty()) return BroadcastSendOutcome::Empty;
   const std::size_t bytes = wire::gbkLength(html.toStdString());
   if (bytes > kMaxLoudspeakerBytes) {
     room_.ShowSystemMessage(ChatView::Private, OverLimitText(bytes, kMaxLoudspeakerBytes));
     return BroadcastSendOutcome::TooLong;
   }
+  // The gold is spent only with the user's yes.
+  if (room_.Session().LoudspeakerPrice > 0 && confirm && !confirm(PriceQuestion()))
+    return BroadcastSendOutcome::Cancelled;
   const QString nick = QString::fromStdString(room_.Session().CurrentUser.Info.nickName);
   if (!sender_ || !sender_(nick, html)) {
     room_.ShowSystemMessage(ChatView::Private, QStringLiteral("小喇叭发送失败"));

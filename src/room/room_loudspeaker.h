@@ -32,10 +32,11 @@ class LoudspeakerWindowSink {
 // The result of a send: what the user is told has been shown already.
 enum class BroadcastSendOutcome {
   Sent,
-  Empty,    // nothing typed: nothing sent, nothing shown
-  TooLong,  // private view: OverLimitText; the text stays in the dialog
-  NoRight,  // placard only: box "对不起，你没有发送公告的权限"
-  NotSent,  // no server to send to: private view "小喇叭发送失败"
+  Empty,      // nothing typed: nothing sent; the dialog says "内容不能为空"
+  TooLong,    // private view: OverLimitText; the text stays in the dialog
+  NoRight,    // placard only: box "对不起，你没有发送公告的权限"
+  NotSent,    // no server to send to: private view "小喇叭发送失败"
+  Cancelled,  // the price was not confirmed: nothing sent, the text stays
 };
 
 // "RoomMessage.txt" with its placeholders filled (letter case ignored, in the
@@ -70,8 +71,12 @@ class RoomLoudspeaker {
 
   // "(每条%d金币,所有房间能收到)" with the session's price.
   QString PriceHint() const;
-  // The loudspeaker dialog's OK: the HTML goes out when it fits.
-  BroadcastSendOutcome SendLoudspeaker(const QString& html);
+  // "发送一条小喇叭需要%d金币，确定发送吗？" with the session's price.
+  QString PriceQuestion() const;
+  // The loudspeaker dialog's OK: the HTML goes out when it fits and, with a
+  // price, when `confirm` (given the price question) says yes.
+  BroadcastSendOutcome SendLoudspeaker(const QString& html,
+                                       const std::function<bool(const QString& question)>& confirm = {});
   // Right 12 of the room right table: may the current user send a placard?
   bool MayPlacard() const;
   // The placard dialog's OK.

@@ -153,6 +153,17 @@ TEST_F(LoudspeakerFixture, SendingALoudspeakerMessageWithinItsLimit) {
   EXPECT_EQ(sink.privateView.back(), QStringLiteral("SYS[") + OverLimitText(400, 399) + "]");
   EXPECT_EQ(room->Loudspeaker().SendLoudspeaker(QStringLiteral("  ")), BroadcastSendOutcome::Empty);
   EXPECT_EQ(requests.size(), 1u);
+  // The price is confirmed first: no means nothing goes out.
+  QStringList questions;
+  for (bool yes : {false, true}) {
+    const auto outcome = room->Loudspeaker().SendLoudspeaker(QStringLiteral("hi"), [&](const QString& q) {
+      questions << q;
+      return yes;
+    });
+    EXPECT_EQ(outcome, yes ? BroadcastSendOutcome::Sent : BroadcastSendOutcome::Cancelled);
+  }
+  EXPECT_EQ(questions.value(0), QStringLiteral("发送一条小喇叭需要100金币，确定发送吗？"));
+  EXPECT_EQ(requests.size(), 2u);
   // Without the hall's side nothing goes out, and the user is told.
   room->Loudspeaker().SetSender({});
   EXPECT_EQ(room->Loudspeaker().SendLoudspeaker(QStringLiteral("x")), BroadcastSendOutcome::NotSent);

@@ -46,6 +46,10 @@ class RoomBroadcastE2E : public ::testing::Test {
     // As the hall connects it: the loudspeaker request goes through the client's hall manager.
     u.Window().Room().Loudspeaker().SetSender(
         [&u](const QString& nick, const QString& html) { return u.Hall().Loudspeaker(nick, html); });
+    u.Window().Actions().SetConfirmer([this](QWidget*, const QString& question) {
+      questions_ << question;
+      return confirmAnswer_;
+    });
     return u;
   }
   // Types into the dialog's box and presses "发  送".
@@ -66,6 +70,8 @@ class RoomBroadcastE2E : public ::testing::Test {
   ServerApp& server_ = reference_.App();
   DottedResolver resolver_;
   std::vector<std::unique_ptr<WindowUser>> users_;
+  QStringList questions_;
+  bool confirmAnswer_ = true;
 };
 
 TEST_F(RoomBroadcastE2E, ALoudspeakerFromOneRoomReachesAnotherAndCostsThePrice) {
@@ -91,6 +97,14 @@ TEST_F(RoomBroadcastE2E, ALoudspeakerFromOneRoomReachesAnotherAndCostsThePrice) 
   EXPECT_EQ(dialog->Box().toPlainText(), QString(400, QLatin1Char('x')));
   Shot(*dialog, QStringLiteral("loudspeaker_dialog_too_long"));
 
+  // The price is asked for; without a yes nothing is sent and the text stays.
+  confirmAnswer_ = false;
+  Compose(*dialog, QStringLiteral("周末聚会，欢迎大家"));
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("发送一条小喇叭需要%1金币，确定发送吗？").arg(price)});
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Box().toPlainText(), QStringLiteral("周末聚会，欢迎大家"));
+
+  confirmAnswer_ = true;
   QPointer<::orv::room::BroadcastDialog> open(dialog);
   Compose(*dialog, QStringLiteral("周末聚会，欢迎大家"));
   ASSERT_TRUE(RunUntil([&] { return open.isNull() || !open->isVisible(); }));

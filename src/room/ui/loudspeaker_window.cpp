@@ -87,7 +87,8 @@ void BroadcastDialog::Confirm() {
   switch (outcome) {
     case BroadcastSendOutcome::Sent: accept(); return;
     case BroadcastSendOutcome::NoRight: reject(); return;
-    case BroadcastSendOutcome::Empty: return;
+    case BroadcastSendOutcome::Cancelled: return;
+    case BroadcastSendOutcome::Empty: L_Hint->setText(QStringLiteral("内容不能为空")); break;
     case BroadcastSendOutcome::TooLong:
       L_Hint->setText(OverLimitText(wire::gbkLength(html_.toStdString()), setup_.limit));
       break;

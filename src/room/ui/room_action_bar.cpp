@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMediaDevices>
+#include <QMessageBox>
 #include <QSoundEffect>
 
 #include "foundation/configuration.h"
@@ -21,7 +22,13 @@
 namespace orv::room {
 
 RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, QWidget* parent)
-    : QWidget(parent), room_(room), cfg_(cfg), starter_(DetachedStarter()) {
+    : QWidget(parent),
+      room_(room),
+      cfg_(cfg),
+      starter_(DetachedStarter()),
+      confirm_([](QWidget* over, const QString& question) {
+        return QMessageBox::question(over, QStringLiteral("提示"), question) == QMessageBox::Yes;
+      }) {
   setObjectName(QStringLiteral("pnl_RoomActions"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +84,11 @@ TfrmXiaoLaba* RoomActionBar::OpenLoudspeaker() {
                              session.CurrentUser.Info.userType == 0,
                              font(),
                              RoomLoudspeaker::kMaxLoudspeakerBytes,
-                             [&speaker](const QString& html) { return speaker.SendLoudspeaker(html); },
+                             [this, &speaker](const QString& html) {
+                               return speaker.SendLoudspeaker(html, [this](const QString& question) {
+                                 return confirm_ && confirm_(dialog_ ? dialog_.data() : window(), question);
+                               });
+                             },
                              [](const QString& text) {
                                foundation::messageBoxes().show(QStringLiteral("提示"), text,
                                                                foundation::BoxIcon::Information);

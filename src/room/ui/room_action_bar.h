@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "room/rotora_launch.h"
@@ -45,6 +46,9 @@ class RoomActionBar final : public QWidget {
   void PlayLoudspeakerSound();
   // The starter of the game program (tests give their own).
   void SetStarter(ProgramStarter start) { starter_ = std::move(start); }
+  // Asks a yes/no question over `parent` (the hall gives its skinned box).
+  using Confirmer = std::function<bool(QWidget* parent, const QString& question)>;
+  void SetConfirmer(Confirmer confirm) { confirm_ = std::move(confirm); }
   QMenu& HelpMenu() { return *pop_help; }
 
  signals:
@@ -63,6 +67,7 @@ class RoomActionBar final : public QWidget {
   RoomController& room_;
   foundation::TCFG& cfg_;
   ProgramStarter starter_;
+  Confirmer confirm_;
   QPointer<BroadcastDialog> dialog_;
   std::unique_ptr<QSoundEffect> sound_;
   QMenu* pop_help = nullptr;
