@@ -5,6 +5,7 @@
 // entered from there. Also the hall's side of the room's other actions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,19 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
     room->findChild<QPushButton*>(QStringLiteral("BsBtnLbl"))->click();
     room->findChild<QPushButton*>(QStringLiteral("B_PrivateMicMng"))->click();
     EXPECT_EQ(folder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/home"))});
+    // The help menu: the two pages of the configuration and the about window.
+    folder.opened.clear();
+    hall.Config().HelpUserGroupUrl = QStringLiteral("http://127.0.0.1/icons");
+    hall.Config().HelpUserRightUrl.clear();
+    room->findChild<QAction*>(QStringLiteral("A_Help_UserGroup"))->trigger();
+    room->findChild<QAction*>(QStringLiteral("A_Help_UserRight"))->trigger();
+    EXPECT_EQ(folder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/icons"))});
+    room->findChild<QAction*>(QStringLiteral("N_Copy"))->trigger();
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("frmAboutForm") && w->isVisible()) about = w;
+    ASSERT_NE(about, nullptr);
+    about->close();
     // The wheel game starts from the program folder.
     folder.started.clear();
     room->findChild<QPushButton*>(QStringLiteral("btnRotora"))->click();
