@@ -84,11 +84,12 @@ class RoomController final : public QObject {
   RoomDispatcher& Dispatcher() { return dispatcher_; }
   RoomUserLists& Lists() { return lists_; }
   RoomMics& Mics() { return mics_; }
-  RoomLoudspeaker& Loudspeaker() { return loudspeaker_; }
   RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
   const TMngCmd& MngRights() const { return mngRights_; }
+  // The loudspeaker and the placard (951, 952, 1047).
+  RoomLoudspeaker& Loudspeaker() { return loudspeaker_; }
   foundation::TBChatCFG& Session() { return session_; }
   bool Suspended() const { return suspended_; }
   // Room right `operation` of the current user.
@@ -109,11 +110,11 @@ class RoomController final : public QObject {
   const TRoomCmd& roomRights_;
   const TMngCmd& mngRights_;
   RoomWindowSink& sink_;
+  RoomLoudspeaker loudspeaker_{*this};
   RoomUserLists lists_;
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;
   RoomMics mics_{*this};
-  RoomLoudspeaker loudspeaker_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMessageBox>
 #include <QSoundEffect>
@@ -16,15 +17,20 @@
 #include "room/room_controller.h"
 #include "room/ui/about_window.h"
 #include "room/ui/auto_reply_window.h"
+#include "room/ui/chat_view.h"
 #include "room/ui/loudspeaker_window.h"
 #include "room/ui/placard_window.h"
 
 namespace orv::room {
 
-RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, QWidget* parent)
+RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, TEwebView& strip, QLabel& gold, QLabel& score,
+                             QWidget* parent)
     : QWidget(parent),
       room_(room),
       cfg_(cfg),
+      strip_(strip),
+      gold_(gold),
+      score_(score),
       starter_(DetachedStarter()),
       confirm_([](QWidget* over, const QString& question) {
         return QMessageBox::question(over, QStringLiteral("提示"), question) == QMessageBox::Yes;
@@ -70,9 +76,18 @@ RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, QWidge
   connect(item("N_Copy", QStringLiteral("关于本软件")), &QAction::triggered, this, &RoomActionBar::ShowAbout);
   connect(help, &QPushButton::clicked, this, [this] { pop_help->popup(QCursor::pos()); });
   row->addStretch(1);
+  room_.Loudspeaker().SetSink(this);
 }
 
+// The room window frees its room logic before its widgets: nothing to detach here.
 RoomActionBar::~RoomActionBar() = default;
+
+void RoomActionBar::AppendLoudspeaker(const QString& html) { strip_.Append(html); }
+
+void RoomActionBar::ShowBalances(std::int32_t gold, std::int32_t score) {
+  gold_.setText(QString::number(gold));
+  score_.setText(QString::number(score));
+}
 
 TfrmXiaoLaba* RoomActionBar::OpenLoudspeaker() {
   if (dialog_) return qobject_cast<TfrmXiaoLaba*>(dialog_.data());

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 
+#include "room/room_loudspeaker.h"
 #include "room/rotora_launch.h"
 
+class QLabel;
 class QSoundEffect;
 
 namespace orv::foundation {
@@ -30,10 +32,15 @@ class TfrmXiaoLaba;
 class TfrmPlaCardForm;
 class TfrmAutoReply;
 
-class RoomActionBar final : public QWidget {
+class TEwebView;
+
+class RoomActionBar final : public QWidget, public LoudspeakerWindowSink {
   Q_OBJECT
  public:
-  RoomActionBar(RoomController& room, foundation::TCFG& cfg, QWidget* parent = nullptr);
+  // `strip` is the room's `LoudspeakerView`, `gold` and `score` its balance
+  // labels; all outlive the bar. The bar shows the room's loudspeaker.
+  RoomActionBar(RoomController& room, foundation::TCFG& cfg, TEwebView& strip, QLabel& gold, QLabel& score,
+                QWidget* parent = nullptr);
   ~RoomActionBar() override;
 
   // The dialogs open window-modal without blocking; each is freed when it closes.
@@ -43,7 +50,10 @@ class RoomActionBar final : public QWidget {
   void SaveFavourite();
   void StartRotora();
   void ShowAbout();
-  void PlayLoudspeakerSound();
+  // LoudspeakerWindowSink
+  void AppendLoudspeaker(const QString& html) override;
+  void PlayLoudspeakerSound() override;
+  void ShowBalances(std::int32_t gold, std::int32_t score) override;
   // The starter of the game program (tests give their own).
   void SetStarter(ProgramStarter start) { starter_ = std::move(start); }
   // Asks a yes/no question over `parent` (the hall gives its skinned box).
@@ -66,6 +76,9 @@ class RoomActionBar final : public QWidget {
 
   RoomController& room_;
   foundation::TCFG& cfg_;
+  TEwebView& strip_;
+  QLabel& gold_;
+  QLabel& score_;
   ProgramStarter starter_;
   Confirmer confirm_;
   QPointer<BroadcastDialog> dialog_;

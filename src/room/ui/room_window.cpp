@@ -36,7 +36,6 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
   BuildVideoWindows(art.videoIdle, art.videoLogo);
-  room_->Loudspeaker().SetSink(this);
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -183,7 +182,7 @@ void TfrmbMainForm::BuildWidgets() {
   C_Give_T->setMinimumWidth(90);
   toolRow->addWidget(C_Give_T);
   msgLayout->addLayout(toolRow);
-  actions_ = new RoomActionBar(*room_, cfg_, pnl_Msg_back);
+  actions_ = new RoomActionBar(*room_, cfg_, *views_[2], *L_UserMoney, *L_Score, pnl_Msg_back);
   msgLayout->addWidget(actions_);
   auto* inputRow = new QHBoxLayout;
   input_ = new TQvRichEdit(pnl_Msg_back);
@@ -536,6 +535,10 @@ void TfrmbMainForm::UsersChanged() {
   pg->setTabText(1, room_->Lists().ManagerTabCaption());
 }
 
+void TfrmbMainForm::AutoReplyTo(std::int32_t userId) {
+  SendAutoReply(ProgramAutoReply(), *room_, userId, E_Silent->isChecked(), input_->font(), input_->ChatColor());
+}
+
 void TfrmbMainForm::CloseRoom() { emit closeRequested(); }
 
 void TfrmbMainForm::SuspendRoom() { pnl_Room->setEnabled(false); }
@@ -545,19 +548,6 @@ bool TfrmbMainForm::IsRoomActive() const { return window()->isActiveWindow(); }
 void TfrmbMainForm::FlashRequested() {
   QApplication::alert(window());
   Timer1.start(1000);
-}
-
-void TfrmbMainForm::AutoReplyTo(std::int32_t userId) {
-  SendAutoReply(ProgramAutoReply(), *room_, userId, E_Silent->isChecked(), input_->font(), input_->ChatColor());
-}
-
-void TfrmbMainForm::AppendLoudspeaker(const QString& html) { views_[2]->Append(html); }
-
-void TfrmbMainForm::PlayLoudspeakerSound() { actions_->PlayLoudspeakerSound(); }
-
-void TfrmbMainForm::ShowBalances(std::int32_t gold, std::int32_t score) {
-  L_UserMoney->setText(QString::number(gold));
-  L_Score->setText(QString::number(score));
 }
 
 }  // namespace orv::room

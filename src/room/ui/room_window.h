@@ -30,7 +30,7 @@
 
 namespace orv::room {
 
-class TfrmbMainForm final : public QWidget, public RoomWindowSink, public LoudspeakerWindowSink {
+class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   Q_OBJECT
  public:
   TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
@@ -71,15 +71,12 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public Loudsp
   void ClearChatViews() override;
   void RoomEntered() override;
   void UsersChanged() override;
+  // The program's auto reply answers the sender.
+  void AutoReplyTo(std::int32_t userId) override;
   void CloseRoom() override;
   void SuspendRoom() override;
   bool IsRoomActive() const override;
   void FlashRequested() override;
-  void AutoReplyTo(std::int32_t userId) override;
-  // LoudspeakerWindowSink
-  void AppendLoudspeaker(const QString& html) override;
-  void PlayLoudspeakerSound() override;
-  void ShowBalances(std::int32_t gold, std::int32_t score) override;
 
  signals:
   // The window wants to be closed and freed (login error, ban).
