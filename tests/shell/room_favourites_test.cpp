@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
@@ -35,6 +37,15 @@ void LogIn(TfrmHallForm& hall) {
   hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
   QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
   ASSERT_TRUE(RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }));
+}
+
+// Saves a picture for looking at when ORV_SHOTS_DIR names a folder.
+void Shot(QWidget& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("ORV_SHOTS_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QTest::qWait(1500);  // the web views paint asynchronously
+  w.grab().save(dir + "/" + name + ".png");
 }
 
 room::TfrmbMainForm* EnteredRoom(TfrmHallForm& hall) {
@@ -71,6 +82,7 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
     EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("房间已收藏成功!"));
     EXPECT_EQ(hall.Favorites().Count(), 1);
     EXPECT_EQ(hall.Favorites().RoomName(301), QStringLiteral("欢乐大厅"));
+    Shot(hall, QStringLiteral("hall_with_skinned_room"));
     // Already on disk while the hall lives: a crash now would not lose it.
     TRoomSaveMng afterCrash(nullptr, roomsFile, QString());
     EXPECT_EQ(afterCrash.RoomName(301), QStringLiteral("欢乐大厅"));
@@ -120,6 +132,9 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 1);
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("欢乐大厅"));
+  hall.ShowTab(4);  // "我的房间"
+  EXPECT_TRUE(list->isVisible());
+  Shot(hall, QStringLiteral("hall_favourites_after_restart"));
   emit list->itemDoubleClicked(list->item(0));
   room::TfrmbMainForm* room = EnteredRoom(hall);
   ASSERT_NE(room, nullptr);
