@@ -7,9 +7,13 @@
 #include <memory>
 
 #include "foundation/configuration.h"
+#include "protocol/hall_net_mng.h"
 #include "room/ui/room_window.h"
 #include "shell/data_module.h"
+#include "shell/favourite_rooms.h"
 #include "shell/hall_window.h"
+#include "shell/shell_env.h"
+#include "shell/skin_dialogs.h"
 #include "shell/web_windows.h"
 
 namespace orv::app {
@@ -74,6 +78,32 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
       if (!userMsg) userMsg = new shell::TfrmUserMsg(h->Config().LookUserMsgUrl, room);
       userMsg->SetUserId(static_cast<std::uint32_t>(userId));
       userMsg->exec();
+    });
+    // The room's own actions that belong to the hall: the favourites, the
+    // loudspeaker request, the ranking window, the browser and the game start.
+    auto& actions = room->Actions();
+    QObject::connect(&actions, &room::RoomActionBar::favouriteRequested, h,
+                     [h](int roomId, const QString& name) { h->Favorites().AddRoom(roomId, name); });
+    QObject::connect(&actions, &room::RoomActionBar::rankingRequested, room, [h, room] {
+      auto* ranking = new shell::TfrmList(room);
+      ranking->SetAddress(h->Config().RankInsideUrl);
+      ranking->setAttribute(Qt::WA_DeleteOnClose);
+      ranking->setWindowModality(Qt::WindowModal);
+      ranking->show();
+    });
+    QObject::connect(&actions, &room::RoomActionBar::urlRequested, room, [](const QUrl& url) { shell::OpenUrl(url); });
+    actions.SetStarter(&shell::StartProgram);
+    actions.SetConfirmer([](QWidget* over, const QString& question) {
+      return shell::skinDialogs().confirm(over, QStringLiteral("提示"), question);
+    });
+    // The room and its dialogs wear the hall's skin.
+    QObject::connect(&actions, &room::RoomActionBar::windowCreated, room, [](QWidget* w) {
+      if (shell::Tdm* d = shell::dm()) d->ApplySkin(w);
+    });
+    if (shell::Tdm* d = shell::dm()) d->ApplySkin(room);
+    QPointer<shell::TfrmHallForm> hallForm(h);
+    room->Room().Loudspeaker().SetSender([hallForm](const QString& nick, const QString& html) {
+      return hallForm && hallForm->HallNetMng().Loudspeaker(nick, html);
     });
     room->StartRoom();
     return room;

@@ -126,6 +126,7 @@ void RoomController::InstallHandlers() {
   bind(1014, &RoomController::OnUserLeft);
   bind(1015, &RoomController::OnUserState);
   bind(1042, &RoomController::OnChat);
+  loudspeaker_.InstallHandlers(dispatcher_);
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
   mics_.InstallHandlers(dispatcher_);
   admin_.InstallHandlers(dispatcher_);

@@ -17,6 +17,7 @@
 #include "room/right_tables.h"
 #include "room/room_admin.h"
 #include "room/room_dispatcher.h"
+#include "room/room_loudspeaker.h"
 #include "room/room_mics.h"
 #include "room/room_user_lists.h"
 
@@ -89,6 +90,8 @@ class RoomController final : public QObject {
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
   const TMngCmd& MngRights() const { return mngRights_; }
+  // The loudspeaker and the placard (951, 952, 1047).
+  RoomLoudspeaker& Loudspeaker() { return loudspeaker_; }
   foundation::TBChatCFG& Session() { return session_; }
   bool Suspended() const { return suspended_; }
   // Room right `operation` of the current user.
@@ -109,6 +112,7 @@ class RoomController final : public QObject {
   const TRoomCmd& roomRights_;
   const TMngCmd& mngRights_;
   RoomWindowSink& sink_;
+  RoomLoudspeaker loudspeaker_{*this};
   RoomUserLists lists_;
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;

@@ -68,12 +68,17 @@ void TRoomSaveMng::AddRoom(std::int32_t roomId, const QString& name) {
     room.favoriteRoomName = name.toStdString();  // the encoder cuts it to 50 GBK bytes
     const wire::Bytes bytes = wire::encode(room);
     RoomList.Add(roomId, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    // Written at once: a program that ends without closing the hall keeps it.
+    Save();
   }
   RefreshList();
 }
 
 void TRoomSaveMng::RemoveRoom(std::int32_t roomId) {
-  RoomList.Delete(roomId);
+  if (RoomList.Exists(roomId)) {
+    RoomList.Delete(roomId);
+    Save();
+  }
   RefreshList();
 }
 

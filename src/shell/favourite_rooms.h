@@ -1,7 +1,8 @@
 #pragma once
 // TRoomSaveMng: the favourite rooms. A list of up to 1000 records (room id
 // and name) kept in "Config/Rooms.dat", read when the hall creates it and
-// written when the hall goes away, shown in the hall's list box.
+// written at every change and when the hall goes away, shown in the hall's
+// list box.
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -24,9 +25,10 @@ class TRoomSaveMng {
   TRoomSaveMng(const TRoomSaveMng&) = delete;
   TRoomSaveMng& operator=(const TRoomSaveMng&) = delete;
 
-  // Adds the room unless it is already there (name cut to 50 GBK bytes);
-  // refreshes the list either way.
+  // Adds the room unless it is already there (name cut to 50 GBK bytes) and
+  // saves the file; refreshes the list either way.
   void AddRoom(std::int32_t roomId, const QString& name);
+  // Removes the room and saves the file.
   void RemoveRoom(std::int32_t roomId);
   void RefreshList();
   bool Save() const;

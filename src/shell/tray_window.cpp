@@ -8,9 +8,13 @@
 #include <QSystemTrayIcon>
 
 #include "foundation/configuration.h"
+#include "foundation/deploy_path.h"
+#include "room/auto_reply.h"
+#include "room/ui/auto_reply_window.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/shell_env.h"
+#include "shell/skin_dialogs.h"
 #include "shell/web_windows.h"
 
 namespace orv::shell {
@@ -40,11 +44,19 @@ TfrmMainForm::TfrmMainForm() {
   QAction* R1 = pop_tray->addAction(QStringLiteral("恢复显示(&R)"));
   R1->setObjectName(QStringLiteral("R1"));
   pop_tray->setDefaultAction(R1);
+  QAction* N_Set = pop_tray->addAction(QStringLiteral("系统设置(&S)"));
+  N_Set->setObjectName(QStringLiteral("N_Set"));
+  QAction* N_AutoReply = pop_tray->addAction(QStringLiteral("自动回复(&A)"));
+  N_AutoReply->setObjectName(QStringLiteral("N_AutoReply"));
   pop_tray->addSeparator()->setObjectName(QStringLiteral("N1"));
   QAction* N_Close = pop_tray->addAction(QStringLiteral("关闭(&C)"));
   N_Close->setObjectName(QStringLiteral("N_Close"));
   connect(R1, &QAction::triggered, this, &TfrmMainForm::Restore);
-  connect(N_Close, &QAction::triggered, this, [] { QuitApplication(); });
+  connect(N_Set, &QAction::triggered, this, [this] {
+    if (hall_ && hall_->LoggedIn()) hall_->ChangeUserInfo();
+  });
+  connect(N_AutoReply, &QAction::triggered, this, &TfrmMainForm::ShowAutoReply);
+  connect(N_Close, &QAction::triggered, this, &TfrmMainForm::CloseFromTray);
 
   bsTrayIcon1 = new QSystemTrayIcon(this);
   bsTrayIcon1->setObjectName(QStringLiteral("bsTrayIcon1"));
@@ -68,6 +80,9 @@ TfrmMainForm::TfrmMainForm() {
   hall_->ShowFirst();
   ranking_ = new TfrmList(nullptr);
   ranking_->SetAddress(hall_->Config().RankInsideUrl);
+  // The stored replies of the auto reply, read once at program start.
+  room::ProgramAutoReply().LoadList(
+      foundation::findPathIgnoringCase(AppDir() + QStringLiteral("config/AutoReply.txt")));
 }
 
 TfrmMainForm::~TfrmMainForm() {
@@ -77,6 +92,20 @@ TfrmMainForm::~TfrmMainForm() {
     delete hall_;
   }
   dm_.reset();
+}
+
+void TfrmMainForm::ShowAutoReply() {
+  // The program's one auto reply, the same the room windows answer with.
+  room::TfrmAutoReply dialog(room::ProgramAutoReply(), nullptr);
+  dialog.exec();
+}
+
+bool TfrmMainForm::CloseFromTray() {
+  if (!skinDialogs().confirm(hall_, QStringLiteral("提示"), QStringLiteral("确定退出聊天大厅？"))) return false;
+  // The room is left in order before the program ends.
+  if (hall_ && hall_->RoomWindow()) hall_->LeaveRoomFromHall();
+  QuitApplication();
+  return true;
 }
 
 void TfrmMainForm::Restore() {

@@ -83,6 +83,10 @@ class WindowUser {
   }
 
   ::orv::room::TfrmbMainForm& Window() { return *window_; }
+  // The client's hall manager (the loudspeaker request goes through it).
+  protocol::THallNetMng& Hall() { return *hall_; }
+  // The room right table the window consults (empty until a test loads it).
+  ::orv::room::TRoomCmd& RoomRights() { return roomRights_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }
   const QString& AppDir() const { return appDir_; }

@@ -1,7 +1,7 @@
 // orv_deploy_gen <folder>: draws the client's deployment data into <folder>
 // (the program folder): skin, tab and button pictures, the login background,
 // user-type icons u_0 … u_40 (three of them animated), state icons v_0 … v_5,
-// faces 0 … 99 in both sizes, the tray icon, the skin description and the
+// faces 0 … 99 in both sizes, the tray icon, the loudspeaker sound, the skin description and the
 // registration agreement. Everything is the project's own drawing.
 #include <QByteArray>
 #include <QDir>
@@ -16,6 +16,7 @@
 
 #include "gif_writer.h"  // tools/art
 #include "pictures.h"
+#include "sounds.h"
 #include "wire/gbk.h"
 
 namespace {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir root(QString::fromLocal8Bit(argv[1]));
-  for (const char* sub : {"icon", "face", "skin", "FormSkin", "Config"}) root.mkpath(QString::fromLatin1(sub));
+  for (const char* sub : {"icon", "face", "skin", "FormSkin", "Config", "sound"}) root.mkpath(QString::fromLatin1(sub));
   bool ok = true;
 
   for (int n = 0; n <= 40; ++n)
@@ -125,5 +126,9 @@ int main(int argc, char** argv) {
                    QByteArray(skinIni.data(), static_cast<qsizetype>(skinIni.size())));
   ok &= Save(TrayIcon(), root.filePath(QStringLiteral("tray.ico")), "ICO");
   ok &= WriteGbkText(root.filePath(QStringLiteral("Config/注册协议.txt")), kAgreement);
+  if (!WriteLoudspeakerChime(root.filePath(QStringLiteral("sound/IMglobal.wav")))) {
+    std::fprintf(stderr, "cannot write sound/IMglobal.wav\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "foundation/deploy_path.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
+#include "room/auto_reply.h"
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
 #include "room/ui/room_settings_window.h"
@@ -187,6 +188,8 @@ void TfrmbMainForm::BuildWidgets() {
   C_Give_T->setMinimumWidth(90);
   toolRow->addWidget(C_Give_T);
   msgLayout->addLayout(toolRow);
+  actions_ = new RoomActionBar(*room_, cfg_, *views_[2], *L_UserMoney, *L_Score, pnl_Msg_back);
+  msgLayout->addWidget(actions_);
   auto* inputRow = new QHBoxLayout;
   input_ = new TQvRichEdit(pnl_Msg_back);
   input_->setObjectName(QStringLiteral("E_Msg"));
@@ -553,6 +556,10 @@ void TfrmbMainForm::RoomEntered() {
 void TfrmbMainForm::UsersChanged() {
   pg->setTabText(0, room_->Lists().UserTabCaption());
   pg->setTabText(1, room_->Lists().ManagerTabCaption());
+}
+
+void TfrmbMainForm::AutoReplyTo(std::int32_t userId) {
+  SendAutoReply(ProgramAutoReply(), *room_, userId, E_Silent->isChecked(), input_->font(), input_->ChatColor());
 }
 
 void TfrmbMainForm::CloseRoom() { emit closeRequested(); }

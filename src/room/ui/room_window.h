@@ -25,6 +25,7 @@
 #include "room/ui/chat_view.h"
 #include "room/ui/local_video_window.h"
 #include "room/ui/public_mic_window.h"
+#include "room/ui/room_action_bar.h"
 #include "room/ui/room_mic_controls.h"
 #include "room/ui/user_item_delegate.h"
 
@@ -56,6 +57,10 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
   TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
   RoomMicControls& MicControls() { return *micControls_; }
+  // The loudspeaker, placard, auto reply, favourite, game and help buttons.
+  RoomActionBar& Actions() { return *actions_; }
+  TEwebView& LoudspeakerView() { return *views_[2]; }
+  QLabel& UserMoneyLabel() { return *L_UserMoney; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -69,6 +74,8 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   void ClearChatViews() override;
   void RoomEntered() override;
   void UsersChanged() override;
+  // The program's auto reply answers the sender.
+  void AutoReplyTo(std::int32_t userId) override;
   void CloseRoom() override;
   void SuspendRoom() override;
   bool IsRoomActive() const override;
@@ -156,6 +163,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   TbChatSenderForm* bChatSenderForm = nullptr;
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
+  RoomActionBar* actions_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;

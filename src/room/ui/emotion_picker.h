@@ -1,0 +1,56 @@
+#pragma once
+// TEmotionForm: the emotion picker, a small borderless window that shows the
+// numbered emotions of one folder ("0.gif", "1.gif", … without gaps, at most
+// 201) as pages of 6 × 15 cells, and hands the picked file to its owner.
+// It closes when it loses activation; its owner keeps it for the next use.
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QGridLayout;
+class QToolButton;
+
+namespace orv::room {
+
+class TEmotionForm final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kRows = 6;
+  static constexpr int kColumns = 15;
+  static constexpr int kPerPage = kRows * kColumns;
+  static constexpr int kMaxEmotions = 201;
+  static constexpr int kCell = 30;
+
+  // `folder` ends with a separator.
+  explicit TEmotionForm(const QString& folder, QWidget* parent = nullptr);
+
+  // Counts the emotions present and builds their thumbnails.
+  void LoadEmotions();
+  // Called with the emotion number and its file.
+  void SetOnPick(std::function<void(int, const QString&)> onPick) { onPick_ = std::move(onPick); }
+  // Shows the picker at page 0 with its horizontal centre at `mouse` and its bottom 5 pixels above it.
+  void PopUpAt(const QPoint& mouse);
+
+  int EmotionCount() const { return count_; }
+  int PageCount() const { return count_ / kPerPage + 1; }
+  int Page() const { return page_; }
+  void ShowPage(int page);
+  // A click on cell `index` of the current page (an empty cell does nothing).
+  void PickCell(int index);
+  QString Folder() const { return folder_; }
+
+ private:
+  QString folder_;
+  int count_ = 0;
+  int page_ = 0;
+  std::vector<QToolButton*> cells_;
+  QPushButton* bttnPrior = nullptr;
+  QPushButton* bttnNext = nullptr;
+  QLabel* lblPages = nullptr;
+  std::function<void(int, const QString&)> onPick_;
+};
+
+}  // namespace orv::room

@@ -1,0 +1,148 @@
+// The compose dialogs of the loudspeaker and the placard, the emotion picker
+// they open, the auto-reply window and the about window, offscreen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "room/auto_reply.h"
+#include "room/ui/about_window.h"
+#include "room/ui/auto_reply_window.h"
+#include "room/ui/emotion_picker.h"
+#include "room/ui/loudspeaker_window.h"
+#include "room/ui/placard_window.h"
+#include "support/test_app.h"
+
+namespace orv::room {
+namespace {
+
+// A folder with the deployed emotion 0 copied to the given numbers.
+QString EmotionFolder(QTemporaryDir& dir, const std::vector<int>& numbers) {
+  const QString folder = dir.path() + "/Emotion2/";
+  QDir().mkpath(folder);
+  for (int n : numbers)
+    QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/deploy/Emotion/0.gif"), folder + QString::number(n) + ".gif");
+  return folder;
+}
+
+BroadcastDialogSetup DialogSetup(const QString& appDir, bool guest, std::vector<QString>* refusals,
+                                 std::vector<QString>* sent, BroadcastSendOutcome answer) {
+  BroadcastDialogSetup s;
+  s.appDir = appDir + "/";
+  s.emotionDir = QStringLiteral(ORV_SOURCE_DIR "/deploy/Emotion/");
+  s.emotion2Dir = appDir + "/Emotion2/";
+  s.guest = guest;
+  s.limit = RoomLoudspeaker::kMaxLoudspeakerBytes;
+  s.send = [sent, answer](const QString& html) {
+    sent->push_back(html);
+    return answer;
+  };
+  s.refusalBox = [refusals](const QString& text) { refusals->push_back(text); };
+  return s;
+}
+
+// The member emotions: a guest gets the refusal and the folder is never read;
+// a member gets the picker over the member folder.
+TEST(BroadcastDialogs, MemberEmotionsByUserKind) {
+  testing::EnsureApp();
+  QTemporaryDir dir;
+  EmotionFolder(dir, {0, 1, 2});
+  struct Case {
+    bool guest;
+    bool picker;
+  };
+  for (const Case k : {Case{true, false}, Case{false, true}}) {
+    std::vector<QString> refusals, sent;
+    TfrmXiaoLaba d(DialogSetup(dir.path(), k.guest, &refusals, &sent, BroadcastSendOutcome::Sent),
+                   QStringLiteral("(每条100金币,所有房间能收到)"));
+    TEmotionForm* picker = d.OpenEmotions(true, QPoint(300, 300));
+    EXPECT_EQ(picker != nullptr, k.picker);
+    if (k.guest) {
+      EXPECT_EQ(refusals, std::vector<QString>{QStringLiteral("游客不能发送大表情，请及时联系代理升级!")});
+    } else {
+      ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(picker->EmotionCount(), 3);
+      EXPECT_TRUE(refusals.empty());
+      // A pick puts the emotion into the box and closes the picker.
+      picker->PickCell(1);
+      EXPECT_FALSE(picker->isVisible());
+      EXPECT_TRUE(d.Box().GetHtml().contains(QStringLiteral("1.gif"))) << d.Box().GetHtml().toStdString();
+    }
+  }
+}
+
+TEST(BroadcastDialogs, TheEmotionPickerCountsWithoutGapsAndPages) {
+  testing::EnsureApp();
+  QTemporaryDir dir;
+  std::vector<int> numbers;
+  for (int n = 0; n < 100; ++n) numbers.push_back(n);
+  numbers.push_back(101);  // after the gap: never shown
+  TEmotionForm picker(EmotionFolder(dir, numbers));
+  picker.LoadEmotions();
+  EXPECT_EQ(picker.EmotionCount(), 100);
+  EXPECT_EQ(picker.PageCount(), 2);
+  auto* next = picker.findChild<QPushButton*>(QStringLiteral("bttnNext"));
+  next->click();
+  next->click();
+  EXPECT_EQ(picker.Page(), 1);
+  EXPECT_EQ(picker.findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral("2/2"));
+  // An empty cell does nothing.
+  int picks = 0;
+  picker.SetOnPick([&](int, const QString&) { ++picks; });
+  picker.PickCell(20);  // number 110
+  EXPECT_EQ(picks, 0);
+  picker.PickCell(9);  // number 99
+  EXPECT_EQ(picks, 1);
+  // An empty folder: one empty page.
+  TEmotionForm empty(dir.path() + "/none/");
+  empty.LoadEmotions();
+  EXPECT_EQ(empty.EmotionCount(), 0);
+  EXPECT_EQ(empty.PageCount(), 1);
+}
+
+// The dialog closes only when its text went out; otherwise the text stays
+// and the reason is shown under it.
+TEST(BroadcastDialogs, ARefusedTextStaysInTheBox) {
+  testing::EnsureApp();
+  QTemporaryDir dir;
+  std::vector<QString> refusals, sent;
+  TfrmPlaCardForm d(DialogSetup(dir.path(), false, &refusals, &sent, BroadcastSendOutcome::TooLong));
+  d.show();
+  d.Box().setPlainText(QString(500, QLatin1Char('x')));
+  QTest::mouseClick(&d.OkButton(), Qt::LeftButton);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.result(), 0);
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(d.Hint().text().startsWith(QStringLiteral("消息未发送"))) << d.Hint().text().toStdString();
+  EXPECT_EQ(d.Box().toPlainText(), QString(500, QLatin1Char('x')));
+  // Typing again brings the hint back.
+  d.Box().setPlainText(QStringLiteral("短"));
+  EXPECT_EQ(d.Hint().text(), QStringLiteral("本房间所有用户均可收到"));
+  EXPECT_EQ(d.CharCount().text(), QStringLiteral("你还可以输入196个字符"));
+}
+
+TEST(AutoReplyWindow, ConfirmingKeepsTheTextAndAddsANewEntryOnce) {
+  testing::EnsureApp();
+  AutoReply reply;
+  for (int round = 0; round < 2; ++round) {
+    TfrmAutoReply w(reply);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("自动回复"));
+    // What the last confirmation chose is shown again.
+    EXPECT_EQ(w.Switch().isChecked(), round == 1);
+    w.MessageBox().setEditText(QStringLiteral("马上回来"));
+    w.Switch().setChecked(true);
+    QTest::mouseClick(&w.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(reply.Entries(), QStringList{QStringLiteral("马上回来")});
+    EXPECT_TRUE(reply.Active());
+  }
+  TfrmAboutForm about(QStringLiteral("聊天大厅"));
+  EXPECT_TRUE(about.windowTitle().contains(QStringLiteral("聊天大厅")));
+  ASSERT_NE(about.findChild<QPushButton*>(QStringLiteral("B_OK")), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::room

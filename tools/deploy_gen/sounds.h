@@ -1,0 +1,10 @@
+#pragma once
+// The sounds of the deployment data, synthesised as 16-bit mono PCM WAV.
+#include <QString>
+
+namespace orv::deploygen {
+
+// "sound/IMglobal.wav": the loudspeaker's chime, two rising notes (under half a second).
+bool WriteLoudspeakerChime(const QString& path);
+
+}  // namespace orv::deploygen
