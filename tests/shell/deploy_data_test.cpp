@@ -74,5 +74,31 @@ TEST(DeploymentData, TheRegistrationAgreementIsGbkText) {
   EXPECT_FALSE(text.contains(QChar(0xFFFD)));
 }
 
+// The loudspeaker's chime is a short PCM WAV; its notice and the stored
+// auto replies are GBK texts with the placeholders the room fills in.
+TEST(DeploymentData, TheLoudspeakerSoundNoticeAndAutoReplies) {
+  QFile wav(kDeploy + QStringLiteral("sound/IMglobal.wav"));
+  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+  const QByteArray w = wav.readAll();
+  ASSERT_GT(w.size(), 44);
+  EXPECT_TRUE(w.startsWith("RIFF"));
+  EXPECT_EQ(w.mid(8, 8), QByteArray("WAVEfmt "));
+  EXPECT_EQ(w.mid(36, 4), QByteArray("data"));
+  EXPECT_LT(w.size(), 64 * 1024) << "a short chime";
+  const auto gbkText = [](const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray bytes = f.readAll();
+    return QString::fromStdString(
+        wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  };
+  const QString notice = gbkText(kDeploy + QStringLiteral("Config/RoomMessage.txt"));
+  for (const char* placeholder : {"[[[NICKNAME]]]", "[[[USERID]]]", "[[[ROOMID]]]", "[[[TIME]]]", "[[[CONTENT]]]"})
+    EXPECT_TRUE(notice.contains(QLatin1String(placeholder))) << placeholder;
+  const QString replies = gbkText(kDeploy + QStringLiteral("Config/AutoReply.txt"));
+  EXPECT_GE(replies.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+  EXPECT_FALSE(replies.contains(QChar(0xFFFD)));
+}
+
 }  // namespace
 }  // namespace orv::shell
