@@ -145,7 +145,7 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
 
 // Removing a favourite is on disk at once too.
 TEST(RoomFavourites, RemovingIsSavedAtOnce) {
-  EnsureApp();  // the manager loads its item picture
+  testing::EnsureApp();  // the manager loads its item picture
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("Config/Rooms.dat"));
   TRoomSaveMng first(nullptr, file, QString());
