@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -58,6 +59,14 @@ bool RunUntil(const std::function<bool()>& done, int limitMs) {
     Settle(20);
   }
   return true;
+}
+
+// With ORV_BENCH_SHOTS=<folder>, a picture of the window after each phase,
+// to see that the views were really painted.
+void Shot(QWidget* w, const char* name) {
+  const QString folder = qEnvironmentVariable("ORV_BENCH_SHOTS");
+  if (folder.isEmpty() || !w->screen()) return;
+  w->screen()->grabWindow(w->winId()).save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 // Runs the event loop for `seconds` and prints what the client's process tree
@@ -144,6 +153,7 @@ int main(int argc, char** argv) {
   }
   std::printf("idle for %d s per phase; processor time of the client and all its web engine processes\n", seconds);
   Measure("hall, no room", seconds);
+  Shot(hall, "hall");
 
   loaded = 0;
   hall->RoomGroupView()->View()->page()->runJavaScript(
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
   std::printf("in room %d, room message of %d characters\n", hall->Session().GetRoomId(),
               static_cast<int>(QString::fromStdString(hall->Session().RoomInfo.roomMessage).size()));
   Measure("room in front, message scrolling", seconds);
+  Shot(hall, "room");
   hall->ShowTab(1);
   Measure("hall in front while in the room", seconds);
   hall->ShowTab(5);
@@ -183,6 +194,7 @@ int main(int argc, char** argv) {
     room->Room().Queue().Push(1, 0, b.data(), static_cast<std::int32_t>(b.size()), 7001);
   }
   Measure("room in front, animated emotions", seconds);
+  Shot(hall, "emotions");
   hall->hide();
   return 0;
 }
