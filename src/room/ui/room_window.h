@@ -32,6 +32,9 @@ namespace orv::room {
 class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   Q_OBJECT
  public:
+  // Pixels between the scrolling room message and the balances beside it.
+  static constexpr int kRoomMsgGap = 16;
+
   TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
                 const TMngCmd& mngRights, protocol::RoomNetParts parts = {}, UserListArt art = {},
                 QWidget* parent = nullptr);
