@@ -19,7 +19,8 @@ PageAddressBox::PageAddressBox(const QString& what, const QString& address, QWid
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(what);
   auto* layout = new QVBoxLayout(this);
-  auto* hint = new QLabel(QStringLiteral("没有可以打开网页的浏览器。请在浏览器中打开下面的地址：\n%1").arg(what), this);
+  auto* hint = new QLabel(
+      QStringLiteral("没有可以打开网页的浏览器。“%1”的网页在下面的地址，请复制后在浏览器中打开：").arg(what), this);
   hint->setObjectName(QStringLiteral("L_Hint"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
