@@ -71,7 +71,7 @@ bool TBigRoomNetMng::LeaveRoom() {
 }
 
 bool TBigRoomNetMng::Presence() {
-  const bool sent = SendRoom(SenderOnlyRecord<wire::RoomPresence>(session_), 1);
+  const bool sent = SendRoom(SenderOnlyRecord<wire::RoomPresence>(session_), kPresenceResendCount);
   PresenceSignal();
   return sent;
 }
@@ -84,6 +84,10 @@ void TBigRoomNetMng::PresenceSignal() {
   // An unresolved server has no dotted text: nothing to connect to.
   if (cfg_.ServerIpText.isEmpty() || cfg_.TcpShakPort <= 0 || cfg_.TcpShakPort > 0xFFFF) return;
   presenceSocket_->Connect(cfg_.ServerIpText, static_cast<std::uint16_t>(cfg_.TcpShakPort));
+}
+
+std::optional<std::chrono::steady_clock::time_point> TBigRoomNetMng::LastRoomAcknowledgement() const {
+  return link_.Client().LastAcknowledged(cfg_.ServerIp, session_.GetRoomPort());
 }
 
 void TBigRoomNetMng::Tick() {

@@ -4,9 +4,11 @@
 // and keeps the room presence alive (a UDP record and a character on a TCP
 // connection every 10 seconds). The room window creates and frees it.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "protocol/packet_link.h"
 #include "protocol/presence_socket.h"
@@ -39,6 +41,9 @@ class TBigRoomNetMng {
  public:
   static constexpr std::int32_t kResendCount = 60;
   static constexpr std::uint32_t kPresenceIntervalMs = 10000;
+  // The presence asks for acknowledgement (two copies at most): the
+  // acknowledgements tell the room window that its room still answers.
+  static constexpr std::int32_t kPresenceResendCount = 2;
   static constexpr int kLeaveRepeats = 5;
   static constexpr int kLeavePauseMs = 5;
 
@@ -81,6 +86,8 @@ class TBigRoomNetMng {
   void Tick();
 
   std::uint32_t LastPresenceTick() const { return lastPresenceTick_; }
+  // When the room server last acknowledged a record, if ever.
+  std::optional<std::chrono::steady_clock::time_point> LastRoomAcknowledgement() const;
   const IPresenceSocket& PresenceSocket() const { return *presenceSocket_; }
   // The addresses whose records are handed on.
   const SourceFilter& Sources() const { return link_.Inbound().Sources(); }

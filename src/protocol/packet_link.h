@@ -28,6 +28,7 @@ class PacketLink {
   bool Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const wire::Bytes& record);
 
   void SetActive(int flag);
+  const transport::IPacketClient& Client() const { return *client_; }
   ReceiveForwarder& Inbound() { return inbound_; }
   const ReceiveForwarder& Inbound() const { return inbound_; }
 

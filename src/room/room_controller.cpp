@@ -5,6 +5,7 @@
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
+#include "foundation/login_again.h"
 #include "foundation/message_boxes.h"
 #include "foundation/session_state.h"
 #include "room/chat_templates.h"
@@ -25,6 +26,8 @@ std::uint32_t MillisecondTick() {
 }
 
 }  // namespace
+
+QString RoomGoneText() { return QStringLiteral("房间服务器已没有回应，您已不在房间中。"); }
 
 QString RoomLoginErrorText(int code) {
   static const char* const kTexts[] = {
@@ -65,7 +68,10 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
   // Runs on the packet client's thread: only the copy into the queue.
   net_->SetReceiver(inbox_.MakeReceiver());
   presenceTimer_.setInterval(1000);
-  connect(&presenceTimer_, &QTimer::timeout, this, [this] { net_->Tick(); });
+  connect(&presenceTimer_, &QTimer::timeout, this, [this] {
+    net_->Tick();
+    CheckRoomAnswers(std::chrono::steady_clock::now());
+  });
   presenceTimer_.start();
 }
 
@@ -84,9 +90,24 @@ void RoomController::StartRoom() {
 void RoomController::StopReceiving() {
   inbox_.Stop();
   presenceTimer_.stop();
+  liveness_.Stop();
+}
+
+void RoomController::CheckRoomAnswers(std::chrono::steady_clock::time_point now) {
+  if (session_.InRoom == 0 || !liveness_.Lost(now, net_->LastRoomAcknowledgement())) return;
+  // Not in the room any more, whatever the window showed: no more presence,
+  // no lines echoed into a room nobody hears.
+  session_.InRoom = 0;
+  session_.PresenceOn = 0;
+  liveness_.Stop();
+  ShowSystemMessage(ChatView::Private, RoomGoneText());
+  suspended_ = true;
+  sink_.SuspendRoom();
+  foundation::loginAgain().Offer(RoomGoneText());
 }
 
 void RoomController::ExitRoom() {
+  liveness_.Stop();
   sink_.ClearChatViews();
   if (session_.AvSender) session_.AvSender->Stop();
   if (session_.InRoom != 0) net_->LeaveRoom();
@@ -169,6 +190,7 @@ void RoomController::OnRoomLogin(wire::ByteView record) {
   else
     lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
   session_.PresenceOn = 1;
+  liveness_.Start();
   sink_.RoomEntered();
 }
 
@@ -194,9 +216,10 @@ void RoomController::OnUserLeft(wire::ByteView record) {
   if (!switches_.hideInOut) ShowSystemMessage(ChatView::Public, left.leaveText);
   sink_.UsersChanged();
   if (left.wasCurrentUser) {
-    foundation::messageBoxes().show(QStringLiteral("提示"), QStringLiteral("该帐号已在别外登陆，你被迫下线"),
-                                    foundation::BoxIcon::Information);
+    // The room let him go (his account logged in elsewhere, or the room lost
+    // his presence): he is out, and may log in again from here.
     ExitRoom();
+    foundation::loginAgain().Offer(QStringLiteral("该帐号已在别外登陆，你被迫下线"));
   }
 }
 

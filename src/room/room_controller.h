@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "room/right_tables.h"
 #include "room/room_admin.h"
 #include "room/room_dispatcher.h"
+#include "room/room_liveness.h"
 #include "room/room_loudspeaker.h"
 #include "room/room_mics.h"
 #include "room/room_user_lists.h"
@@ -67,6 +69,11 @@ class RoomController final : public QObject {
   // The ordered leave steps: the chat views are cleared and, while in the
   // room, the leave request is sent.
   void ExitRoom();
+
+  // The presence timer's check whether the room still answers; when it no
+  // longer does, the room is suspended with the reason and the user is
+  // offered to log in again (once).
+  void CheckRoomAnswers(std::chrono::steady_clock::time_point now);
 
   // `ShowSystemMessage` into the public or private view.
   void ShowSystemMessage(ChatView view, const QString& text);
@@ -123,7 +130,11 @@ class RoomController final : public QObject {
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
   bool suspended_ = false;
   bool loginAnswered_ = false;
+  RoomLiveness liveness_;
 };
+
+// What the room window says when its room no longer answers.
+QString RoomGoneText();
 
 // The text of a room login error code ("未知错误" for codes above the table).
 QString RoomLoginErrorText(int code);

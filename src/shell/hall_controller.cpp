@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/configuration.h"
+#include "foundation/login_again.h"
 #include "foundation/message_boxes.h"
 #include "foundation/record_inbox.h"
 #include "foundation/session_state.h"
@@ -40,6 +41,9 @@ HallController::HallController(HallWindowSink& sink, QObject* parent) : QObject(
       kInboxCapacity, [this](wire::ByteView r) { Dispatch(r); }, this);
   entryTimer_.setInterval(kEntryTimeoutMs);
   connect(&entryTimer_, &QTimer::timeout, this, &HallController::OnEntryTimeout);
+  answerTimer_.setSingleShot(true);
+  answerTimer_.setInterval(kAnswerTimeoutMs);
+  connect(&answerTimer_, &QTimer::timeout, this, &HallController::OnAnswerTimeout);
 }
 
 HallController::~HallController() {
@@ -109,6 +113,11 @@ void HallController::OnEntryTimeout() {
   if (!answerArrived_) foundation::ShowErrorBox(QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试"));
 }
 
+void HallController::OnAnswerTimeout() {
+  answerTimer_.stop();
+  foundation::loginAgain().Offer(HallGoneText());
+}
+
 void HallController::OnRoomLookup(wire::ByteView record) {
   const auto answer = wire::decodeExact<wire::RoomLookupAnswer>(record);
   if (!answer) return;
@@ -157,6 +166,7 @@ void HallController::OnTicket(wire::ByteView record) {
 void HallController::OnUserInfo(wire::ByteView record) {
   const auto answer = wire::decodeExact<wire::UserInfoAnswer>(record);
   if (!answer) return;
+  answerTimer_.stop();
   if (answer->result != 0) {
     foundation::ShowErrorBox(QStringLiteral("修改个人资料失败"));
     return;
@@ -169,6 +179,7 @@ void HallController::OnUserInfo(wire::ByteView record) {
 void HallController::OnChangePassword(wire::ByteView record) {
   const auto answer = wire::decodeExact<wire::ChangePasswordAnswer>(record);
   if (!answer) return;
+  answerTimer_.stop();
   if (answer->result == 0)
     foundation::ShowInfoBox(QStringLiteral("修改密码成功"));
   else
@@ -205,10 +216,16 @@ void HallController::StartGame(const QString& program) const {
   StartProgram(path, wheel::SplitCommandLine(parameters), AppDir());
 }
 
-void HallController::SaveUserInfo(const wire::TChatUserInfo& info) { mng_->SaveUserInfo(info); }
+void HallController::SaveUserInfo(const wire::TChatUserInfo& info) {
+  mng_->SaveUserInfo(info);
+  answerTimer_.start();
+}
 
 void HallController::ChangePassword(const QString& oldPassword, const QString& newPassword) {
   mng_->ChangePassword(oldPassword, newPassword);
+  answerTimer_.start();
 }
+
+QString HallGoneText() { return QStringLiteral("大厅服务器没有回应，您可能已经掉线。"); }
 
 }  // namespace orv::shell

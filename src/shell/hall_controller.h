@@ -60,6 +60,9 @@ class HallController final : public QObject {
  public:
   static constexpr std::int32_t kInboxCapacity = 40960;
   static constexpr int kEntryTimeoutMs = 10000;
+  // A personal-settings or password request the hall has not answered in
+  // this time: the hall no longer answers (or no longer knows the session).
+  static constexpr int kAnswerTimeoutMs = 15000;
 
   explicit HallController(HallWindowSink& sink, QObject* parent = nullptr);
   // Logs out of the IM and hall services when logged in.
@@ -74,6 +77,11 @@ class HallController final : public QObject {
   // No answer within the entry time: the failure text unless an answer came.
   void OnEntryTimeout();
   bool Entering() const { return entryTimer_.isActive(); }
+
+  // No answer to the last personal-settings or password request: says that
+  // the hall no longer answers and offers to log in again.
+  void OnAnswerTimeout();
+  bool AwaitingAnswer() const { return answerTimer_.isActive(); }
 
   // Starts a game program of the program folder with the game's parameter
   // text; nothing for any other name.
@@ -123,7 +131,11 @@ class HallController final : public QObject {
   std::int32_t pendingRoomId_ = 0;
   QString pendingPassword_;
   std::uint8_t pendingTicket_ = 0;
-  QTimer entryTimer_;  // "Timer_Prepare"
+  QTimer entryTimer_;   // "Timer_Prepare"
+  QTimer answerTimer_;  // the pending personal-settings or password answer
 };
+
+// What the hall says when it no longer answers.
+QString HallGoneText();
 
 }  // namespace orv::shell

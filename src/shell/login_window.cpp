@@ -18,6 +18,7 @@
 #include "protocol/hall_net_mng.h"
 #include "shell/data_module.h"
 #include "shell/login_logic.h"
+#include "shell/page_address_box.h"
 #include "shell/registration_window.h"
 #include "shell/shell_env.h"
 #include "wire/record.h"
@@ -138,7 +139,8 @@ TfrmLoginForm::TfrmLoginForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(btnRegNo, &QPushButton::clicked, this, &TfrmLoginForm::Register);
   connect(L_Reg, &QLabel::linkActivated, this, &TfrmLoginForm::Register);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(HotLable1, &QLabel::linkActivated, this, [this] { OpenUrl(QUrl(cfg_.GetLoginPwdUrl)); });
+  connect(HotLable1, &QLabel::linkActivated, this,
+          [this] { OpenPageOrShowAddress(QStringLiteral("找回密码"), cfg_.GetLoginPwdUrl, this); });
   connect(L_ClearLog, &QLabel::linkActivated, this, &TfrmLoginForm::ClearLog);
   connect(E_PassWord, &QLineEdit::returnPressed, this, &TfrmLoginForm::Login);
   connect(E_No->lineEdit(), &QLineEdit::returnPressed, this, [this] { E_PassWord->setFocus(); });

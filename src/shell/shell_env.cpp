@@ -30,17 +30,18 @@ bool StartProgram(const QString& program, const QStringList& arguments, const QS
   return QProcess::startDetached(program, arguments, workDir);
 }
 
-void OpenUrl(const QUrl& url) {
-  if (!url.isValid() || url.isEmpty()) return;
+bool OpenUrl(const QUrl& url) {
+  if (!url.isValid() || url.isEmpty()) return false;
   if (shellEnv().openUrl) {
     shellEnv().openUrl(url);
-    return;
+    return true;
   }
   // Only web addresses leave the program; anything else a page could name
   // ("file:", "userid:", custom schemes) is not handed to the desktop.
   const QString scheme = url.scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
-  QDesktopServices::openUrl(url);
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+  if (shellEnv().desktopOpener) return shellEnv().desktopOpener(url);
+  return QDesktopServices::openUrl(url);
 }
 
 void QuitApplication() {

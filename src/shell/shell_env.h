@@ -37,6 +37,9 @@ struct ShellEnv {
   std::function<bool(const QString& program, const QStringList& arguments, const QString& workDir)> startProgram;
   // Opens a web address outside the program; empty: the desktop's opener.
   std::function<void(const QUrl&)> openUrl;
+  // The desktop's opener of web addresses, true when a browser took it;
+  // empty: QDesktopServices::openUrl.
+  std::function<bool(const QUrl&)> desktopOpener;
   // Creates the room window inside `parent` after a successful room entry
   // answer; empty: a placeholder page naming the room.
   std::function<QWidget*(QWidget* parent)> createRoomWindow;
@@ -54,7 +57,8 @@ ShellEnv& shellEnv();
 QString AppDir();  // with trailing "/"
 int CurrentSecond();
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workDir);
-void OpenUrl(const QUrl& url);
+// True when the address was handed to a browser (or to the test's opener).
+bool OpenUrl(const QUrl& url);
 void QuitApplication();
 
 }  // namespace orv::shell

@@ -81,6 +81,11 @@ void PrepareWebEngine() {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   UseWebFontConfig();
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+  // The pages are drawn in software anyway (no GPU): with Qt Quick's own
+  // software renderer the views are plain raster widgets, so a small repaint
+  // elsewhere in the window (the scrolling room message) no longer makes the
+  // whole window, every view included, be composed again.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
 }
 
 TWebView::TWebView(const QString& name, QWidget* parent) : QWidget(parent) {

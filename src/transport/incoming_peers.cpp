@@ -36,11 +36,10 @@ std::size_t IncomingPeers::PeerKeyHash::operator()(const PeerKey& k) const noexc
 }
 
 IncomingPeers::IncomingPeers(const ReliabilitySettings& settings)
-    : settings_(settings),
-      window_(WindowSize(settings.window)),
-      index_(0, PeerKeyHash{RandomSeed()}) {
+    : settings_(settings), window_(WindowSize(settings.window)), index_(0, PeerKeyHash{RandomSeed()}) {
   // A zero wait would let a gap be skipped before it could ever be filled.
   settings_.gapSkip = std::max(settings_.gapSkip, std::chrono::milliseconds{1});
+  settings_.refusedWait = std::max(settings_.refusedWait, std::chrono::milliseconds{1});
   settings_.maxPeers = std::max<std::size_t>(settings_.maxPeers, 1);
   settings_.maxPeersPerAddress = std::max<std::size_t>(settings_.maxPeersPerAddress, 1);
 }
@@ -57,6 +56,9 @@ void IncomingPeers::OnRecord(const Endpoint& from, std::uint32_t nonce, std::uin
     if (Offer(peer, sequence, record, sink)) {
       Advance(peer, true);
       DrainHeld(peer, now, sink);
+    } else {
+      if (!peer.refusedSince) peer.refusedSince = now;
+      if (peer.gapDeadline) SetGapDeadline(peer, std::min(*peer.gapDeadline, GapDeadline(peer, now)));
     }
     return;
   }
@@ -73,7 +75,7 @@ void IncomingPeers::OnRecord(const Endpoint& from, std::uint32_t nonce, std::uin
     it->second.record.assign(record.begin(), record.end());
     it->second.arrived = now;
     heldBytes_ += record.size();
-    if (!peer.gapDeadline) SetGapDeadline(peer, now + settings_.gapSkip);
+    if (!peer.gapDeadline) SetGapDeadline(peer, GapDeadline(peer, now));
     return;
   }
 
@@ -194,6 +196,12 @@ void IncomingPeers::Acknowledge(const Peer& peer, std::uint32_t sequence, Channe
 void IncomingPeers::Advance(Peer& peer, bool handedOver) {
   MarkHandedOver(peer, peer.next, handedOver);
   ++peer.next;
+  peer.refusedSince.reset();
+}
+
+TimePoint IncomingPeers::GapDeadline(const Peer& peer, TimePoint openSince) const {
+  const TimePoint full = openSince + settings_.gapSkip;
+  return peer.refusedSince ? std::min(full, *peer.refusedSince + settings_.refusedWait) : full;
 }
 
 void IncomingPeers::DrainHeld(Peer& peer, TimePoint now, ChannelSink& sink) {
@@ -204,7 +212,8 @@ void IncomingPeers::DrainHeld(Peer& peer, TimePoint now, ChannelSink& sink) {
     heldBytes_ -= held.record.size();
     if (!Offer(peer, peer.next, held.record, sink)) {
       // Dropped unacknowledged: its sender transmits it again, and the gap it
-      // leaves gets the full wait.
+      // leaves is waited for only while a refused record may be.
+      if (!peer.refusedSince) peer.refusedSince = now;
       refused = true;
       break;
     }
@@ -213,12 +222,12 @@ void IncomingPeers::DrainHeld(Peer& peer, TimePoint now, ChannelSink& sink) {
   if (peer.held.empty()) {
     SetGapDeadline(peer, std::nullopt);
   } else if (refused) {
-    SetGapDeadline(peer, now + settings_.gapSkip);
+    SetGapDeadline(peer, GapDeadline(peer, now));
   } else {
     // The gap now at `next` has been open since the first record behind it arrived.
     TimePoint since = now;
     for (const auto& [sequence, held] : peer.held) since = std::min(since, held.arrived);
-    SetGapDeadline(peer, since + settings_.gapSkip);
+    SetGapDeadline(peer, GapDeadline(peer, since));
   }
 }
 

@@ -18,6 +18,11 @@
 // A sender heard for the first time is taken to have started at 1 when its
 // number lies within the window (so a lost first record is waited for), and
 // to start where it is otherwise.
+// A record the receiver refuses is not acknowledged and its sender sends it
+// again; the records behind it wait for it only `refusedWait` (not the full
+// gap wait), so one refusal never stalls a sender for seconds. Order is kept
+// whenever the retransmission comes within that wait; otherwise the refused
+// record is handed over late, like the record of a skipped gap.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -80,7 +85,7 @@ class IncomingPeers {
     TimePoint arrived;
   };
   struct Peer;
-  using PeerList = std::list<Peer>;  // most recently heard first
+  using PeerList = std::list<Peer>;                   // most recently heard first
   using AddressList = std::list<PeerList::iterator>;  // one address's senders, most recently heard first
   struct Peer {
     PeerKey key;
@@ -91,6 +96,8 @@ class IncomingPeers {
     std::map<std::uint32_t, Held> held;  // records ahead of `next`
     TimePoint lastHeard;
     std::optional<TimePoint> gapDeadline;
+    // When the receiver first refused the record numbered `next`.
+    std::optional<TimePoint> refusedSince;
   };
 
   Peer& Touch(const PeerKey& key, std::uint32_t firstSequence, TimePoint now);
@@ -104,6 +111,9 @@ class IncomingPeers {
   void DrainHeld(Peer& peer, TimePoint now, ChannelSink& sink);
   void SkipGap(Peer& peer, TimePoint now, ChannelSink& sink);
   void SetGapDeadline(Peer& peer, std::optional<TimePoint> deadline);
+  // The gap wait that ends at `openSince + gapSkip`, shortened while the
+  // record at `next` was refused rather than lost.
+  TimePoint GapDeadline(const Peer& peer, TimePoint openSince) const;
   std::map<std::uint32_t, Held>::iterator FirstHeld(Peer& peer);
   bool WasHandedOver(const Peer& peer, std::uint32_t sequence) const;
   void MarkHandedOver(Peer& peer, std::uint32_t sequence, bool value);

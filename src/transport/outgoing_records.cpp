@@ -46,13 +46,20 @@ void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpa
   EnforceBounds();
 }
 
-void OutgoingRecords::OnAck(const Endpoint& from, std::uint32_t sequence) {
+void OutgoingRecords::OnAck(const Endpoint& from, std::uint32_t sequence, TimePoint now) {
   auto k = byAck_.find(AckKey{from, sequence});
   if (k == byAck_.end()) return;  // late or repeated acknowledgement
   auto it = entries_.find(k->second);
   if (it == entries_.end()) return;
   ++stats_.acknowledged;
+  lastAck_[from] = now;
   Erase(it);
+}
+
+std::optional<TimePoint> OutgoingRecords::LastAcknowledged(const Endpoint& to) const {
+  auto it = lastAck_.find(to);
+  if (it == lastAck_.end()) return std::nullopt;
+  return it->second;
 }
 
 void OutgoingRecords::OnTimer(TimePoint now, ChannelSink& sink) {

@@ -32,7 +32,10 @@ class OutgoingRecords {
   // otherwise it goes once as kind 1.
   void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now, ChannelSink& sink);
   // An acknowledgement carrying this client's nonce arrived from `from`.
-  void OnAck(const Endpoint& from, std::uint32_t sequence);
+  void OnAck(const Endpoint& from, std::uint32_t sequence, TimePoint now);
+  // When `to` last acknowledged a record still waiting for it, if ever: a sign
+  // that the destination is there and taking records.
+  std::optional<TimePoint> LastAcknowledged(const Endpoint& to) const;
   // Retransmits what is due and forgets what has run out.
   void OnTimer(TimePoint now, ChannelSink& sink);
   // When OnTimer next has work, if ever.
@@ -70,6 +73,7 @@ class OutgoingRecords {
   std::uint32_t nonce_;
   ReliabilitySettings settings_;
   std::unordered_map<Endpoint, std::uint32_t, EndpointHash> lastSequence_;
+  std::unordered_map<Endpoint, TimePoint, EndpointHash> lastAck_;  // only destinations sent to
   std::uint64_t nextId_ = 0;
   std::map<std::uint64_t, Entry> entries_;  // by id, so oldest first
   std::unordered_map<AckKey, std::uint64_t, AckKeyHash> byAck_;

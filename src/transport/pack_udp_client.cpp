@@ -150,10 +150,10 @@ void PackUdpClient::SetActive(int flag) {
 
 void PackUdpClient::SetReceiveHandler(ReceiveHandler handler) {
   if (!handler) return SetRecordHandler(nullptr);
-  SetRecordHandler([handler = std::move(handler)](const RecordOrigin& origin, const std::uint8_t* data,
-                                                  std::int32_t length) {
-    return handler(origin.from.address, origin.from.port, data, length);
-  });
+  SetRecordHandler(
+      [handler = std::move(handler)](const RecordOrigin& origin, const std::uint8_t* data, std::int32_t length) {
+        return handler(origin.from.address, origin.from.port, data, length);
+      });
 }
 
 void PackUdpClient::SetRecordHandler(RecordHandler handler) {
@@ -228,7 +228,15 @@ void PackUdpClient::ReceiveWaiting(Running& r) {
     }
     if (source.sin_family != AF_INET) continue;
     const Endpoint from{source.sin_addr.s_addr, ntohs(source.sin_port)};
-    channel_.OnDatagram(from, ByteSpan(r.buffer.data(), static_cast<std::size_t>(n)), Clock::now());
+    const ByteSpan datagram(r.buffer.data(), static_cast<std::size_t>(n));
+    channel_.OnDatagram(from, datagram, Clock::now());
+    const std::optional<Envelope> envelope = ReadEnvelope(datagram);
+    if (envelope && envelope->kind == DatagramKind::Ack) {
+      if (const std::optional<TimePoint> acked = channel_.LastAcknowledged(from)) {
+        std::lock_guard lock(ackMutex_);
+        lastAck_[from] = *acked;
+      }
+    }
   }
   Rearm(r);
 }
@@ -263,6 +271,13 @@ bool PackUdpClient::Deliver(const RecordOrigin& origin, ByteSpan record) {
   } catch (...) {
     return false;  // a throwing handler refuses the record; the thread goes on
   }
+}
+
+std::optional<TimePoint> PackUdpClient::LastAcknowledged(std::uint32_t address, std::uint16_t port) const {
+  std::lock_guard lock(ackMutex_);
+  auto it = lastAck_.find(Endpoint{address, port});
+  if (it == lastAck_.end()) return std::nullopt;
+  return it->second;
 }
 
 PacketClientCounters PackUdpClient::Counters() const {

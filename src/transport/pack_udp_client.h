@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "transport/packet_client.h"
 #include "transport/reliable_channel.h"
@@ -47,6 +48,7 @@ class PackUdpClient final : public IPacketClient {
   void SetRecordHandler(RecordHandler handler);
   std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
                     std::int32_t length) override;
+  std::optional<TimePoint> LastAcknowledged(std::uint32_t address, std::uint16_t port) const override;
 
   // The bound port while active (0 before the first activation).
   std::uint16_t LocalPort() const { return localPort_.load(); }
@@ -75,6 +77,11 @@ class PackUdpClient final : public IPacketClient {
   std::atomic<bool> active_{false};
   std::atomic<std::uint16_t> localPort_{0};
   std::atomic<std::thread::id> ioThread_{};
+
+  // The channel's acknowledgement times, copied on the I/O thread for readers
+  // on other threads (only destinations this client sent to).
+  mutable std::mutex ackMutex_;
+  std::unordered_map<Endpoint, TimePoint, EndpointHash> lastAck_;
 
   std::mutex handlerMutex_;
   std::shared_ptr<const RecordHandler> handler_;

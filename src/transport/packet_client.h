@@ -1,9 +1,11 @@
 #pragma once
 // The packet client every network manager owns: records over UDP, each in one
 // datagram, with optional acknowledgement and retransmission (see envelope.h).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orv::transport {
 
@@ -36,6 +38,13 @@ class IPacketClient {
   // larger than a datagram can carry.
   virtual std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
                             std::int32_t length) = 0;
+  // When address:port last acknowledged a record sent to it with a resend
+  // count above 1, if ever: the sign that a server is still there and taking
+  // records. Clients that do not keep it say never.
+  virtual std::optional<std::chrono::steady_clock::time_point> LastAcknowledged(std::uint32_t /*address*/,
+                                                                                std::uint16_t /*port*/) const {
+    return std::nullopt;
+  }
 };
 
 // A new packet client bound to an ephemeral port on every interface.

@@ -37,7 +37,7 @@ void ReliableChannel::OnDatagram(const Endpoint& from, ByteSpan datagram, TimePo
         ++foreignAcks_;
         break;
       }
-      outgoing_.OnAck(from, envelope->sequence);
+      outgoing_.OnAck(from, envelope->sequence, now);
       break;
   }
 }
@@ -57,6 +57,10 @@ std::optional<TimePoint> ReliableChannel::NextDeadline() const {
 void ReliableChannel::Reset() {
   outgoing_.Abandon();
   incoming_.Clear();
+}
+
+std::optional<TimePoint> ReliableChannel::LastAcknowledged(const Endpoint& to) const {
+  return outgoing_.LastAcknowledged(to);
 }
 
 ChannelStats ReliableChannel::Stats() const {

@@ -43,6 +43,9 @@ class ReliableChannel {
   // destination continues.
   void Reset();
 
+  // When `to` last acknowledged one of this channel's records, if ever.
+  std::optional<TimePoint> LastAcknowledged(const Endpoint& to) const;
+
   ChannelStats Stats() const;
 
  private:

@@ -51,6 +51,11 @@ struct ReliabilitySettings {
   std::chrono::milliseconds giveUpAfter{120'000};
   // A missing record that holds back later ones is skipped after this.
   std::chrono::milliseconds gapSkip{3000};
+  // A record the receiver refused (its queue was full) keeps its place this
+  // long, so that its retransmission usually comes in order; then the records
+  // behind it go on and it is handed over late. Repeated refusals of the same
+  // record do not lengthen the wait.
+  std::chrono::milliseconds refusedWait{500};
   // Receive state of a sender is kept this long after its last datagram
   // (at least three minutes are needed), unless more than `maxPeers` senders
   // crowd it out earlier. A forgotten sender that goes on talking may have

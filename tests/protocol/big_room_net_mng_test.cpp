@@ -188,13 +188,14 @@ TEST_F(RoomLoopbackTest, LeaveRoomGoesOutFiveTimesWithPausesBetweenAndLeavesEven
   EXPECT_EQ(presence_->closes, 1);
 }
 
-TEST_F(RoomLoopbackTest, PresenceSendsItsRecordOnceWithoutAcknowledgement) {
+// The presence asks for acknowledgement: the room window watches them.
+TEST_F(RoomLoopbackTest, PresenceAsksForAcknowledgement) {
   s_.cfg->TcpShakPort = 0;
   client_->ClearSent();
   ASSERT_TRUE(mng_->Presence());
   EXPECT_EQ(Received(1)[0], WithSender(20, 1004).str());
   ASSERT_EQ(client_->Sent().size(), 1u);
-  EXPECT_EQ(client_->Sent()[0].resendCount, 1);
+  EXPECT_EQ(client_->Sent()[0].resendCount, 2);
 }
 
 TEST_F(RoomLoopbackTest, AChatTextIsLimitedTo800GbkBytes) {

@@ -136,12 +136,46 @@ TEST_F(ControllerFixture, UserListRecordsAndMessages) {
   left.userId = 6;
   Deliver(wire::encode(left));
   EXPECT_EQ(sink.publicView.size(), shown);
-  // The own account leaving: information box and the leave steps.
+  // The own account leaving (logged in elsewhere, or removed by the room):
+  // the leave steps, the reason and the offer to log in again.
   left.userId = 10001;
   Deliver(wire::encode(left));
-  EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("该帐号已在别外登陆，你被迫下线"));
+  ASSERT_EQ(boxes.offers.size(), 1u);
+  EXPECT_EQ(boxes.offers.back(), QStringLiteral("该帐号已在别外登陆，你被迫下线"));
   EXPECT_EQ(session().InRoom, 0);
   EXPECT_EQ(Sent(1003).size(), 5u);
+}
+
+// The room stops acknowledging (server gone, way cut, or it let the user go
+// unheard): after 45 s without an acknowledgement the window says so once,
+// stops the presence and the room, and offers to log in again.
+TEST_F(ControllerFixture, ARoomThatNoLongerAnswersIsNoticedOnce) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::now();
+  room->StartRoom();
+  Deliver(wire::encode(Answer()));
+  ASSERT_EQ(session().InRoom, 1);
+
+  room->CheckRoomAnswers(t0 + 60s);  // a client that keeps no acknowledgement times
+  EXPECT_TRUE(boxes.offers.empty());
+
+  client->lastAcknowledged = t0;
+  room->CheckRoomAnswers(t0 + 44s);
+  EXPECT_TRUE(boxes.offers.empty());
+  EXPECT_FALSE(room->Suspended());
+  client->lastAcknowledged = t0 + 40s;  // a presence answered
+  room->CheckRoomAnswers(t0 + 60s);
+  EXPECT_TRUE(boxes.offers.empty());
+
+  room->CheckRoomAnswers(t0 + 85s);
+  ASSERT_EQ(boxes.offers.size(), 1u);
+  EXPECT_EQ(boxes.offers[0], RoomGoneText());
+  EXPECT_TRUE(room->Suspended());
+  EXPECT_EQ(session().InRoom, 0);
+  EXPECT_EQ(session().PresenceOn, 0);
+  EXPECT_TRUE(sink.privateView.back().contains(RoomGoneText()));
+  room->CheckRoomAnswers(t0 + 200s);
+  EXPECT_EQ(boxes.offers.size(), 1u);
 }
 
 TEST_F(ControllerFixture, MaintenanceProfileAndIgnoredCommands) {

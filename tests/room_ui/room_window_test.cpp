@@ -255,6 +255,30 @@ TEST(RoomWindow, RoomMessageIsPlainTextAndClosingStopsThePump) {
   EXPECT_EQ(m.window->Room().Lists().Users.FindUser(10002), nullptr);
 }
 
+// The room message scrolls inside its own panel, which ends a gap before the
+// gold balance: a long message never runs into the gold label.
+TEST(RoomWindow, TheScrollingRoomMessageStaysClearOfTheGoldLabel) {
+  Member m(10001, "小明");
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  m.window->resize(900, 600);
+  m.window->show();
+  auto* strip = orv::testing::FindChild<QWidget>(m.window.get(), "pnl_RoomMsg");
+  auto* message = orv::testing::FindChild<QLabel>(m.window.get(), "L_RoomMsg");
+  auto* gold = orv::testing::FindChild<QLabel>(m.window.get(), "L_Gold");
+  message->setText(QString(80, QChar(0x6B22)));  // far wider than the strip
+  message->adjustSize();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(message->parentWidget(), strip);
+  const int stripRight = strip->mapTo(m.window.get(), QPoint(strip->width(), 0)).x();
+  const int goldLeft = gold->mapTo(m.window.get(), QPoint(0, 0)).x();
+  EXPECT_GE(goldLeft - stripRight, TfrmbMainForm::kRoomMsgGap);
+  // It scrolls, and what shows of it lies inside the strip.
+  const int x0 = message->x();
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return message->x() != x0; }));
+  const QRect shown = message->visibleRegion().boundingRect().translated(message->pos());
+  EXPECT_TRUE(QRect(QPoint(0, 0), strip->size()).contains(shown));
+}
+
 // The font button's dialog chooses the chat colour as well as the font; both
 // go to the input box and into the configuration that is saved.
 TEST(RoomWindow, FontDialogChoosesTheChatColour) {

@@ -94,12 +94,18 @@ TEST_F(RoomCoreTest, AUserWhosePresenceStopsForThirtySecondsIsRemoved) {
   const auto left = Find(out, a.at, 1014);
   ASSERT_TRUE(left) << "b was silent for 35 s";
   EXPECT_EQ(testing::I32(*left, 12), b.id);
+  // b himself is told that the room let him go, not left to talk to nobody.
+  const auto told = Find(out, b.at, 1014);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(testing::I32(*told, 12), b.id);
+  EXPECT_EQ(testing::I32(*told, 8), 301);
   EXPECT_EQ(core_.Online(301), 1);
   EXPECT_EQ(presence_.Online(301), 1);
+  Handle(a, 301, Request(20, 1004, a.id, a.key, 301));
   now_ += std::chrono::seconds(29);
   EXPECT_TRUE(core_.Sweep().empty()) << "a spoke 29 s ago";
   now_ += std::chrono::seconds(1);
-  core_.Sweep();
+  EXPECT_TRUE(Find(core_.Sweep(), a.at, 1014)) << "the last member is told too";
   EXPECT_EQ(core_.Online(301), 0);
   EXPECT_EQ(presence_.Online(301), 0);
   EXPECT_FALSE(core_.RoomOfUser(a.id));

@@ -11,6 +11,8 @@
 
 #include "server/app/admin_command.h"
 #include "server/app/server_app.h"
+#include "server/room/room_core.h"
+#include "server/room/room_service.h"
 #include "server_test_env.h"
 
 namespace orv::server {
@@ -186,6 +188,44 @@ TEST_F(RoomServiceTest, TheAdministrativeCommandSendsTheMaintenanceNotice) {
     EXPECT_EQ(notice->size(), 12u);
     EXPECT_EQ(I32(*notice, 8), u->roomId);
   }
+}
+
+// The queues refuse every record of the source (its share is 0 here): its
+// presence is still counted, so the member stays while he keeps sending it.
+TEST(RoomServiceQueues, APresenceTheQueuesRefuseStillKeepsTheMemberInTheRoom) {
+  testing::TempDir dir;
+  StorageOptions so;
+  so.path = dir.File("room.db");
+  so.hashCost = HashCost::Minimal;
+  Storage storage(so);
+  SessionTable sessions;
+  RoomPresence presence;
+  room::Clock::time_point now = room::Clock::now();
+  room::RoomConfig config;
+  config.clock = [&now] { return now; };
+  room::RoomCore core(storage, sessions, presence, config);
+  room::RoomServiceOptions options;
+  options.anyPorts = true;
+  options.presencePort = 0;
+  options.perSource = 0;
+  options.sweepInterval = std::chrono::hours(1);
+  room::RoomService service(core, storage, options);
+  ASSERT_TRUE(service.Start());
+
+  Peer peer;
+  const auto session = sessions.OpenAccount(10001, testing::Address("127.0.0.1"));
+  ASSERT_TRUE(session);
+  sessions.MarkAdmitted(10001, session->key, 301);
+  const room::Endpoint at{testing::Address("127.0.0.1"), peer.Port()};
+  core.HandleRoomRecord(301, at, wire::view(Request(20, 1001, 10001, session->key, 301).get()));
+  ASSERT_TRUE(core.MemberOf(301, 10001));
+
+  now += std::chrono::seconds(25);
+  ASSERT_TRUE(peer.Send(service.RoomPort(301), Request(20, 1004, 10001, session->key, 301), 3));
+  ASSERT_TRUE(peer.WaitAcknowledged(service.RoomPort(301)));
+  now += std::chrono::seconds(10);
+  core.Sweep();
+  EXPECT_TRUE(core.MemberOf(301, 10001)) << "his presence 10 s ago counted";
 }
 
 }  // namespace

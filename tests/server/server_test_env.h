@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/app/server_options.h"
@@ -163,6 +164,16 @@ class Peer {
   std::optional<wire::Bytes> Ask(std::uint16_t port, const wire::Bytes& record, std::int32_t answerCmd) {
     if (!Send(port, record)) return std::nullopt;
     return Take(answerCmd);
+  }
+  std::uint16_t Port() const { return client_->LocalPort(); }
+  // Whether the server on `port` acknowledged a record within the patience.
+  bool WaitAcknowledged(std::uint16_t port) const {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!client_->LastAcknowledged(Address("127.0.0.1"), port)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
   }
   // Records not taken yet.
   std::vector<wire::Bytes> Pending() const {

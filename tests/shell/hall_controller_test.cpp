@@ -271,5 +271,29 @@ TEST_F(HallControllerTest, ATimeoutAfterAnAnswerShowsNothing) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// Personal settings or a password change without an answer: the hall says
+// it no longer answers and offers to log in again; an answer in time stops it.
+TEST_F(HallControllerTest, AHallThatDoesNotAnswerIsNoticed) {
+  wire::TChatUserInfo info;
+  info.userId = 10001;
+  Hall().SaveUserInfo(info);
+  EXPECT_TRUE(Hall().AwaitingAnswer());
+  Hall().OnAnswerTimeout();
+  ASSERT_EQ(boxes_.offers.size(), 1u);
+  EXPECT_EQ(boxes_.offers[0], HallGoneText());
+  EXPECT_FALSE(Hall().AwaitingAnswer());
+
+  hall_->responder = [](FakePacketClient& p, const SentRecord& sent) {
+    if (Cmd(sent) != wire::ChangePasswordRequest::kCmd) return;
+    wire::ChangePasswordAnswer a;
+    p.Answer(sent, a);
+  };
+  Hall().ChangePassword(QStringLiteral("old"), QStringLiteral("new"));
+  EXPECT_TRUE(Hall().AwaitingAnswer());
+  ASSERT_TRUE(RunUntil([&] { return !Hall().AwaitingAnswer(); }));
+  EXPECT_TRUE(boxes_.Shown(QStringLiteral("修改密码成功")));
+  EXPECT_EQ(boxes_.offers.size(), 1u);
+}
+
 }  // namespace
 }  // namespace orv::shell

@@ -3,8 +3,11 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +200,39 @@ TEST(LoginForm, SavedIdsAndPasswordFillTheWindowAndClearingWritesAtOnce) {
   EXPECT_EQ(f.cfg->LastLoginUserIds, QStringLiteral("0"));
   foundation::TCFG reread(shellEnv().places);
   EXPECT_EQ(reread.LastLoginUserIds, QStringLiteral("0")) << "written before the program ends";
+}
+
+// "忘记密码" with a browser opens the page; without one it shows where the
+// page is, in a box whose address the user can copy.
+TEST(LoginForm, TheForgottenPasswordLinkShowsTheAddressWhereNoBrowserOpensIt) {
+  testing::ClientFolder folder;
+  LoginFixture f(folder, std::make_shared<testing::FakePacketClient>());
+  f.Open();
+  auto* link = f.Child<QLabel>("HotLable1");
+  const QString address = QStringLiteral("http://127.0.0.1:1/password");
+  emit link->linkActivated(QStringLiteral("#"));
+  ASSERT_EQ(folder.opened.size(), 1);
+  EXPECT_EQ(folder.opened[0], QUrl(address));
+  EXPECT_FALSE(f.form->findChild<QDialog*>(QStringLiteral("PageAddressBox")));
+
+  shellEnv().openUrl = {};
+  QList<QUrl> offered;
+  shellEnv().desktopOpener = [&](const QUrl& url) {
+    offered << url;
+    return false;  // no browser
+  };
+  emit link->linkActivated(QStringLiteral("#"));
+  EXPECT_EQ(offered, QList<QUrl>{QUrl(address)});
+  auto* box = f.Child<QDialog>("PageAddressBox");
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->isVisible());
+  auto* edit = orv::testing::FindChild<QLineEdit>(box, "E_Address");
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->text(), address);
+  EXPECT_TRUE(edit->isReadOnly());
+  QApplication::clipboard()->clear();
+  orv::testing::FindChild<QPushButton>(box, "B_Copy")->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), address);
 }
 
 // The hall's first showing against the reference server.

@@ -4,10 +4,12 @@
 // real packet client (so that a peer on loopback sees it too) or stands
 // alone, where a scripted responder may answer on a later turn of the event
 // loop and the test delivers datagrams from any address it likes.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,12 @@ class FakePacketClient final : public transport::IPacketClient {
   std::vector<SentRecord> Sent() const;
   std::vector<SentRecord> SentWith(std::int32_t cmd) const;
   void ClearSent();
+
+  // What LastAcknowledged says for every destination (set by the test).
+  std::optional<std::chrono::steady_clock::time_point> lastAcknowledged;
+  std::optional<std::chrono::steady_clock::time_point> LastAcknowledged(std::uint32_t, std::uint16_t) const override {
+    return lastAcknowledged;
+  }
 
   // Called for each sent record on a later turn of the event loop.
   Responder responder;

@@ -36,7 +36,12 @@ struct Node : ChannelSink {
   }
   bool Deliver(const RecordOrigin& origin, ByteSpan record) override {
     ++offers;
-    if (refuseOnce.erase(std::string(record.begin(), record.end())) > 0) return false;
+    const std::string text(record.begin(), record.end());
+    if (refuseOnce.erase(text) > 0) return false;
+    if (auto it = refuseTimes.find(text); it != refuseTimes.end() && it->second > 0) {
+      --it->second;
+      return false;
+    }
     delivered.emplace_back(record.begin(), record.end());
     deliveredFrom.push_back(origin.from);
     origins.push_back(origin);
@@ -54,7 +59,8 @@ struct Node : ChannelSink {
   std::vector<std::vector<std::uint8_t>> delivered;
   std::vector<Endpoint> deliveredFrom;
   std::vector<RecordOrigin> origins;
-  std::set<std::string> refuseOnce;  // records to refuse at their next offer
+  std::set<std::string> refuseOnce;        // records to refuse at their next offer
+  std::map<std::string, int> refuseTimes;  // records to refuse at their next n offers
   int offers = 0;
 };
 
@@ -284,6 +290,73 @@ TEST_F(Net, HeldRecordRefusedAtItsTurnIsResentAndKeepsTheOrder) {
   Carry();
   EXPECT_EQ(B().DeliveredTexts(), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(A().channel.Stats().pending, 0u);
+}
+
+// A full receive queue refuses one record: the records behind it wait only
+// the short refusal wait (however often the record is refused again), then
+// go on; the refused record comes late with its retransmission.
+TEST_F(Net, ARefusedRecordHoldsLaterOnesOnlyBriefly) {
+  for (const char* text : {"1", "2", "3"}) A().channel.Send(kB, 60, Bytes(text), now);
+  B().refuseTimes = {{"1", 2}};
+  Carry();
+  EXPECT_TRUE(B().delivered.empty());
+  ASSERT_TRUE(B().channel.NextDeadline());
+  EXPECT_EQ(*B().channel.NextDeadline(), t0 + 500ms);
+
+  At(200ms);  // "1" comes again and is refused again: the wait does not restart
+  Carry();
+  EXPECT_TRUE(B().delivered.empty());
+  EXPECT_EQ(*B().channel.NextDeadline(), t0 + 500ms);
+
+  now = t0 + 499ms;
+  B().channel.OnTimer(now);
+  EXPECT_TRUE(B().delivered.empty());
+  now = t0 + 500ms;
+  B().channel.OnTimer(now);
+  EXPECT_EQ(B().DeliveredTexts(), (std::vector<std::string>{"2", "3"}));
+
+  At(600ms);  // A's next retransmission of "1" is taken, late, and acknowledged
+  Carry();
+  EXPECT_EQ(B().DeliveredTexts(), (std::vector<std::string>{"2", "3", "1"}));
+  EXPECT_EQ(B().channel.Stats().incoming.lateDeliveries, 1u);
+  EXPECT_EQ(A().channel.Stats().pending, 0u);
+}
+
+// A record refused at its turn in the reorder buffer: the same short wait,
+// counted from its first refusal, not the full gap wait.
+TEST_F(Net, AHeldRecordRefusedAtItsTurnHoldsTheRestOnlyBriefly) {
+  for (const char* text : {"1", "2", "3", "4"}) A().channel.Send(kB, 60, Bytes(text), now);
+  std::vector<Node::Sent> sent = TakeWire();
+  for (int i : {1, 2, 3}) B().channel.OnDatagram(kA, sent[static_cast<std::size_t>(i)].datagram, now);
+  B().refuseTimes = {{"2", 5}};
+  now = t0 + 100ms;
+  B().channel.OnDatagram(kA, sent[0].datagram, now);
+  EXPECT_EQ(B().DeliveredTexts(), std::vector<std::string>{"1"});
+  ASSERT_TRUE(B().channel.NextDeadline());
+  EXPECT_EQ(*B().channel.NextDeadline(), t0 + 600ms);
+  now = t0 + 600ms;
+  B().channel.OnTimer(now);
+  EXPECT_EQ(B().DeliveredTexts(), (std::vector<std::string>{"1", "3", "4"}));
+}
+
+// What a client watches to tell that its server still takes records.
+TEST_F(Net, LastAcknowledgedIsTheTimeOfTheDestinationsLatestAcknowledgement) {
+  EXPECT_FALSE(A().channel.LastAcknowledged(kB));
+  A().channel.Send(kB, 1, Bytes("plain"), now);  // no acknowledgement asked
+  Carry();
+  EXPECT_FALSE(A().channel.LastAcknowledged(kB));
+  now = t0 + 5s;
+  A().channel.Send(kB, 3, Bytes("acked"), now);
+  Carry();
+  ASSERT_TRUE(A().channel.LastAcknowledged(kB));
+  EXPECT_EQ(*A().channel.LastAcknowledged(kB), t0 + 5s);
+  EXPECT_FALSE(A().channel.LastAcknowledged(Endpoint{kB.address, 2001}));
+
+  // Nobody acknowledges: the time stays where it was.
+  now = t0 + 20s;
+  A().channel.Send(kB, 3, Bytes("lost"), now);
+  Carry([](const Node::Sent& s) { return KindOf(s) != DatagramKind::Reliable; });
+  EXPECT_EQ(*A().channel.LastAcknowledged(kB), t0 + 5s);
 }
 
 TEST_F(Net, RecordBehindTheRememberedWindowIsAcknowledgedAndDropped) {

@@ -116,11 +116,16 @@ void TfrmbMainForm::BuildWidgets() {
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
   L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
   top->addWidget(pnl_RoomMsg, 1);
+  // The message scrolls inside its own panel (which clips it); a gap keeps
+  // it visibly apart from the balances.
+  top->addSpacing(kRoomMsgGap);
   L_UserMoney = new QLabel(pnl_Room);
   L_UserMoney->setObjectName(QStringLiteral("L_UserMoney"));
   L_Score = new QLabel(pnl_Room);
   L_Score->setObjectName(QStringLiteral("L_Score"));
-  top->addWidget(new QLabel(QStringLiteral("金币:"), pnl_Room));
+  auto* goldCaption = new QLabel(QStringLiteral("金币:"), pnl_Room);
+  goldCaption->setObjectName(QStringLiteral("L_Gold"));
+  top->addWidget(goldCaption);
   top->addWidget(L_UserMoney);
   top->addWidget(new QLabel(QStringLiteral("积分:"), pnl_Room));
   top->addWidget(L_Score);

@@ -36,6 +36,9 @@ class TBChatRoomSetForm;
 class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink {
   Q_OBJECT
  public:
+  // Pixels between the scrolling room message and the balances beside it.
+  static constexpr int kRoomMsgGap = 16;
+
   TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& session, const TRoomCmd& roomRights,
                 const TMngCmd& mngRights, protocol::RoomNetParts parts = {}, UserListArt art = {},
                 QWidget* parent = nullptr);

@@ -270,7 +270,14 @@ Outbox RoomCore::Sweep() {
     std::vector<std::int32_t> silent;
     for (const auto& [id, m] : room.members)
       if (now - m.lastPresence >= config_.presenceTimeout) silent.push_back(id);
-    for (std::int32_t id : silent) RemoveMember(out, room, id);
+    for (std::int32_t id : silent) {
+      // The member is told too, with the same notice of his own id, in case
+      // only his presence got lost: his window must not go on as if in the room.
+      wire::UserLeftNotice left;
+      left.userId = id;
+      Send(out, roomId, room.members.at(id), wire::encode(left));
+      RemoveMember(out, room, id);
+    }
     std::erase_if(room.kickedUntil, [now](const auto& k) { return k.second <= now; });
   }
   return out;

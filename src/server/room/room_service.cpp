@@ -4,7 +4,17 @@
 #include <cstdio>
 #include <exception>
 
+#include "wire/record.h"
+#include "wire/records/room.h"
+
 namespace orv::server::room {
+namespace {
+
+bool IsPresence(const wire::Bytes& record) {
+  return record.size() == wire::RoomPresence::kSize && wire::peekCmd(wire::view(record)) == wire::RoomPresence::kCmd;
+}
+
+}  // namespace
 
 RoomService::RoomService(RoomCore& core, Storage& storage, RoomServiceOptions options)
     : core_(core), storage_(storage), options_(std::move(options)), quota_(options_.perSource) {}
@@ -26,13 +36,22 @@ bool RoomService::Start(std::string* error) {
         [this, roomId](std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length) {
           if (!data || length <= 0) return false;
           const std::uint64_t source = (std::uint64_t{address} << 16) | port;
-          if (!quota_.Take(source)) return false;
           auto copy = std::make_shared<const wire::Bytes>(data, data + length);
-          const bool queued = pool_->Submit(source, [this, roomId, address, port, source, copy] {
+          bool queued = quota_.Take(source);
+          if (queued) {
+            queued = pool_->Submit(source, [this, roomId, address, port, source, copy] {
+              Serve(roomId, Endpoint{address, port}, copy);
+              quota_.Give(source);
+            });
+            if (!queued) quota_.Give(source);
+          }
+          // A presence the queues cannot take is counted here at once: it is
+          // cheap, sent only once, and losing it would remove a member who
+          // merely sent much.
+          if (!queued && IsPresence(*copy)) {
             Serve(roomId, Endpoint{address, port}, copy);
-            quota_.Give(source);
-          });
-          if (!queued) quota_.Give(source);
+            return true;
+          }
           return queued;
         });
     client->SetActive(1);
