@@ -17,6 +17,7 @@
 #include "room/right_tables.h"
 #include "room/room_dispatcher.h"
 #include "room/room_mics.h"
+#include "room/room_private_mics.h"
 #include "room/room_user_lists.h"
 
 namespace orv::foundation {
@@ -83,6 +84,7 @@ class RoomController final : public QObject {
   RoomDispatcher& Dispatcher() { return dispatcher_; }
   RoomUserLists& Lists() { return lists_; }
   RoomMics& Mics() { return mics_; }
+  RoomPrivateMics& PrivateMics() { return privateMics_; }
   RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
@@ -111,6 +113,7 @@ class RoomController final : public QObject {
   ChatDisplaySwitches switches_;
   RoomDispatcher dispatcher_;
   RoomMics mics_{*this};
+  RoomPrivateMics privateMics_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

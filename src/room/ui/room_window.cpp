@@ -35,6 +35,10 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
   BuildVideoWindows(art.videoIdle, art.videoLogo);
+  // The private mics' windows line up over the chat column.
+  privateMicControls_ = new PrivateMicControls(*room_, *this, *browsers_[2]->parentWidget(), art);
+  connect(A_Conn, &QAction::triggered, this,
+          [this] { room_->PrivateMics().ConnectPrivateMic(session_.SelectedUserId); });
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -395,6 +399,7 @@ void TfrmbMainForm::closeEvent(QCloseEvent* e) {
 void TfrmbMainForm::StartRoom() { room_->StartRoom(); }
 void TfrmbMainForm::ExitRoom() {
   micControls_->StopPublicMics();
+  privateMicControls_->CloseAll();
   room_->ExitRoom();
 }
 

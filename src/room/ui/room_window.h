@@ -23,6 +23,7 @@
 #include "room/ui/chat_input.h"
 #include "room/ui/chat_view.h"
 #include "room/ui/local_video_window.h"
+#include "room/ui/private_mic_controls.h"
 #include "room/ui/public_mic_window.h"
 #include "room/ui/room_mic_controls.h"
 #include "room/ui/user_item_delegate.h"
@@ -53,6 +54,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TbChatSenderForm& LocalVideo() { return *bChatSenderForm; }
   TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
   RoomMicControls& MicControls() { return *micControls_; }
+  PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -141,6 +143,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TbChatSenderForm* bChatSenderForm = nullptr;
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
+  PrivateMicControls* privateMicControls_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;
