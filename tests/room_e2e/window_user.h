@@ -68,6 +68,8 @@ class WindowUser {
   }
 
   ::orv::room::TfrmbMainForm& Window() { return *window_; }
+  // The room right table the window consults (the hall loads it; these tests set it).
+  ::orv::room::TRoomCmd& RoomRights() { return roomRights_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }
   const QString& AppDir() const { return appDir_; }
