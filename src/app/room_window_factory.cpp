@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/configuration.h"
+#include "protocol/hall_net_mng.h"
 #include "room/ui/room_window.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
@@ -75,6 +76,15 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
       userMsg->SetUserId(static_cast<std::uint32_t>(userId));
       userMsg->exec();
     });
+    // The broadcast is asked for and given up through the hall's manager.
+    QPointer<shell::TfrmHallForm> hallForm = h;
+    room->Room().Broadcast().SetHallRequests(
+        [hallForm] {
+          if (hallForm) hallForm->HallNetMng().RequestBroadcastMic();
+        },
+        [hallForm] {
+          if (hallForm) hallForm->HallNetMng().ReleaseBroadcastMic();
+        });
     room->StartRoom();
     return room;
   };

@@ -129,6 +129,7 @@ void RoomController::InstallHandlers() {
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
   mics_.InstallHandlers(dispatcher_);
   privateMics_.InstallHandlers(dispatcher_);
+  broadcast_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {

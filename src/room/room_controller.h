@@ -15,6 +15,7 @@
 #include "room/chat_receive.h"
 #include "room/chat_send.h"
 #include "room/right_tables.h"
+#include "room/room_broadcast.h"
 #include "room/room_dispatcher.h"
 #include "room/room_mics.h"
 #include "room/room_private_mics.h"
@@ -85,6 +86,7 @@ class RoomController final : public QObject {
   RoomUserLists& Lists() { return lists_; }
   RoomMics& Mics() { return mics_; }
   RoomPrivateMics& PrivateMics() { return privateMics_; }
+  RoomBroadcast& Broadcast() { return broadcast_; }
   RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
@@ -114,6 +116,7 @@ class RoomController final : public QObject {
   RoomDispatcher dispatcher_;
   RoomMics mics_{*this};
   RoomPrivateMics privateMics_{*this};
+  RoomBroadcast broadcast_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

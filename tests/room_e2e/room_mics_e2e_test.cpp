@@ -68,9 +68,9 @@ class RoomMicsE2E : public ::testing::Test {
     art.videoLogo.fill(kLogoColour);
     return art;
   }
-  WindowUser& Enter(std::int32_t id) {
+  WindowUser& Enter(std::int32_t id, std::int32_t roomId = 301) {
     users_.push_back(std::make_unique<WindowUser>(server_, resolver_, engine_));
-    EXPECT_TRUE(users_.back()->Enter(id, 301, QStringLiteral("123456"), Art())) << id;
+    EXPECT_TRUE(users_.back()->Enter(id, roomId, QStringLiteral("123456"), Art())) << id;
     return *users_.back();
   }
   bool AllSee(std::size_t count) {
@@ -315,6 +315,47 @@ TEST_F(RoomMicsE2E, AConfirmKindPrivateMicIsSeenOnlyAfterTheOwnersYes) {
   closeButton->click();
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return d.Window().PrivateMicWindows().Window(10001) == nullptr; }));
   EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("断开了您的视频")));
+}
+
+TEST_F(RoomMicsE2E, TheBroadcastReachesAnotherRoom) {
+  const QImage sent = SentPicture();
+  ASSERT_FALSE(sent.isNull());
+  WindowUser& agent = Enter(10007, 301);  // 代理阿芳, with the broadcast right
+  WindowUser& far = Enter(10001, 305);
+  agent.RoomRights().LoadRoomRights({{35, ::orv::room::kGlobalBroadcast, 1}});
+  agent.Window().Room().Broadcast().SetHallRequests([&agent] { agent.Hall().RequestBroadcastMic(); },
+                                                    [&agent] { agent.Hall().ReleaseBroadcastMic(); });
+  // Without the right the request is refused here, before anything is sent.
+  far.Window().Room().Broadcast().SetHallRequests([&far] { far.Hall().RequestBroadcastMic(); }, [] {});
+  Trigger(far, "A_gMic");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, QStringLiteral("您没有全站直播权限"));
+
+  Trigger(agent, "A_gMic");
+  EXPECT_TRUE(WindowUser::Shows(agent.Window().PrivateView(),
+                                QStringLiteral("申请全站直播成功,现在本站所有用户均可看到您的图象")));
+  ::orv::room::TfrmgMicRcvForm& window = far.Window().BroadcastWindow();
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return window.UserId() == 10007; }));
+  EXPECT_EQ(window.Caption(), QStringLiteral("代理阿芳"));
+  EXPECT_TRUE(window.isVisible());
+  // The broadcast picture is larger than the camera's: compared with the sent one stretched alike.
+  double psnr = 0.0;
+  const bool close = ::orv::testing::RunUntil(
+      [&] {
+        if (!window.HasFrame()) return false;
+        const QImage painted = Painted(window);
+        const QImage stretched = sent.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        psnr = MaskedPsnr(painted, stretched, QRect());
+        return psnr > kMinPsnrDb;
+      },
+      kMediaLimitMs);
+  EXPECT_TRUE(close) << "PSNR " << psnr << " dB";
+  std::printf("[ picture ] broadcast window in another room: %.1f dB PSNR against the sent picture\n", psnr);
+
+  // Giving it up ("下麦") leaves the window idle everywhere.
+  Trigger(agent, "A_NoMic");
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return window.UserId() == 0; }));
+  EXPECT_EQ(window.Caption(), QStringLiteral("空闲"));
 }
 
 }  // namespace

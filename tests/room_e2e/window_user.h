@@ -72,6 +72,7 @@ class WindowUser {
   ::orv::room::TRoomCmd& RoomRights() { return roomRights_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }
+  protocol::THallNetMng& Hall() { return *hall_; }
   const QString& AppDir() const { return appDir_; }
 
   // The view's document body, read through the page.

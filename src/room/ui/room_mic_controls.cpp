@@ -43,9 +43,14 @@ void RoomMicControls::BuildMenu(QWidget& owner) {
             [&mics, kind] { mics.RequestPrivateMic(kind); });
   }
   pop_Mic->addSeparator();
-  action("A_gMic", QStringLiteral("全站直播"));
+  auto& broadcast = room_.Broadcast();
+  connect(action("A_gMic", QStringLiteral("全站直播")), &QAction::triggered, this,
+          [&broadcast] { broadcast.RequestBroadcast(); });
   pop_Mic->addSeparator();
-  connect(action("A_NoMic", QStringLiteral("下麦")), &QAction::triggered, this, [&mics] { mics.ReleaseMic(); });
+  connect(action("A_NoMic", QStringLiteral("下麦")), &QAction::triggered, this, [&mics, &broadcast] {
+    mics.ReleaseMic();
+    broadcast.ReleaseOwnBroadcast();
+  });
 }
 
 void RoomMicControls::StartPublicMics() {

@@ -269,6 +269,9 @@ void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle, const QImage& logo) {
   // The broadcast is heard: its sound is on from the start.
   session_.SetAudioEnabled(true);
   frmgMicRcvForm->hide();
+  broadcastControls_ = new BroadcastMicControls(*room_, *frmgMicRcvForm, *pg, *this);
+  videoLayout->insertWidget(4, &broadcastControls_->MovieButton(), 0, Qt::AlignLeft);
+  broadcastControls_->MovieButton().setFixedWidth(mics_[0]->width());
 }
 
 void TfrmbMainForm::BuildMenus() {

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "room/room_controller.h"
+#include "room/ui/broadcast_mic_controls.h"
 #include "room/ui/broadcast_mic_window.h"
 #include "room/ui/chat_input.h"
 #include "room/ui/chat_view.h"
@@ -55,6 +56,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TfrmgMicRcvForm& BroadcastWindow() { return *frmgMicRcvForm; }
   RoomMicControls& MicControls() { return *micControls_; }
   PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
+  BroadcastMicControls& BroadcastControls() { return *broadcastControls_; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -144,6 +146,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
   PrivateMicControls* privateMicControls_ = nullptr;
+  BroadcastMicControls* broadcastControls_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;
