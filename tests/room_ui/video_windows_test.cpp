@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <QClipboard>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "av/null_av_engine.h"
@@ -146,6 +147,44 @@ TEST_F(VideoWindows, CopyNickNamePutsTheSelectedUsersNickOnTheClipboard) {
   s.session->SelectedUserId = 42;
   copy->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("小红"));
+}
+
+TEST_F(VideoWindows, SoundAndCameraControlsReachTheWindowsAndTheSender) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  auto* speaker = window->findChild<QPushButton*>(QStringLiteral("B_Speaker"));
+  ASSERT_NE(speaker, nullptr);
+  // The loudspeaker switch silences the three public windows together.
+  speaker->click();
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(window->PublicMic(n).SoundOn()) << n;
+  speaker->click();
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(window->PublicMic(n).SoundOn()) << n;
+  // The microphone switch: sound is not sent any more.
+  window->findChild<QPushButton*>(QStringLiteral("B_Mic"))->click();
+  EXPECT_FALSE(s.session->AudioEnabled);
+  ASSERT_TRUE(sender.sendState());
+  EXPECT_EQ(sender.sendState()->audioOn, 0);
+  // "音质": CD quality once; choosing it again changes nothing.
+  Action("A_AudioSet_Song")->trigger();
+  Action("A_AudioSet_Song")->trigger();
+  EXPECT_EQ(sender.songMode(), 1);
+  EXPECT_TRUE(Action("A_AudioSet_Song")->isChecked());
+  // "禁用视频" names what it will do next and switches the broadcast window's picture too.
+  QAction* video = Action("Njysp");
+  EXPECT_EQ(video->text(), QStringLiteral("禁用视频"));
+  video->trigger();
+  EXPECT_EQ(video->text(), QStringLiteral("启用视频"));
+  EXPECT_FALSE(window->BroadcastWindow().PictureOn());
+  EXPECT_EQ(sender.sendState()->videoOn, 0);
+  // A camera chosen in "视频设备" is sent and kept for the configuration.
+  window->findChild<QPushButton*>(QStringLiteral("B_LocalVideo"))->click();
+  QMenu* cameras = window->findChild<QMenu*>(QStringLiteral("Nspsb"));
+  ASSERT_NE(cameras, nullptr);
+  ASSERT_EQ(cameras->actions().size(), 2);
+  window->findChild<QMenu*>(QStringLiteral("VideoAudioSet"))->hide();
+  cameras->actions()[1]->trigger();
+  EXPECT_EQ(sender.selectedDevice(), "Virtual Camera");
+  window.reset();
+  EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("Virtual Camera"));
 }
 
 }  // namespace

@@ -272,6 +272,9 @@ void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle, const QImage& logo) {
   broadcastControls_ = new BroadcastMicControls(*room_, *frmgMicRcvForm, *pg, *this);
   videoLayout->insertWidget(4, &broadcastControls_->MovieButton(), 0, Qt::AlignLeft);
   broadcastControls_->MovieButton().setFixedWidth(mics_[0]->width());
+  soundControls_ = new RoomSoundControls(session_, mics_, *frmgMicRcvForm, *bChatSenderForm, pnl_Video);
+  videoLayout->insertWidget(5, soundControls_, 0, Qt::AlignLeft);
+  soundControls_->setFixedWidth(mics_[0]->width());
 }
 
 void TfrmbMainForm::BuildMenus() {

@@ -27,6 +27,7 @@
 #include "room/ui/private_mic_controls.h"
 #include "room/ui/public_mic_window.h"
 #include "room/ui/room_mic_controls.h"
+#include "room/ui/room_sound_controls.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
@@ -57,6 +58,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   RoomMicControls& MicControls() { return *micControls_; }
   PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
   BroadcastMicControls& BroadcastControls() { return *broadcastControls_; }
+  RoomSoundControls& SoundControls() { return *soundControls_; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -147,6 +149,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink {
   RoomMicControls* micControls_ = nullptr;
   PrivateMicControls* privateMicControls_ = nullptr;
   BroadcastMicControls* broadcastControls_ = nullptr;
+  RoomSoundControls* soundControls_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;
