@@ -187,5 +187,21 @@ TEST_F(VideoWindows, SoundAndCameraControlsReachTheWindowsAndTheSender) {
   EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("Virtual Camera"));
 }
 
+TEST_F(VideoWindows, TheOwnCameraReachesOnlyTheWindowsThatShowTheUser) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  window->PublicMic(2).SetMicUser(10001);
+  window->PublicMic(3).SetMicUser(10002);
+  window->PublicMic(2).StartReceive(0x0100007F, 20102);
+  window->PublicMic(3).StartReceive(0x0100007F, 20103);
+  std::vector<std::uint8_t> red(176 * 144 * 3, 0);
+  for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 250;
+  sender.deliver(av::Frame::make(av::Frame::kLocalFrame, 10001, 176, 144, red));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return window->PublicMic(2).HasFrame(); }));
+  const QImage shown = window->PublicMic(2).PictureArea().grab().toImage();
+  EXPECT_EQ(shown.pixelColor(88, 72).red(), 255) << "raised in contrast";
+  EXPECT_FALSE(window->PublicMic(3).HasFrame());
+  EXPECT_FALSE(window->PublicMic(1).HasFrame());
+}
+
 }  // namespace
 }  // namespace orv::room

@@ -24,6 +24,13 @@ RoomSoundControls::RoomSoundControls(foundation::TBChatCFG& session, std::array<
   connect(tbWaveOut, &QSlider::valueChanged, this, [this](int v) { settings_.SetOutputVolume(v); });
   ShowMicState();
   ShowSpeakerState();
+  // The own camera's pictures go straight to the windows that show the user himself.
+  localVideo_.RelayLocalPictures(session.AvSender, [this, &session](const av::Frame& frame) {
+    const std::int32_t me = session.GetUserId();
+    for (auto* mic : mics_)
+      if (mic->UserId() == me) mic->ShowLocalFrame(frame);
+    if (broadcast_.UserId() == me) broadcast_.ShowLocalFrame(frame);
+  });
 }
 
 void RoomSoundControls::BuildSoundRow() {
