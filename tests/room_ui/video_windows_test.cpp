@@ -203,5 +203,38 @@ TEST_F(VideoWindows, TheOwnCameraReachesOnlyTheWindowsThatShowTheUser) {
   EXPECT_FALSE(window->PublicMic(1).HasFrame());
 }
 
+TEST_F(VideoWindows, WindowSwitchesAndTheFloatingWindowsZoom) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  TbChatReceiverForm& mine = window->PublicMic(1);
+  mine.SetMicUser(10001);
+  auto* picture = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"));
+  auto* sound = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_AudioEnable"));
+  ASSERT_TRUE(picture && sound);
+  // The user's own window switches what he sends too; another's only the window.
+  picture->trigger();
+  sound->trigger();
+  EXPECT_FALSE(mine.PictureOn());
+  EXPECT_FALSE(mine.SoundOn());
+  EXPECT_FALSE(s.session->VideoEnabled);
+  ASSERT_TRUE(sender.sendState());
+  EXPECT_EQ(*sender.sendState(), (av::NullRoomAvSender::SendState{0, 0}));
+  TbChatReceiverForm& other = window->PublicMic(2);
+  other.SetMicUser(10002);
+  other.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"))->trigger();
+  EXPECT_FALSE(other.PictureOn());
+  mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"))->trigger();
+  EXPECT_TRUE(s.session->VideoEnabled);
+  EXPECT_EQ(mine.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnRoomIn")), nullptr);
+  // The broadcast window zooms itself, within 0 … 2.
+  TfrmgMicRcvForm& broadcast = window->BroadcastWindow();
+  auto* in = broadcast.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnRoomIn"));
+  ASSERT_NE(in, nullptr);
+  for (int i = 0; i < 3; ++i) in->trigger();
+  EXPECT_EQ(broadcast.Zoom(), 2);
+  EXPECT_EQ(broadcast.size(), QSize(530, 474));
+  broadcast.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnZoomOut"))->trigger();
+  EXPECT_EQ(broadcast.Zoom(), 1);
+}
+
 }  // namespace
 }  // namespace orv::room

@@ -62,6 +62,7 @@ TVideoWindowFrame::TVideoWindowFrame(VideoWindowKind kind, std::shared_ptr<av::A
   PaintBox1 = new TVideoPaintBox(idle, this);
   if (kind_ == VideoWindowKind::Broadcast) PaintBox1->SetLoadingTextArea(kBroadcastLoadingArea);
   img_volume = new TVolumeBar(this);
+  BuildSwitchMenu();
   SetZoom(0);
   connect(&Timer1, &QTimer::timeout, this, &TVideoWindowFrame::UpdateLevel);
   Timer1.start(kLevelIntervalMs);
@@ -74,6 +75,49 @@ TVideoWindowFrame::~TVideoWindowFrame() {
     receiver_->SetFrameHandler({});
     receiver_->Stop();
   }
+}
+
+void TVideoWindowFrame::BuildSwitchMenu() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  B_Mic_VideoEnable = PopupMenu1->addAction(QStringLiteral("关闭视频"));
+  B_Mic_VideoEnable->setObjectName(QStringLiteral("B_Mic_VideoEnable"));
+  B_Mic_AudioEnable = PopupMenu1->addAction(QStringLiteral("关闭语音"));
+  B_Mic_AudioEnable->setObjectName(QStringLiteral("B_Mic_AudioEnable"));
+  connect(B_Mic_VideoEnable, &QAction::triggered, this, [this] { TogglePicture(); });
+  connect(B_Mic_AudioEnable, &QAction::triggered, this, [this] { ToggleSound(); });
+  // A public window keeps its place in the video column; the floating ones zoom.
+  if (kind_ != VideoWindowKind::PublicMic) {
+    PopupMenu1->addSeparator();
+    bttnRoomIn = PopupMenu1->addAction(QStringLiteral("视频放大"));
+    bttnRoomIn->setObjectName(QStringLiteral("bttnRoomIn"));
+    bttnZoomOut = PopupMenu1->addAction(QStringLiteral("视频缩小"));
+    bttnZoomOut->setObjectName(QStringLiteral("bttnZoomOut"));
+    connect(bttnRoomIn, &QAction::triggered, this, [this] { SetZoom(zoom_ + 1); });
+    connect(bttnZoomOut, &QAction::triggered, this, [this] { SetZoom(zoom_ - 1); });
+  }
+  PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // The captions say what the switches will do, whoever changed them last.
+    B_Mic_VideoEnable->setText(pictureOn_ ? QStringLiteral("关闭视频") : QStringLiteral("开启视频"));
+    B_Mic_AudioEnable->setText(soundOn_ ? QStringLiteral("关闭语音") : QStringLiteral("打开语音"));
+    if (bttnRoomIn) {
+      bttnRoomIn->setEnabled(zoom_ < 2);
+      bttnZoomOut->setEnabled(zoom_ > 0);
+    }
+    PopupMenu1->popup(PaintBox1->mapToGlobal(at));
+  });
+}
+
+void TVideoWindowFrame::TogglePicture() {
+  pictureOn_ = !pictureOn_;
+  if (session_ && userId_ != 0 && userId_ == CurrentUserId()) session_->SetVideoEnabled(pictureOn_);
+}
+
+void TVideoWindowFrame::ToggleSound() {
+  SetSoundOn(!soundOn_);
+  // SetAudioEnabled passes both flags to the sender again.
+  if (session_ && userId_ != 0 && userId_ == CurrentUserId()) session_->SetAudioEnabled(soundOn_);
 }
 
 void TVideoWindowFrame::SetLogo(QImage logo) {

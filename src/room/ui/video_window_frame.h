@@ -6,6 +6,7 @@
 // converts them there (logo, contrast) and shows them on its own thread.
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -54,7 +55,7 @@ class TVideoWindowFrame : public QWidget {
   ~TVideoWindowFrame() override;
 
   // The session the window asks for the current user and his own sound level.
-  void AttachSession(const foundation::TBChatCFG* session) { session_ = session; }
+  void AttachSession(foundation::TBChatCFG* session) { session_ = session; }
   // The logo drawn into the bottom-right corner of public and private pictures.
   void SetLogo(QImage logo);
 
@@ -84,6 +85,13 @@ class TVideoWindowFrame : public QWidget {
   TVideoPaintBox& PictureArea() { return *PaintBox1; }
   TVolumeBar& VolumeBar() { return *img_volume; }
   VideoWindowKind Kind() const { return kind_; }
+  // The window's own menu (right button on the picture): its picture and
+  // sound switches and, for the floating windows, the zoom.
+  QMenu& SwitchMenu() { return *PopupMenu1; }
+  // "关闭视频"/"开启视频": the window's picture; for the user himself also what he sends.
+  void TogglePicture();
+  // "关闭语音"/"打开语音": the window's sound; for the user himself also what he sends.
+  void ToggleSound();
 
  protected:
   std::int32_t userId_ = 0;
@@ -99,7 +107,7 @@ class TVideoWindowFrame : public QWidget {
   const VideoWindowKind kind_;
   std::shared_ptr<av::AvEngine> engine_;
   std::shared_ptr<av::RoomAvReceiver> receiver_;
-  const foundation::TBChatCFG* session_ = nullptr;
+  foundation::TBChatCFG* session_ = nullptr;
   Sizes sizes_;
   int zoom_ = 0;
   bool receiving_ = false;
@@ -117,6 +125,13 @@ class TVideoWindowFrame : public QWidget {
   std::int32_t postedUser_ = 0;
   std::atomic<bool> takePending_{false};
 
+  void BuildSwitchMenu();
+
+  QMenu* PopupMenu1 = nullptr;
+  QAction* B_Mic_VideoEnable = nullptr;
+  QAction* B_Mic_AudioEnable = nullptr;
+  QAction* bttnRoomIn = nullptr;
+  QAction* bttnZoomOut = nullptr;
   QLabel* L_NickName = nullptr;
   TVideoPaintBox* PaintBox1 = nullptr;
   TVolumeBar* img_volume = nullptr;
