@@ -6,9 +6,20 @@
 //   cpu:     processor time of one sender (with the relay, in one process)
 //            and of one receiver (in another process), as a share of one core.
 //
+//   relay:   RTP datagrams the relay forwards per second from one publisher
+//            to 1, 10 and 100 subscribers in one room, beside the rate at
+//            which one socket hands datagrams to the loopback in the same run
+//            (the subscribers' sockets are not read: the kernel drops what
+//            overflows, as with a slow receiver).
+//
 //   build-*/bench/orv_bench_av [seconds]      (default 10 s of CPU measurement)
+//   build-*/bench/orv_bench_av relay [seconds] (the relay's figures only, default 3 s each)
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +35,7 @@
 
 #include "av/gst/gst_av_engine.h"
 #include "av/gst/media_sender.h"
+#include "av/relay_protocol.h"
 #include "server/media/media_relay.h"
 
 namespace {
@@ -40,6 +52,7 @@ class BenchGrants : public orv::server::MediaGrants {
  public:
   std::optional<std::int32_t> RoomOfUser(std::int32_t) const override { return 1; }
   bool MayPublish(std::int32_t user, std::uint16_t) const override { return user == kSender; }
+  bool MayReceive(std::int32_t, std::uint16_t, std::int32_t) const override { return true; }
   bool HoldsRoomSession(std::int32_t, std::int32_t, std::uint32_t) const override { return true; }
 };
 
@@ -218,9 +231,136 @@ void Cpu(const char* self, int seconds) {
   waitpid(child, &status, 0);
 }
 
+// A non-blocking UDP socket on loopback (127.0.0.1 unless `host` names
+// another loopback address) with a large receive buffer.
+int LoopbackSocket(std::uint32_t host = INADDR_LOOPBACK) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  if (fd < 0) std::exit(2);
+  const int buffer = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(host);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(2);
+  return fd;
+}
+
+sockaddr_in LoopbackAt(std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  return a;
+}
+
+std::uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return ntohs(a.sin_port);
+}
+
+// Sends `datagram` from `fd` to `to` as fast as the socket takes it until
+// `stop`; the number of datagrams handed over.
+std::uint64_t Blast(int fd, const sockaddr_in& to, const std::vector<std::uint8_t>& datagram,
+                    const std::atomic<bool>& stop) {
+  std::uint64_t sent = 0;
+  while (!stop.load(std::memory_order_relaxed)) {
+    if (sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+      ++sent;
+    else
+      std::this_thread::yield();
+  }
+  return sent;
+}
+
+// A voice-sized RTP packet (200 bytes).
+std::vector<std::uint8_t> RtpPacket() {
+  std::vector<std::uint8_t> p(200, 0x55);
+  p[0] = 0x80;
+  p[1] = orv::av::RelayMessage::kAudioPayloadType;
+  return p;
+}
+
+// Datagrams one socket delivers to another per second, the other read by a
+// thread of its own: a sender and a reader, as the relay has.
+double RawLoopbackRate(int seconds) {
+  const int from = LoopbackSocket(), to = LoopbackSocket();
+  std::atomic<bool> stop{false};
+  std::uint64_t received = 0;
+  std::thread reader([&] {
+    std::uint8_t buffer[2048];
+    pollfd p{to, POLLIN, 0};
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (poll(&p, 1, 50) <= 0) continue;
+      while (recv(to, buffer, sizeof buffer, 0) > 0) ++received;
+    }
+  });
+  const auto t0 = steady_clock::now();
+  std::thread t([&] { Blast(from, LoopbackAt(PortOf(to)), RtpPacket(), stop); });
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = duration<double>(steady_clock::now() - t0).count();
+  const std::uint64_t got = received;
+  stop = true;
+  t.join();
+  reader.join();
+  close(from);
+  close(to);
+  return double(got) / wall;
+}
+
+void RelayFanout(int seconds) {
+  const double raw = RawLoopbackRate(seconds);
+  std::printf("raw loopback: %9.0f datagrams/s (200 bytes) from one socket to another that is read\n", raw);
+  for (const int subscribers : {1, 10, 100}) {
+    BenchGrants grants;
+    orv::server::media::MediaRelayOptions options;
+    options.ephemeral = true;
+    orv::server::media::MediaRelay relay(grants, options);
+    if (!relay.Start()) std::exit(2);
+    const sockaddr_in mic = LoopbackAt(relay.LocalPort(MediaPorts::kPublic[0]));
+    const auto send = [&](int fd, orv::av::RelayMessage::Kind kind, std::int32_t user) {
+      const auto m = orv::av::RelayMessage{kind, user, {MediaProof::Kind::kRoomSession, 1}}.encode();
+      sendto(fd, m.data(), m.size(), 0, reinterpret_cast<const sockaddr*>(&mic), sizeof mic);
+    };
+    std::vector<int> listeners;
+    // Subscribers at addresses of their own (127.0.1.x), as users are.
+    for (int i = 0; i < subscribers; ++i) {
+      listeners.push_back(LoopbackSocket(0x7F000100u + 1 + static_cast<std::uint32_t>(i)));
+      send(listeners.back(), orv::av::RelayMessage::Kind::kSubscribe, 100 + i);  // one user each
+    }
+    const int publisher = LoopbackSocket();
+    send(publisher, orv::av::RelayMessage::Kind::kHello, kSender);
+    std::this_thread::sleep_for(milliseconds(200));
+    const auto before = relay.Totals().forwarded;
+    std::atomic<bool> stop{false};
+    std::uint64_t offered = 0;
+    const auto t0 = steady_clock::now();
+    std::thread t([&] { offered = Blast(publisher, mic, RtpPacket(), stop); });
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    t.join();
+    const double wall = duration<double>(steady_clock::now() - t0).count();
+    const double in = double(relay.Totals().forwarded - before) / wall;
+    const double out = in * subscribers;
+    std::printf(
+        "relay, 1 publisher -> %3d subscribers: %8.0f RTP packets/s in, %9.0f datagrams/s out "
+        "(%.2f of raw; %.0f/s offered)\n",
+        subscribers, in, out, out / raw, double(offered) / wall);
+    std::fflush(stdout);
+    relay.Stop();
+    for (int fd : listeners) close(fd);
+    close(publisher);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "relay") {
+    RelayFanout(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    return 0;
+  }
   if (argc == 4 && std::string(argv[1]) == "--sender") {
     SenderProcess(std::atoi(argv[2]), std::atoi(argv[3]));
     return 0;
@@ -228,5 +368,6 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   if (!std::getenv("ORV_BENCH_SKIP_CPU")) Cpu("/proc/self/exe", seconds);
   Latency();
+  RelayFanout(3);
   return 0;
 }
