@@ -206,7 +206,19 @@ TEST_F(VideoWindows, TheOwnCameraReachesOnlyTheWindowsThatShowTheUser) {
 TEST_F(VideoWindows, WindowSwitchesAndTheFloatingWindowsZoom) {
   auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
   TbChatReceiverForm& mine = window->PublicMic(1);
+  const auto item = [](TVideoWindowFrame& w, const char* name) {
+    return w.SwitchMenu().findChild<QAction*>(QString::fromLatin1(name));
+  };
+  // The user items show only while a user is shown; towards oneself only "取消主持".
+  mine.UpdateMenu();
+  EXPECT_FALSE(item(mine, "N_Sel_Chat_User")->isVisible());
   mine.SetMicUser(10001);
+  mine.UpdateMenu();
+  EXPECT_TRUE(item(mine, "N_Sel_Chat_User")->isVisible());
+  EXPECT_FALSE(item(mine, "N_Sel_Chat_User")->isEnabled());
+  EXPECT_FALSE(item(mine, "N_Sel_Give_User")->isEnabled());
+  EXPECT_TRUE(item(mine, "N_MicCancel")->isEnabled());
+  EXPECT_FALSE(item(mine, "N_AddFriend")->isVisible());
   auto* picture = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"));
   auto* sound = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_AudioEnable"));
   ASSERT_TRUE(picture && sound);

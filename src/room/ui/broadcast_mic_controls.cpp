@@ -5,6 +5,7 @@
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
 #include "room/room_controller.h"
+#include "room/ui/room_mic_controls.h"
 
 namespace orv::room {
 
@@ -19,6 +20,7 @@ BroadcastMicControls::BroadcastMicControls(RoomController& room, TfrmgMicRcvForm
   btngMovie = foundation::NamedButton(&owner, "btngMovie", QStringLiteral("全站直播"));
   connect(btngMovie, &QPushButton::clicked, this, [this] { Toggle(); });
   window_.AttachSession(&room_.Session());
+  window_.SetUserActions(UserActions(room_.Mics()));
   window_.CreateReceiver();
   window_.SetOnClose([this] {
     wanted_ = false;

@@ -6,6 +6,7 @@
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
 #include "room/room_controller.h"
+#include "room/ui/room_mic_controls.h"
 
 namespace orv::room {
 
@@ -82,6 +83,7 @@ void PrivateMicControls::OpenPrivateWindow(std::int32_t ownerId, const QString& 
   auto* w = new TfrmPrivateRcvForm(ownerId, room_.Session().Engine, art_.videoIdle, &owner_);
   w->AttachSession(&room_.Session());
   w->SetLogo(art_.videoLogo);
+  w->SetUserActions(UserActions(room_.Mics()));
   w->CreateReceiver();
   w->SetMicUser(ownerId);
   w->StartReceive(ip, port);

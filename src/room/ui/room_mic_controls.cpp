@@ -16,8 +16,20 @@ RoomMicControls::RoomMicControls(RoomController& room, std::array<TbChatReceiver
   connect(B_Mic_State, &QPushButton::clicked, this, [this] {
     if (room_.Mics().OpenMicMenu()) pop_Mic->popup(QCursor::pos());
   });
-  for (auto* mic : mics_) mic->AttachSession(&room_.Session());
+  for (auto* mic : mics_) {
+    mic->AttachSession(&room_.Session());
+    mic->SetUserActions(UserActions(room_.Mics()));
+  }
   room_.Mics().SetSink(this);
+}
+
+VideoWindowUserActions UserActions(RoomMics& mics) {
+  VideoWindowUserActions a;
+  a.chatWith = [&mics](std::int32_t id) { mics.ChooseChatTarget(id); };
+  a.giveTo = [&mics](std::int32_t id) { mics.ChooseGiftTarget(id); };
+  a.mayCancelMic = [&mics](std::int32_t id) { return mics.MayCancelMicOf(id); };
+  a.cancelMic = [&mics](std::int32_t id) { mics.CancelMicOf(id); };
+  return a;
 }
 
 void RoomMicControls::BuildMenu(QWidget& owner) {

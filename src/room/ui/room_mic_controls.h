@@ -19,6 +19,9 @@ namespace orv::room {
 
 class RoomController;
 
+// The video windows' menu items for the user they show, on the room's mic logic.
+VideoWindowUserActions UserActions(RoomMics& mics);
+
 class RoomMicControls final : public QObject, public MicWindowSink {
  public:
   static constexpr int kMicQueueTab = 2;

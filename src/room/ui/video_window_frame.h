@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,14 @@ class TVolumeBar final : public QWidget {
 
  private:
   int percent_ = 0;
+};
+
+// What a video window's menu does for the user it shows (the room's logic).
+struct VideoWindowUserActions {
+  std::function<void(std::int32_t)> chatWith;      // N_Sel_Chat_User
+  std::function<void(std::int32_t)> giveTo;        // N_Sel_Give_User
+  std::function<bool(std::int32_t)> mayCancelMic;  // N_MicCancel enabled
+  std::function<void(std::int32_t)> cancelMic;     // N_MicCancel
 };
 
 class TVideoWindowFrame : public QWidget {
@@ -88,6 +97,10 @@ class TVideoWindowFrame : public QWidget {
   // The window's own menu (right button on the picture): its picture and
   // sound switches and, for the floating windows, the zoom.
   QMenu& SwitchMenu() { return *PopupMenu1; }
+  // The menu's user items; without them they stay hidden.
+  void SetUserActions(VideoWindowUserActions actions);
+  // Enables the menu's items for the user now shown, as before it opens.
+  void UpdateMenu();
   // "关闭视频"/"开启视频": the window's picture; for the user himself also what he sends.
   void TogglePicture();
   // "关闭语音"/"打开语音": the window's sound; for the user himself also what he sends.
@@ -132,6 +145,11 @@ class TVideoWindowFrame : public QWidget {
   QAction* B_Mic_AudioEnable = nullptr;
   QAction* bttnRoomIn = nullptr;
   QAction* bttnZoomOut = nullptr;
+  QAction* N_Sel_Chat_User = nullptr;
+  QAction* N_Sel_Give_User = nullptr;
+  QAction* N_MicCancel = nullptr;
+  QAction* N_AddFriend = nullptr;
+  VideoWindowUserActions userActions_;
   QLabel* L_NickName = nullptr;
   TVideoPaintBox* PaintBox1 = nullptr;
   TVolumeBar* img_volume = nullptr;
