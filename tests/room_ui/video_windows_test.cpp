@@ -236,7 +236,19 @@ TEST_F(VideoWindows, WindowSwitchesAndTheFloatingWindowsZoom) {
   EXPECT_FALSE(other.PictureOn());
   mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"))->trigger();
   EXPECT_TRUE(s.session->VideoEnabled);
-  EXPECT_EQ(mine.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnRoomIn")), nullptr);
+  // A public window zoomed lies over the chat column; back at 0 it is in its old place.
+  const QRect home = mine.geometry();
+  QWidget* column = mine.parentWidget();
+  for (int i = 0; i < 2; ++i) item(mine, "bttnRoomIn")->trigger();
+  EXPECT_EQ(mine.Zoom(), 2);
+  EXPECT_EQ(mine.parentWidget(), window.get());
+  EXPECT_EQ(mine.size(), QSize(530, 474));
+  const QWidget* chat = window->findChild<QWidget*>(QStringLiteral("web_public"))->parentWidget();
+  EXPECT_EQ(mine.pos(), chat->mapTo(window.get(), QPoint(0, 0)));
+  mine.UpdateMenu();  // as the menu opens: zooming out is possible now
+  for (int i = 0; i < 2; ++i) item(mine, "bttnZoomOut")->trigger();
+  EXPECT_EQ(mine.parentWidget(), column);
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mine.geometry() == home; }));
   // The broadcast window zooms itself, within 0 … 2.
   TfrmgMicRcvForm& broadcast = window->BroadcastWindow();
   auto* in = broadcast.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnRoomIn"));

@@ -1,6 +1,8 @@
 #include "room/ui/room_mic_controls.h"
 
+#include <QBoxLayout>
 #include <QCursor>
+#include <algorithm>
 
 #include "foundation/session_state.h"
 #include "room/room_controller.h"
@@ -9,7 +11,7 @@ namespace orv::room {
 
 RoomMicControls::RoomMicControls(RoomController& room, std::array<TbChatReceiverForm*, 3> mics,
                                  TbChatSenderForm& localVideo, QTabWidget& lists, QWidget& owner)
-    : QObject(&owner), room_(room), mics_(mics), localVideo_(localVideo), lists_(lists) {
+    : QObject(&owner), room_(room), mics_(mics), localVideo_(localVideo), lists_(lists), owner_(owner) {
   B_Mic_State = new QPushButton(QStringLiteral("麦克风"), &owner);
   B_Mic_State->setObjectName(QStringLiteral("B_Mic_State"));
   BuildMenu(owner);
@@ -19,6 +21,7 @@ RoomMicControls::RoomMicControls(RoomController& room, std::array<TbChatReceiver
   for (auto* mic : mics_) {
     mic->AttachSession(&room_.Session());
     mic->SetUserActions(UserActions(room_.Mics()));
+    mic->SetZoomHandler([this, mic](int step) { ZoomPublic(*mic, step); });
   }
   room_.Mics().SetSink(this);
 }
@@ -63,6 +66,32 @@ void RoomMicControls::BuildMenu(QWidget& owner) {
     mics.ReleaseMic();
     broadcast.ReleaseOwnBroadcast();
   });
+}
+
+void RoomMicControls::ZoomPublic(TbChatReceiverForm& mic, int step) {
+  const int zoom = std::clamp(mic.Zoom() + step, 0, 2);
+  if (zoom == mic.Zoom()) return;
+  const std::size_t n = static_cast<std::size_t>(mic.Number() - 1);
+  if (zoom > 0 && mic.parentWidget() != &owner_) {
+    // Off the video column, over the chat: the top left of the chat column.
+    QWidget* home = mic.parentWidget();
+    auto* layout = home ? qobject_cast<QBoxLayout*>(home->layout()) : nullptr;
+    homeIndex_[n] = layout ? layout->indexOf(&mic) : -1;
+    if (layout) layout->removeWidget(&mic);
+    homes_[n] = home;
+    const auto* chat = owner_.findChild<QWidget*>(QStringLiteral("web_public"));
+    const QWidget* area = chat && chat->parentWidget() ? chat->parentWidget() : &owner_;
+    mic.setParent(&owner_);
+    mic.move(area->mapTo(&owner_, QPoint(0, 0)));
+  }
+  mic.SetZoom(zoom);
+  if (zoom == 0 && mic.parentWidget() == &owner_ && homes_[n]) {
+    mic.setParent(homes_[n]);
+    if (auto* layout = qobject_cast<QBoxLayout*>(homes_[n]->layout()))
+      layout->insertWidget(homeIndex_[n] < 0 ? 0 : homeIndex_[n], &mic, 0, Qt::AlignLeft);
+  }
+  mic.show();
+  mic.raise();
 }
 
 void RoomMicControls::StartPublicMics() {

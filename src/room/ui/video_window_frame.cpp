@@ -106,16 +106,19 @@ void TVideoWindowFrame::BuildSwitchMenu() {
   B_Mic_AudioEnable->setObjectName(QStringLiteral("B_Mic_AudioEnable"));
   connect(B_Mic_VideoEnable, &QAction::triggered, this, [this] { TogglePicture(); });
   connect(B_Mic_AudioEnable, &QAction::triggered, this, [this] { ToggleSound(); });
-  // A public window keeps its place in the video column; the floating ones zoom.
-  if (kind_ != VideoWindowKind::PublicMic) {
-    PopupMenu1->addSeparator();
-    bttnRoomIn = PopupMenu1->addAction(QStringLiteral("视频放大"));
-    bttnRoomIn->setObjectName(QStringLiteral("bttnRoomIn"));
-    bttnZoomOut = PopupMenu1->addAction(QStringLiteral("视频缩小"));
-    bttnZoomOut->setObjectName(QStringLiteral("bttnZoomOut"));
-    connect(bttnRoomIn, &QAction::triggered, this, [this] { SetZoom(zoom_ + 1); });
-    connect(bttnZoomOut, &QAction::triggered, this, [this] { SetZoom(zoom_ - 1); });
-  }
+  PopupMenu1->addSeparator();
+  bttnRoomIn = PopupMenu1->addAction(QStringLiteral("视频放大"));
+  bttnRoomIn->setObjectName(QStringLiteral("bttnRoomIn"));
+  bttnZoomOut = PopupMenu1->addAction(QStringLiteral("视频缩小"));
+  bttnZoomOut->setObjectName(QStringLiteral("bttnZoomOut"));
+  const auto zoomBy = [this](int step) {
+    if (zoomHandler_)
+      zoomHandler_(step);
+    else
+      SetZoom(zoom_ + step);
+  };
+  connect(bttnRoomIn, &QAction::triggered, this, [zoomBy] { zoomBy(1); });
+  connect(bttnZoomOut, &QAction::triggered, this, [zoomBy] { zoomBy(-1); });
   PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     UpdateMenu();
@@ -132,10 +135,8 @@ void TVideoWindowFrame::UpdateMenu() {
   // The captions say what the switches will do, whoever changed them last.
   B_Mic_VideoEnable->setText(pictureOn_ ? QStringLiteral("关闭视频") : QStringLiteral("开启视频"));
   B_Mic_AudioEnable->setText(soundOn_ ? QStringLiteral("关闭语音") : QStringLiteral("打开语音"));
-  if (bttnRoomIn) {
-    bttnRoomIn->setEnabled(zoom_ < 2);
-    bttnZoomOut->setEnabled(zoom_ > 0);
-  }
+  bttnRoomIn->setEnabled(zoom_ < 2);
+  bttnZoomOut->setEnabled(zoom_ > 0);
   // The user items only while someone is shown; not towards oneself.
   const bool someone = userId_ != 0 && userActions_.chatWith;
   const bool other = someone && userId_ != CurrentUserId();

@@ -99,6 +99,9 @@ class TVideoWindowFrame : public QWidget {
   QMenu& SwitchMenu() { return *PopupMenu1; }
   // The menu's user items; without them they stay hidden.
   void SetUserActions(VideoWindowUserActions actions);
+  // Who decides the zoom of "视频放大"/"视频缩小" (a public window asks the
+  // room window, which moves it over the chat); without one the window zooms itself.
+  void SetZoomHandler(std::function<void(int step)> handler) { zoomHandler_ = std::move(handler); }
   // Enables the menu's items for the user now shown, as before it opens.
   void UpdateMenu();
   // "关闭视频"/"开启视频": the window's picture; for the user himself also what he sends.
@@ -150,6 +153,7 @@ class TVideoWindowFrame : public QWidget {
   QAction* N_MicCancel = nullptr;
   QAction* N_AddFriend = nullptr;
   VideoWindowUserActions userActions_;
+  std::function<void(int)> zoomHandler_;
   QLabel* L_NickName = nullptr;
   TVideoPaintBox* PaintBox1 = nullptr;
   TVolumeBar* img_volume = nullptr;
