@@ -22,6 +22,10 @@ class Grants : public orv::server::MediaGrants {
     return u % 2 + 1;
   }
   bool MayPublish(std::int32_t u, std::uint16_t) const override { return u % 2 == 1; }
+  // User 4 may not watch user 2's stream: a private mic he was not let into.
+  bool MayReceive(std::int32_t u, std::uint16_t, std::int32_t publisher) const override {
+    return !(u == 4 && publisher == 2);
+  }
   bool HoldsRoomSession(std::int32_t u, std::int32_t key, std::uint32_t ip) const override {
     return u >= 1 && u <= 4 && key == u && ip == 0x7F000001;
   }

@@ -105,6 +105,14 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     room->Room().Loudspeaker().SetSender([hallForm](const QString& nick, const QString& html) {
       return hallForm && hallForm->HallNetMng().Loudspeaker(nick, html);
     });
+    // The broadcast is asked for and given up through the hall's manager.
+    room->Room().Broadcast().SetHallRequests(
+        [hallForm] {
+          if (hallForm) hallForm->HallNetMng().RequestBroadcastMic();
+        },
+        [hallForm] {
+          if (hallForm) hallForm->HallNetMng().ReleaseBroadcastMic();
+        });
     room->StartRoom();
     return room;
   };

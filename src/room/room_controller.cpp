@@ -151,6 +151,8 @@ void RoomController::InstallHandlers() {
   dispatcher_.SetHandler(5007, [](wire::ByteView) {});  // recognised, nothing to do
   mics_.InstallHandlers(dispatcher_);
   admin_.InstallHandlers(dispatcher_);
+  privateMics_.InstallHandlers(dispatcher_);
+  broadcast_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {
@@ -213,6 +215,7 @@ void RoomController::OnUserLeft(wire::ByteView record) {
   if (!notice) return;
   const auto left = lists_.HandleUserLeft(*notice);
   if (!left.handled) return;
+  privateMics_.OwnerChanged(left.userId);
   if (!switches_.hideInOut) ShowSystemMessage(ChatView::Public, left.leaveText);
   sink_.UsersChanged();
   if (left.wasCurrentUser) {
@@ -229,7 +232,10 @@ void RoomController::OnUserState(wire::ByteView record) {
   const auto changed = lists_.HandleUserState(*notice);
   if (!changed.handled) return;
   sink_.UsersChanged();
-  if (changed.isCurrentUser) mics_.ApplyOwnMicState(session_.CurrentUser.RoomPart);
+  if (changed.isCurrentUser)
+    mics_.ApplyOwnMicState(session_.CurrentUser.RoomPart);
+  else
+    privateMics_.OwnerChanged(changed.userId);
 }
 
 void RoomController::OnChat(wire::ByteView record) {

@@ -17,10 +17,12 @@
 #include "room/chat_send.h"
 #include "room/right_tables.h"
 #include "room/room_admin.h"
+#include "room/room_broadcast.h"
 #include "room/room_dispatcher.h"
 #include "room/room_liveness.h"
 #include "room/room_loudspeaker.h"
 #include "room/room_mics.h"
+#include "room/room_private_mics.h"
 #include "room/room_user_lists.h"
 
 namespace orv::foundation {
@@ -93,6 +95,8 @@ class RoomController final : public QObject {
   RoomUserLists& Lists() { return lists_; }
   RoomMics& Mics() { return mics_; }
   RoomAdmin& Admin() { return admin_; }
+  RoomPrivateMics& PrivateMics() { return privateMics_; }
+  RoomBroadcast& Broadcast() { return broadcast_; }
   RoomWindowSink& Sink() { return sink_; }
   ChatDisplaySwitches& Switches() { return switches_; }
   const TRoomCmd& RoomRights() const { return roomRights_; }
@@ -125,6 +129,8 @@ class RoomController final : public QObject {
   RoomDispatcher dispatcher_;
   RoomMics mics_{*this};
   RoomAdmin admin_{*this};
+  RoomPrivateMics privateMics_{*this};
+  RoomBroadcast broadcast_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

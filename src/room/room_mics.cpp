@@ -5,6 +5,7 @@
 
 #include "foundation/session_state.h"
 #include "room/room_controller.h"
+#include "room/user_menu_rules.h"
 #include "wire/records/room_mics.h"
 
 namespace orv::room {
@@ -18,6 +19,7 @@ std::uint32_t SteadyMilliseconds() {
 
 constexpr std::uint16_t kPrivateMicPortBase = 20000;
 constexpr std::int32_t kPublicDelayMs = 300;
+constexpr std::uint8_t kManageCancelMic = 5;  // the management command "取消主持"
 
 }  // namespace
 
@@ -80,6 +82,39 @@ void RoomMics::RequestPrivateMic(wire::MicState kind) {
 void RoomMics::ReleaseMic() {
   room_.Net().MicRequest(static_cast<std::uint8_t>(wire::MicState::None), 0);
   if (auto& sender = room_.Session().AvSender) sender->Stop();
+}
+
+void RoomMics::ChooseChatTarget(std::int32_t userId) {
+  auto& lists = room_.Lists();
+  const auto* user = lists.Users.FindUser(userId);
+  if (!user || userId == 0 || lists.IsCurrentUser(userId)) return;
+  room_.Session().SelectedUserId = userId;
+  lists.ChatTargets.AddTarget(userId, QString::fromStdString(user->Info.nickName));
+}
+
+void RoomMics::ChooseGiftTarget(std::int32_t userId) {
+  auto& lists = room_.Lists();
+  const auto* user = lists.Users.FindUser(userId);
+  if (!user || userId == 0 || lists.IsCurrentUser(userId)) return;
+  lists.GiftTargets.AddTarget(userId, QString::fromStdString(user->Info.nickName));
+}
+
+bool RoomMics::MayCancelMicOf(std::int32_t userId) const {
+  auto& lists = room_.Lists();
+  if (userId == 0) return false;
+  if (lists.IsCurrentUser(userId)) return true;
+  const auto* user = lists.Users.FindUser(userId);
+  auto& session = room_.Session();
+  return user && ComputeUserMenu(*user, session.CurrentUser, room_.RoomRights(), room_.MngRights()).cancelMic;
+}
+
+void RoomMics::CancelMicOf(std::int32_t userId) {
+  if (!MayCancelMicOf(userId)) return;
+  if (room_.Lists().IsCurrentUser(userId)) {
+    ReleaseMic();
+    return;
+  }
+  room_.Net().ManageUser(kManageCancelMic, userId, 0, 0);
 }
 
 void RoomMics::ApplyOwnMicState(const wire::TUserRoomState& state) {

@@ -59,6 +59,13 @@ class RoomMics {
   // "下麦".
   void ReleaseMic();
 
+  // A video window's menu for the user it shows: chat or gift target, and
+  // "取消主持" (his own mic released, or another's by the management command).
+  void ChooseChatTarget(std::int32_t userId);
+  void ChooseGiftTarget(std::int32_t userId);
+  bool MayCancelMicOf(std::int32_t userId) const;
+  void CancelMicOf(std::int32_t userId);
+
   // The current user's 1015: start or stop his sending.
   void ApplyOwnMicState(const wire::TUserRoomState& state);
   // A user's record changed (1013): a public mic showing him takes his nick.

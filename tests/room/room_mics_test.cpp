@@ -215,6 +215,32 @@ TEST_F(RoomMicsFixture, TheOwnMicStateStartsAndStopsTheSender) {
   EXPECT_FALSE(sender.connected());
 }
 
+TEST_F(RoomMicsFixture, AVideoWindowsMenuChoosesTargetsAndCancelsAMic) {
+  Deliver(wire::encode(UserList({Entry(10001, "小明", 20), Entry(10002, "阿红", 1)})));
+  Deliver(State(10002, wire::MicState::Public, 0));
+  auto& logic = room->Mics();
+  logic.ChooseChatTarget(10002);
+  logic.ChooseGiftTarget(10002);
+  logic.ChooseChatTarget(10001);  // oneself: no target
+  logic.ChooseChatTarget(55555);  // nobody known
+  EXPECT_EQ(session().SelectedUserId, 10002);
+  EXPECT_GE(lists().ChatTargets.FindTarget(10002), 0);
+  EXPECT_LT(lists().ChatTargets.FindTarget(10001), 0);
+  EXPECT_GE(lists().GiftTargets.FindTarget(10002), 0);
+  // Another's mic needs the management right over him; one's own may always be left.
+  EXPECT_FALSE(logic.MayCancelMicOf(10002));
+  logic.CancelMicOf(10002);
+  EXPECT_TRUE(Sent(1051).empty());
+  mngRights.LoadMngRights({{20, kMicProgram, 1, 1}});
+  session().CurrentUser.Info.userType = 20;
+  EXPECT_TRUE(logic.MayCancelMicOf(10002));
+  logic.CancelMicOf(10002);
+  ASSERT_EQ(Sent(1051).size(), 1u);
+  EXPECT_TRUE(logic.MayCancelMicOf(10001));
+  logic.CancelMicOf(10001);
+  EXPECT_EQ(MicRequests().back(), (std::pair<std::uint8_t, std::int32_t>{0, 0}));
+}
+
 TEST(VideoPicture, VolumeBarPercentages) {
   const std::pair<std::int32_t, int> cases[] = {{-5, 0},  {0, 0},     {40, 0},     {41, 1},     {120, 2},
                                                 {200, 2}, {4000, 50}, {7960, 100}, {8000, 100}, {32767, 100}};

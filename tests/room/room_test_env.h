@@ -42,7 +42,9 @@ inline const char* kTestTemplates =
     "chat_message_header_view_private=WATCH[%d|%s|%d|%d|%s]\r\n"
     "room_message=NOTICE[%s|%s|%d]\r\n"
     "login_Usertype_5=ENTER5[%s]\r\n"
-    "login_Usertype_2=ENTER2[%s]\r\n";
+    "login_Usertype_2=ENTER2[%s]\r\n"
+    "VideoConn_message_open=OPEN[%d|%s|%d]\r\n"
+    "VideoConn_message_Close=CLOSE[%d|%s|%d]\r\n";
 
 inline wire::TRoomUserEntry Entry(std::uint32_t id, const std::string& nick, std::uint8_t type, std::uint8_t hidden = 0,
                                   std::uint8_t mng = 0) {

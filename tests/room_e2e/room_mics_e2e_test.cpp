@@ -15,8 +15,10 @@
 #include "av/gst/gst_av_engine.h"
 #include "av/port_mapped_engine.h"
 #include "picture_compare.h"
+#include "room/ui/private_mic_window.h"
 #include "room/video_picture.h"
 #include "server/media/media_relay.h"
+#include "support/recording_boxes.h"
 #include "support/test_app.h"
 #include "window_user.h"
 
@@ -66,9 +68,9 @@ class RoomMicsE2E : public ::testing::Test {
     art.videoLogo.fill(kLogoColour);
     return art;
   }
-  WindowUser& Enter(std::int32_t id) {
+  WindowUser& Enter(std::int32_t id, std::int32_t roomId = 301) {
     users_.push_back(std::make_unique<WindowUser>(server_, resolver_, engine_));
-    EXPECT_TRUE(users_.back()->Enter(id, 301, QStringLiteral("123456"), Art())) << id;
+    EXPECT_TRUE(users_.back()->Enter(id, roomId, QStringLiteral("123456"), Art())) << id;
     return *users_.back();
   }
   bool AllSee(std::size_t count) {
@@ -109,11 +111,13 @@ class RoomMicsE2E : public ::testing::Test {
                                ::orv::room::kFrameContrast);
     return image;
   }
-  static QImage Painted(::orv::room::TbChatReceiverForm& mic) { return mic.PictureArea().grab().toImage(); }
+  static QImage Painted(::orv::room::TVideoWindowFrame& mic) { return mic.PictureArea().grab().toImage(); }
   static QRect LogoArea(const QImage& picture) {
     return QRect(QPoint(picture.width() - kLogoSize.width(), picture.height() - kLogoSize.height()), kLogoSize);
   }
 
+  // A refusal's box is recorded, never shown modally.
+  ::orv::testing::RecordingBoxes boxes_;
   testing::TempDir dir_;
   ServerApp server_{MediaOptions(dir_)};
   DottedResolver resolver_;
@@ -231,6 +235,127 @@ TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHi
   forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return honest.count() > before + 5; }, kMediaLimitMs));
   EXPECT_EQ(forged.count(), 0);
+}
+
+TEST_F(RoomMicsE2E, AConfirmKindPrivateMicIsSeenOnlyAfterTheOwnersYes) {
+  const QImage sent = SentPicture();
+  ASSERT_FALSE(sent.isNull());
+  WindowUser& a = Enter(10001);
+  WindowUser& d = Enter(10004);
+  ASSERT_TRUE(AllSee(2));
+  // His right to a private mic, as the hall's right table gives it.
+  a.RoomRights().LoadRoomRights({{1, ::orv::room::kPrivateMic, 1}});
+
+  // 小明 opens a private mic that needs his confirmation.
+  Trigger(a, "A_PrivateMic_Certiry");
+  ASSERT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("申请上私麦成功，系统分配您使用0号私麦")));
+  ASSERT_TRUE(::orv::testing::RunUntil([&] {
+    const auto* owner = d.Window().Room().Lists().Users.FindUser(10001);
+    return owner && owner->RoomPart.micState == wire::MicState::PrivateConfirm;
+  }));
+
+  // Before he says yes, a subscription with 贵宾老王's session gets nothing,
+  // while the owner's own gets his stream: the relay keeps it private.
+  const std::uint16_t port = server_.Media()->LocalPort(MediaPorts::kPrivateBase);
+  av::testing::FrameProbe own, early;
+  auto ownReceiver = gst_->CreateOrvAvReceiver();
+  auto earlyReceiver = gst_->CreateOrvAvReceiver();
+  ownReceiver->SetFrameHandler(own.handler());
+  earlyReceiver->SetFrameHandler(early.handler());
+  ownReceiver->SetSessionProof({av::MediaProof::Kind::kRoomSession, a.Session().SessionKey});
+  earlyReceiver->SetSessionProof({av::MediaProof::Kind::kRoomSession, d.Session().SessionKey});
+  ownReceiver->Connect(10001, av::testing::LoopbackValue(), port);
+  earlyReceiver->Connect(10004, av::testing::LoopbackValue(), port);
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return own.count() >= 10; }, kMediaLimitMs));
+  EXPECT_EQ(early.count(), 0);
+
+  // 贵宾老王 asks through the user menu; he is told to wait, 小明 sees the request.
+  d.Session().SelectedUserId = 10001;
+  auto* conn = d.Window().UserMenu().findChild<QAction*>(QStringLiteral("A_Conn"));
+  ASSERT_NE(conn, nullptr);
+  conn->trigger();
+  EXPECT_TRUE(WindowUser::Shows(d.Window().PrivateView(), QStringLiteral("的视频的请求已发出，请等待...")));
+  QWidget& panel = a.Window().PrivateMicWindows().RequestPanel();
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return panel.isVisible(); }));
+  auto* info = panel.findChild<QLabel*>(QStringLiteral("L_Req_Info"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->text(), QStringLiteral("贵宾老王(10004)"));
+  EXPECT_EQ(early.count(), 0);
+
+  // He accepts: 贵宾老王's floating window shows him, and the key is stored.
+  auto* accept = panel.findChild<QPushButton*>(QStringLiteral("B_Req_A"));
+  ASSERT_NE(accept, nullptr);
+  accept->click();
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_TRUE(WindowUser::Shows(d.Window().PrivateView(), QStringLiteral("连接小明(10001)的视频成功")));
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return d.Window().PrivateMicWindows().Window(10001) != nullptr; }));
+  ::orv::room::TfrmPrivateRcvForm& window = *d.Window().PrivateMicWindows().Window(10001);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.Caption(), QStringLiteral("小明"));
+  EXPECT_TRUE(::orv::testing::RunUntil(
+      [&] { return d.Window().Room().Lists().Users.FindUser(10001)->VideoKey == a.Session().PrivateMicKey; }));
+  double psnr = 0.0;
+  const bool close = ::orv::testing::RunUntil(
+      [&] {
+        if (!window.HasFrame()) return false;
+        const QImage painted = Painted(window);
+        psnr = MaskedPsnr(painted, sent, LogoArea(painted));
+        return psnr > kMinPsnrDb;
+      },
+      kMediaLimitMs);
+  EXPECT_TRUE(close) << "PSNR " << psnr << " dB";
+  std::printf("[ picture ] private mic window as painted: %.1f dB PSNR against the sent picture\n", psnr);
+  // The owner is told who watches; the early subscription is now let through too.
+  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("连接了您的视频")));
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return early.count() > 0; }, kMediaLimitMs));
+
+  // Closing the window frees it and tells the owner.
+  auto* closeButton = window.findChild<QPushButton*>(QStringLiteral("bttnClose"));
+  ASSERT_NE(closeButton, nullptr);
+  closeButton->click();
+  EXPECT_TRUE(::orv::testing::RunUntil([&] { return d.Window().PrivateMicWindows().Window(10001) == nullptr; }));
+  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("断开了您的视频")));
+}
+
+TEST_F(RoomMicsE2E, TheBroadcastReachesAnotherRoom) {
+  const QImage sent = SentPicture();
+  ASSERT_FALSE(sent.isNull());
+  WindowUser& agent = Enter(10007, 301);  // 代理阿芳, with the broadcast right
+  WindowUser& far = Enter(10001, 305);
+  agent.RoomRights().LoadRoomRights({{35, ::orv::room::kGlobalBroadcast, 1}});
+  agent.Window().Room().Broadcast().SetHallRequests([&agent] { agent.Hall().RequestBroadcastMic(); },
+                                                    [&agent] { agent.Hall().ReleaseBroadcastMic(); });
+  // Without the right the request is refused here, before anything is sent.
+  far.Window().Room().Broadcast().SetHallRequests([&far] { far.Hall().RequestBroadcastMic(); }, [] {});
+  Trigger(far, "A_gMic");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, QStringLiteral("您没有全站直播权限"));
+
+  Trigger(agent, "A_gMic");
+  EXPECT_TRUE(WindowUser::Shows(agent.Window().PrivateView(),
+                                QStringLiteral("申请全站直播成功,现在本站所有用户均可看到您的图象")));
+  ::orv::room::TfrmgMicRcvForm& window = far.Window().BroadcastWindow();
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return window.UserId() == 10007; }));
+  EXPECT_EQ(window.Caption(), QStringLiteral("代理阿芳"));
+  EXPECT_TRUE(window.isVisible());
+  // The broadcast picture is larger than the camera's: compared with the sent one stretched alike.
+  double psnr = 0.0;
+  const bool close = ::orv::testing::RunUntil(
+      [&] {
+        if (!window.HasFrame()) return false;
+        const QImage painted = Painted(window);
+        const QImage stretched = sent.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        psnr = MaskedPsnr(painted, stretched, QRect());
+        return psnr > kMinPsnrDb;
+      },
+      kMediaLimitMs);
+  EXPECT_TRUE(close) << "PSNR " << psnr << " dB";
+  std::printf("[ picture ] broadcast window in another room: %.1f dB PSNR against the sent picture\n", psnr);
+
+  // Giving it up ("下麦") leaves the window idle everywhere.
+  Trigger(agent, "A_NoMic");
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return window.UserId() == 0; }));
+  EXPECT_EQ(window.Caption(), QStringLiteral("空闲"));
 }
 
 }  // namespace

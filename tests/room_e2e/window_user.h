@@ -85,7 +85,7 @@ class WindowUser {
   ::orv::room::TfrmbMainForm& Window() { return *window_; }
   // The client's hall manager (the loudspeaker request goes through it).
   protocol::THallNetMng& Hall() { return *hall_; }
-  // The room right table the window consults (empty until a test loads it).
+  // The room right table the window consults (the hall loads it; these tests set it).
   ::orv::room::TRoomCmd& RoomRights() { return roomRights_; }
   void CloseWindow() { window_.reset(); }
   foundation::TBChatCFG& Session() { return *session_; }

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <QClipboard>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "av/null_av_engine.h"
@@ -146,6 +147,117 @@ TEST_F(VideoWindows, CopyNickNamePutsTheSelectedUsersNickOnTheClipboard) {
   s.session->SelectedUserId = 42;
   copy->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("小红"));
+}
+
+TEST_F(VideoWindows, SoundAndCameraControlsReachTheWindowsAndTheSender) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  auto* speaker = window->findChild<QPushButton*>(QStringLiteral("B_Speaker"));
+  ASSERT_NE(speaker, nullptr);
+  // The loudspeaker switch silences the three public windows together.
+  speaker->click();
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(window->PublicMic(n).SoundOn()) << n;
+  speaker->click();
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(window->PublicMic(n).SoundOn()) << n;
+  // The microphone switch: sound is not sent any more.
+  window->findChild<QPushButton*>(QStringLiteral("B_Mic"))->click();
+  EXPECT_FALSE(s.session->AudioEnabled);
+  ASSERT_TRUE(sender.sendState());
+  EXPECT_EQ(sender.sendState()->audioOn, 0);
+  // "音质": CD quality once; choosing it again changes nothing.
+  Action("A_AudioSet_Song")->trigger();
+  Action("A_AudioSet_Song")->trigger();
+  EXPECT_EQ(sender.songMode(), 1);
+  EXPECT_TRUE(Action("A_AudioSet_Song")->isChecked());
+  // "禁用视频" names what it will do next and switches the broadcast window's picture too.
+  QAction* video = Action("Njysp");
+  EXPECT_EQ(video->text(), QStringLiteral("禁用视频"));
+  video->trigger();
+  EXPECT_EQ(video->text(), QStringLiteral("启用视频"));
+  EXPECT_FALSE(window->BroadcastWindow().PictureOn());
+  EXPECT_EQ(sender.sendState()->videoOn, 0);
+  // A camera chosen in "视频设备" is sent and kept for the configuration.
+  window->findChild<QPushButton*>(QStringLiteral("B_LocalVideo"))->click();
+  QMenu* cameras = window->findChild<QMenu*>(QStringLiteral("Nspsb"));
+  ASSERT_NE(cameras, nullptr);
+  ASSERT_EQ(cameras->actions().size(), 2);
+  window->findChild<QMenu*>(QStringLiteral("VideoAudioSet"))->hide();
+  cameras->actions()[1]->trigger();
+  EXPECT_EQ(sender.selectedDevice(), "Virtual Camera");
+  window.reset();
+  EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("Virtual Camera"));
+}
+
+TEST_F(VideoWindows, TheOwnCameraReachesOnlyTheWindowsThatShowTheUser) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  window->PublicMic(2).SetMicUser(10001);
+  window->PublicMic(3).SetMicUser(10002);
+  window->PublicMic(2).StartReceive(0x0100007F, 20102);
+  window->PublicMic(3).StartReceive(0x0100007F, 20103);
+  std::vector<std::uint8_t> red(176 * 144 * 3, 0);
+  for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 250;
+  sender.deliver(av::Frame::make(av::Frame::kLocalFrame, 10001, 176, 144, red));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return window->PublicMic(2).HasFrame(); }));
+  const QImage shown = window->PublicMic(2).PictureArea().grab().toImage();
+  EXPECT_EQ(shown.pixelColor(88, 72).red(), 255) << "raised in contrast";
+  EXPECT_FALSE(window->PublicMic(3).HasFrame());
+  EXPECT_FALSE(window->PublicMic(1).HasFrame());
+}
+
+TEST_F(VideoWindows, WindowSwitchesAndTheFloatingWindowsZoom) {
+  auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
+  TbChatReceiverForm& mine = window->PublicMic(1);
+  const auto item = [](TVideoWindowFrame& w, const char* name) {
+    return w.SwitchMenu().findChild<QAction*>(QString::fromLatin1(name));
+  };
+  // The user items show only while a user is shown; towards oneself only "取消主持".
+  mine.UpdateMenu();
+  EXPECT_FALSE(item(mine, "N_Sel_Chat_User")->isVisible());
+  mine.SetMicUser(10001);
+  mine.UpdateMenu();
+  EXPECT_TRUE(item(mine, "N_Sel_Chat_User")->isVisible());
+  EXPECT_FALSE(item(mine, "N_Sel_Chat_User")->isEnabled());
+  EXPECT_FALSE(item(mine, "N_Sel_Give_User")->isEnabled());
+  EXPECT_TRUE(item(mine, "N_MicCancel")->isEnabled());
+  EXPECT_FALSE(item(mine, "N_AddFriend")->isVisible());
+  auto* picture = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"));
+  auto* sound = mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_AudioEnable"));
+  ASSERT_TRUE(picture && sound);
+  // The user's own window switches what he sends too; another's only the window.
+  picture->trigger();
+  sound->trigger();
+  EXPECT_FALSE(mine.PictureOn());
+  EXPECT_FALSE(mine.SoundOn());
+  EXPECT_FALSE(s.session->VideoEnabled);
+  ASSERT_TRUE(sender.sendState());
+  EXPECT_EQ(*sender.sendState(), (av::NullRoomAvSender::SendState{0, 0}));
+  TbChatReceiverForm& other = window->PublicMic(2);
+  other.SetMicUser(10002);
+  other.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"))->trigger();
+  EXPECT_FALSE(other.PictureOn());
+  mine.SwitchMenu().findChild<QAction*>(QStringLiteral("B_Mic_VideoEnable"))->trigger();
+  EXPECT_TRUE(s.session->VideoEnabled);
+  // A public window zoomed lies over the chat column; back at 0 it is in its old place.
+  const QRect home = mine.geometry();
+  QWidget* column = mine.parentWidget();
+  for (int i = 0; i < 2; ++i) item(mine, "bttnRoomIn")->trigger();
+  EXPECT_EQ(mine.Zoom(), 2);
+  EXPECT_EQ(mine.parentWidget(), window.get());
+  EXPECT_EQ(mine.size(), QSize(530, 474));
+  const QWidget* chat = window->findChild<QWidget*>(QStringLiteral("web_public"))->parentWidget();
+  EXPECT_EQ(mine.pos(), chat->mapTo(window.get(), QPoint(0, 0)));
+  mine.UpdateMenu();  // as the menu opens: zooming out is possible now
+  for (int i = 0; i < 2; ++i) item(mine, "bttnZoomOut")->trigger();
+  EXPECT_EQ(mine.parentWidget(), column);
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mine.geometry() == home; }));
+  // The broadcast window zooms itself, within 0 … 2.
+  TfrmgMicRcvForm& broadcast = window->BroadcastWindow();
+  auto* in = broadcast.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnRoomIn"));
+  ASSERT_NE(in, nullptr);
+  for (int i = 0; i < 3; ++i) in->trigger();
+  EXPECT_EQ(broadcast.Zoom(), 2);
+  EXPECT_EQ(broadcast.size(), QSize(530, 474));
+  broadcast.SwitchMenu().findChild<QAction*>(QStringLiteral("bttnZoomOut"))->trigger();
+  EXPECT_EQ(broadcast.Zoom(), 1);
 }
 
 }  // namespace

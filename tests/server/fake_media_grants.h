@@ -37,6 +37,12 @@ class FakeMediaGrants : public MediaGrants {
     holders_.erase({user, port});
   }
 
+  // From now on only `viewers` (and the publisher) receive on `port`.
+  void Restrict(std::uint16_t port, std::set<std::int32_t> viewers) {
+    std::lock_guard lock(mutex_);
+    viewers_[port] = std::move(viewers);
+  }
+
   std::optional<std::int32_t> RoomOfUser(std::int32_t user) const override {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(user);
@@ -46,6 +52,11 @@ class FakeMediaGrants : public MediaGrants {
   bool MayPublish(std::int32_t user, std::uint16_t port) const override {
     std::lock_guard lock(mutex_);
     return holders_.count({user, port}) > 0;
+  }
+  bool MayReceive(std::int32_t user, std::uint16_t port, std::int32_t publisher) const override {
+    std::lock_guard lock(mutex_);
+    auto it = viewers_.find(port);
+    return user == publisher || it == viewers_.end() || it->second.count(user) > 0;
   }
   bool HoldsRoomSession(std::int32_t user, std::int32_t key, std::uint32_t ip) const override {
     std::lock_guard lock(mutex_);
@@ -58,6 +69,7 @@ class FakeMediaGrants : public MediaGrants {
   std::map<std::int32_t, std::int32_t> rooms_;
   std::map<std::int32_t, std::uint32_t> ips_;
   std::set<std::pair<std::int32_t, std::uint16_t>> holders_;
+  std::map<std::uint16_t, std::set<std::int32_t>> viewers_;
 };
 
 }  // namespace orv::server

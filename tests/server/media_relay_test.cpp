@@ -177,6 +177,26 @@ TEST_F(PortFixture, AMicrophoneTakenAwayStopsTheStreamWithoutWaitingForAHello) {
   EXPECT_TRUE(Send(port, At(1000), Rtp()).empty());
 }
 
+TEST_F(PortFixture, APrivateStreamReachesOnlyTheViewersTheRoomServiceAllows) {
+  grants.Enter(1, 301);
+  grants.Enter(11, 301);
+  grants.Enter(12, 301);
+  grants.Grant(1, kMic3);
+  grants.Restrict(kMic3, {11});
+  RelayPort port(kMic3, false, grants);
+  Send(port, At(1000), Hello(1));
+  Send(port, At(1001), Subscribe(1));
+  Send(port, At(1100), Subscribe(11));
+  Send(port, At(1200), Subscribe(12));
+  EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1001), At(1100)}));
+  // The owner lets 12 in and 11 out: the stream follows within a recheck.
+  grants.Restrict(kMic3, {12});
+  EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1001), At(1100)}));
+  now += 600ms;
+  Send(port, At(1000), Hello(1));
+  EXPECT_EQ(Send(port, At(1000), Rtp()), (std::vector<Endpoint>{At(1001), At(1200)}));
+}
+
 TEST_F(PortFixture, AUserWhoChangesRoomsFollowsOnHisNextSubscription) {
   grants.Enter(1, 301);
   grants.Enter(2, 302);

@@ -162,18 +162,28 @@ TEST_F(RoomCoreTest, PrivateVideoHandshakeByMicKind) {
     EXPECT_EQ(testing::U16(*a, 18), 20000);
   };
 
+  // What the media relay lets through on the owner's private mic port.
+  const std::uint16_t port = MediaPorts::kPrivateBase;
+  auto mayWatch = [&](const User& who) { return core_.MayReceive(who.id, port, owner.id); };
+
   takeMic(3, 0);
   Handle(member, 301, ask(member, 0));
   EXPECT_EQ(result(member), 0);
+  EXPECT_TRUE(mayWatch(member));
   takeMic(4, 0);
   Handle(member, 301, ask(member, 0));
   EXPECT_EQ(result(member), 1) << "not a VIP";
   Handle(vip, 301, ask(vip, 0));
   EXPECT_EQ(result(vip), 0);
+  EXPECT_FALSE(mayWatch(member));
+  EXPECT_TRUE(mayWatch(vip));
 
   takeMic(5, 4321);
+  EXPECT_FALSE(mayWatch(vip)) << "a confirm-kind mic needs the owner's yes, even for a VIP";
+  EXPECT_TRUE(core_.MayReceive(owner.id, port, owner.id));
   Handle(member, 301, ask(member, 0));
   EXPECT_EQ(result(member), 2);
+  EXPECT_FALSE(mayWatch(member)) << "asked, not yet answered";
   const auto relayed = Find(last_, owner.at, 2133);
   ASSERT_TRUE(relayed);
   EXPECT_EQ(testing::I32(*relayed, 12), member.id);
@@ -193,9 +203,19 @@ TEST_F(RoomCoreTest, PrivateVideoHandshakeByMicKind) {
   EXPECT_EQ(testing::I32(*grant, 12), owner.id);
   EXPECT_EQ(testing::I32(*grant, 20), 4321);
   EXPECT_TRUE(Handle(owner, 301, answer).empty()) << "answered once";
+  EXPECT_TRUE(mayWatch(member));
+  EXPECT_FALSE(core_.MayReceive(member.id, port + 1, owner.id)) << "not his mic";
+  EXPECT_TRUE(core_.MayReceive(member.id, MediaPorts::kPublic[0], owner.id));
   // With the key, the next request is accepted at once.
+  Handle(vip, 301, ask(vip, 4321));
+  EXPECT_EQ(result(vip), 0);
+  EXPECT_TRUE(mayWatch(vip));
+  // A new confirm-kind mic (a new key) lets nobody in until he answers again.
+  takeMic(5, 5555);
+  EXPECT_FALSE(mayWatch(member));
+  EXPECT_FALSE(mayWatch(vip));
   Handle(member, 301, ask(member, 4321));
-  EXPECT_EQ(result(member), 0);
+  EXPECT_EQ(result(member), 2) << "the old key opens nothing";
 }
 
 TEST_F(RoomCoreTest, RecordsWithWrongKeysLengthsOrRoomsChangeNothing) {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -240,6 +242,14 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
   QObject::connect(&micTimer, &QTimer::timeout, [&] {
     if (micsTaken == 3) {
       micTimer.stop();
+      // 代理阿芳 opens a private mic for everybody; the window's user watches it (below).
+      DemoUser& host = *users[4];
+      host.room->MicRequest(static_cast<std::uint8_t>(wire::MicState::PrivateOpen), 0);
+      host.session->AvSender->SetSessionProof({av::MediaProof::Kind::kRoomSession, host.session->SessionKey});
+      host.session->AvSender->Connect(host.session->GetUserId(), me.cfg->ServerIp, server::MediaPorts::kPrivateBase);
+      host.session->AvSender->Start();
+      auto* mapped = dynamic_cast<av::PortMappedSender*>(host.session->AvSender.get());
+      if (auto* core = mapped ? av::SenderCore(mapped->Inner()) : nullptr) core->SetTestPattern("snow");
       return;
     }
     DemoUser& u = *users[micsTaken];
@@ -300,15 +310,29 @@ int RunServerRoom(QApplication& app, const QString& deploy, const QString& pictu
 
   QTimer poll;
   int settled = 0;
+  bool privateAsked = false;
   QObject::connect(&poll, &QTimer::timeout, [&] {
+    // Once the private mic shows in his list, the window's user asks to watch it.
+    const auto* host = window.Room().Lists().Users.FindUser(10007);
+    if (liveMics && !privateAsked && host && host->RoomPart.micState == wire::MicState::PrivateOpen) {
+      privateAsked = true;
+      window.Room().PrivateMics().ConnectPrivateMic(10007);
+    }
+    const auto* watched = window.PrivateMicWindows().Window(10007);
     const bool micsLive = !liveMics || (window.PublicMic(1).HasFrame() && window.PublicMic(2).HasFrame() &&
-                                        window.PublicMic(3).HasFrame());
+                                        window.PublicMic(3).HasFrame() && watched && watched->HasFrame());
     const bool done = micsLive && script.isActive() == false && step > 10 && window.Room().Queue().Size() == 0 &&
                       window.PublicView().Ready() && window.PrivateView().Ready() &&
                       window.PublicView().PendingCount() == 0 && window.PrivateView().PendingCount() == 0;
     if (!done || ++settled < 10) return;
     poll.stop();
-    const bool saved = window.grab().save(picture);
+    // With live mics the floating private window is part of the picture: the screen is taken.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QPixmap shot;
+    if (liveMics && screen)
+      shot = screen->grabWindow(0, 0, 0, window.frameGeometry().right() + 1, window.frameGeometry().bottom() + 1);
+    if (shot.isNull()) shot = window.grab();
+    const bool saved = !shot.isNull() && shot.save(picture);
     std::printf("%s %s (%d users in the room)\n", saved ? "saved" : "could not save", qPrintable(picture),
                 window.Room().Lists().ListUser.rowCount());
     std::fflush(stdout);

@@ -32,7 +32,26 @@ TbChatSenderForm::TbChatSenderForm(std::shared_ptr<av::AvEngine> engine, QString
   hide();
 }
 
+void TbChatSenderForm::RelayLocalPictures(std::shared_ptr<av::RoomAvSender> sessionSender,
+                                          std::function<void(const av::Frame&)> relay) {
+  if (!sessionSender) return;
+  sessionSender_ = std::move(sessionSender);
+  relay_ = std::move(relay);
+  // Engine thread: a copy goes to this window's thread, where the windows live.
+  sessionSender_->SetFrameHandler([this](const av::Frame& frame) {
+    if (frame.kind() != av::Frame::kLocalFrame) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame] {
+          if (relay_) relay_(frame);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 TbChatSenderForm::~TbChatSenderForm() {
+  // No picture routine runs once this returns: none reaches a freed window.
+  if (sessionSender_) sessionSender_->SetFrameHandler({});
   if (sender_) sender_->Stop();
   sender_.reset();
   videoDriveName_ = cameraName_;

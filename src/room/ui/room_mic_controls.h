@@ -19,6 +19,9 @@ namespace orv::room {
 
 class RoomController;
 
+// The video windows' menu items for the user they show, on the room's mic logic.
+VideoWindowUserActions UserActions(RoomMics& mics);
+
 class RoomMicControls final : public QObject, public MicWindowSink {
  public:
   static constexpr int kMicQueueTab = 2;
@@ -44,11 +47,16 @@ class RoomMicControls final : public QObject, public MicWindowSink {
 
  private:
   void BuildMenu(QWidget& owner);
+  // A public window's zoom: above 0 it lies over the chat column, at 0 back in its place.
+  void ZoomPublic(TbChatReceiverForm& mic, int step);
 
   RoomController& room_;
   std::array<TbChatReceiverForm*, 3> mics_;
   TbChatSenderForm& localVideo_;
   QTabWidget& lists_;
+  QWidget& owner_;
+  std::array<int, 3> homeIndex_{};   // each public window's place in the video column while zoomed
+  std::array<QWidget*, 3> homes_{};  // and the column itself
   QPushButton* B_Mic_State = nullptr;
   QMenu* pop_Mic = nullptr;
 };

@@ -39,6 +39,10 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
   BuildWidgets();
   BuildVideoWindows(art.videoIdle, art.videoLogo);
+  // The private mics' windows line up over the chat column.
+  privateMicControls_ = new PrivateMicControls(*room_, *this, *browsers_[2]->parentWidget(), art);
+  connect(A_Conn, &QAction::triggered, this,
+          [this] { room_->PrivateMics().ConnectPrivateMic(session_.SelectedUserId); });
   delegate_ = std::make_unique<UserItemDelegate>(room_->Lists().Users, session_.CurrentUser.Info.userId,
                                                  cfg_.UserListFontColors, std::move(art));
   auto& lists = room_->Lists();
@@ -280,6 +284,12 @@ void TfrmbMainForm::BuildVideoWindows(const QPixmap& idle, const QImage& logo) {
   // The broadcast is heard: its sound is on from the start.
   session_.SetAudioEnabled(true);
   frmgMicRcvForm->hide();
+  broadcastControls_ = new BroadcastMicControls(*room_, *frmgMicRcvForm, *pg, *this);
+  videoLayout->insertWidget(4, &broadcastControls_->MovieButton(), 0, Qt::AlignLeft);
+  broadcastControls_->MovieButton().setFixedWidth(mics_[0]->width());
+  soundControls_ = new RoomSoundControls(session_, mics_, *frmgMicRcvForm, *bChatSenderForm, pnl_Video);
+  videoLayout->insertWidget(5, soundControls_, 0, Qt::AlignLeft);
+  soundControls_->setFixedWidth(mics_[0]->width());
 }
 
 void TfrmbMainForm::BuildMenus() {
@@ -424,6 +434,7 @@ void TfrmbMainForm::closeEvent(QCloseEvent* e) {
 void TfrmbMainForm::StartRoom() { room_->StartRoom(); }
 void TfrmbMainForm::ExitRoom() {
   micControls_->StopPublicMics();
+  privateMicControls_->CloseAll();
   room_->ExitRoom();
 }
 

@@ -20,13 +20,16 @@
 #include <memory>
 
 #include "room/room_controller.h"
+#include "room/ui/broadcast_mic_controls.h"
 #include "room/ui/broadcast_mic_window.h"
 #include "room/ui/chat_input.h"
 #include "room/ui/chat_view.h"
 #include "room/ui/local_video_window.h"
+#include "room/ui/private_mic_controls.h"
 #include "room/ui/public_mic_window.h"
 #include "room/ui/room_action_bar.h"
 #include "room/ui/room_mic_controls.h"
+#include "room/ui/room_sound_controls.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
@@ -64,6 +67,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   RoomActionBar& Actions() { return *actions_; }
   TEwebView& LoudspeakerView() { return *views_[2]; }
   QLabel& UserMoneyLabel() { return *L_UserMoney; }
+  PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
+  BroadcastMicControls& BroadcastControls() { return *broadcastControls_; }
+  RoomSoundControls& SoundControls() { return *soundControls_; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -167,6 +173,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
   RoomActionBar* actions_ = nullptr;
+  PrivateMicControls* privateMicControls_ = nullptr;
+  BroadcastMicControls* broadcastControls_ = nullptr;
+  RoomSoundControls* soundControls_ = nullptr;
   QAction* A_T_D_ViewSilent = nullptr;
   QTimer Timer_Scroll;
   QTimer Timer_Ani;

@@ -62,6 +62,7 @@ TVideoWindowFrame::TVideoWindowFrame(VideoWindowKind kind, std::shared_ptr<av::A
   PaintBox1 = new TVideoPaintBox(idle, this);
   if (kind_ == VideoWindowKind::Broadcast) PaintBox1->SetLoadingTextArea(kBroadcastLoadingArea);
   img_volume = new TVolumeBar(this);
+  BuildSwitchMenu();
   SetZoom(0);
   connect(&Timer1, &QTimer::timeout, this, &TVideoWindowFrame::UpdateLevel);
   Timer1.start(kLevelIntervalMs);
@@ -74,6 +75,88 @@ TVideoWindowFrame::~TVideoWindowFrame() {
     receiver_->SetFrameHandler({});
     receiver_->Stop();
   }
+}
+
+void TVideoWindowFrame::BuildSwitchMenu() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  const auto userAction = [this](const char* name, const QString& text) {
+    auto* a = PopupMenu1->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setVisible(false);
+    return a;
+  };
+  N_Sel_Chat_User = userAction("N_Sel_Chat_User", QStringLiteral("选中谈话用户"));
+  N_Sel_Give_User = userAction("N_Sel_Give_User", QStringLiteral("选中赠送用户"));
+  N_MicCancel = userAction("N_MicCancel", QStringLiteral("取消主持"));
+  N_AddFriend = userAction("N_AddFriend", QStringLiteral("加为好友"));  // kept hidden: no action
+  connect(N_Sel_Chat_User, &QAction::triggered, this, [this] {
+    if (userActions_.chatWith) userActions_.chatWith(userId_);
+  });
+  connect(N_Sel_Give_User, &QAction::triggered, this, [this] {
+    if (userActions_.giveTo) userActions_.giveTo(userId_);
+  });
+  connect(N_MicCancel, &QAction::triggered, this, [this] {
+    if (userActions_.cancelMic) userActions_.cancelMic(userId_);
+  });
+  PopupMenu1->addSeparator();
+  B_Mic_VideoEnable = PopupMenu1->addAction(QStringLiteral("关闭视频"));
+  B_Mic_VideoEnable->setObjectName(QStringLiteral("B_Mic_VideoEnable"));
+  B_Mic_AudioEnable = PopupMenu1->addAction(QStringLiteral("关闭语音"));
+  B_Mic_AudioEnable->setObjectName(QStringLiteral("B_Mic_AudioEnable"));
+  connect(B_Mic_VideoEnable, &QAction::triggered, this, [this] { TogglePicture(); });
+  connect(B_Mic_AudioEnable, &QAction::triggered, this, [this] { ToggleSound(); });
+  PopupMenu1->addSeparator();
+  bttnRoomIn = PopupMenu1->addAction(QStringLiteral("视频放大"));
+  bttnRoomIn->setObjectName(QStringLiteral("bttnRoomIn"));
+  bttnZoomOut = PopupMenu1->addAction(QStringLiteral("视频缩小"));
+  bttnZoomOut->setObjectName(QStringLiteral("bttnZoomOut"));
+  const auto zoomBy = [this](int step) {
+    if (zoomHandler_)
+      zoomHandler_(step);
+    else
+      SetZoom(zoom_ + step);
+  };
+  connect(bttnRoomIn, &QAction::triggered, this, [zoomBy] { zoomBy(1); });
+  connect(bttnZoomOut, &QAction::triggered, this, [zoomBy] { zoomBy(-1); });
+  PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    UpdateMenu();
+    PopupMenu1->popup(PaintBox1->mapToGlobal(at));
+  });
+}
+
+void TVideoWindowFrame::SetUserActions(VideoWindowUserActions actions) {
+  userActions_ = std::move(actions);
+  for (QAction* a : {N_Sel_Chat_User, N_Sel_Give_User, N_MicCancel}) a->setVisible(true);
+}
+
+void TVideoWindowFrame::UpdateMenu() {
+  // The captions say what the switches will do, whoever changed them last.
+  B_Mic_VideoEnable->setText(pictureOn_ ? QStringLiteral("关闭视频") : QStringLiteral("开启视频"));
+  B_Mic_AudioEnable->setText(soundOn_ ? QStringLiteral("关闭语音") : QStringLiteral("打开语音"));
+  bttnRoomIn->setEnabled(zoom_ < 2);
+  bttnZoomOut->setEnabled(zoom_ > 0);
+  // The user items only while someone is shown; not towards oneself.
+  const bool someone = userId_ != 0 && userActions_.chatWith;
+  const bool other = someone && userId_ != CurrentUserId();
+  N_Sel_Chat_User->setVisible(someone);
+  N_Sel_Give_User->setVisible(someone);
+  N_MicCancel->setVisible(someone);
+  N_Sel_Chat_User->setEnabled(other);
+  N_Sel_Give_User->setEnabled(other);
+  N_MicCancel->setEnabled(someone && userActions_.mayCancelMic && userActions_.mayCancelMic(userId_));
+}
+
+void TVideoWindowFrame::TogglePicture() {
+  pictureOn_ = !pictureOn_;
+  if (session_ && userId_ != 0 && userId_ == CurrentUserId()) session_->SetVideoEnabled(pictureOn_);
+}
+
+void TVideoWindowFrame::ToggleSound() {
+  SetSoundOn(!soundOn_);
+  // SetAudioEnabled passes both flags to the sender again.
+  if (session_ && userId_ != 0 && userId_ == CurrentUserId()) session_->SetAudioEnabled(soundOn_);
 }
 
 void TVideoWindowFrame::SetLogo(QImage logo) {

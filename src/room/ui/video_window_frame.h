@@ -6,9 +6,11 @@
 // converts them there (logo, contrast) and shows them on its own thread.
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +39,14 @@ class TVolumeBar final : public QWidget {
   int percent_ = 0;
 };
 
+// What a video window's menu does for the user it shows (the room's logic).
+struct VideoWindowUserActions {
+  std::function<void(std::int32_t)> chatWith;      // N_Sel_Chat_User
+  std::function<void(std::int32_t)> giveTo;        // N_Sel_Give_User
+  std::function<bool(std::int32_t)> mayCancelMic;  // N_MicCancel enabled
+  std::function<void(std::int32_t)> cancelMic;     // N_MicCancel
+};
+
 class TVideoWindowFrame : public QWidget {
  public:
   // Client sizes per zoom level (0, 1, 2) and the picture size at zoom 0.
@@ -54,7 +64,7 @@ class TVideoWindowFrame : public QWidget {
   ~TVideoWindowFrame() override;
 
   // The session the window asks for the current user and his own sound level.
-  void AttachSession(const foundation::TBChatCFG* session) { session_ = session; }
+  void AttachSession(foundation::TBChatCFG* session) { session_ = session; }
   // The logo drawn into the bottom-right corner of public and private pictures.
   void SetLogo(QImage logo);
 
@@ -84,6 +94,20 @@ class TVideoWindowFrame : public QWidget {
   TVideoPaintBox& PictureArea() { return *PaintBox1; }
   TVolumeBar& VolumeBar() { return *img_volume; }
   VideoWindowKind Kind() const { return kind_; }
+  // The window's own menu (right button on the picture): its picture and
+  // sound switches and, for the floating windows, the zoom.
+  QMenu& SwitchMenu() { return *PopupMenu1; }
+  // The menu's user items; without them they stay hidden.
+  void SetUserActions(VideoWindowUserActions actions);
+  // Who decides the zoom of "视频放大"/"视频缩小" (a public window asks the
+  // room window, which moves it over the chat); without one the window zooms itself.
+  void SetZoomHandler(std::function<void(int step)> handler) { zoomHandler_ = std::move(handler); }
+  // Enables the menu's items for the user now shown, as before it opens.
+  void UpdateMenu();
+  // "关闭视频"/"开启视频": the window's picture; for the user himself also what he sends.
+  void TogglePicture();
+  // "关闭语音"/"打开语音": the window's sound; for the user himself also what he sends.
+  void ToggleSound();
 
  protected:
   std::int32_t userId_ = 0;
@@ -99,7 +123,7 @@ class TVideoWindowFrame : public QWidget {
   const VideoWindowKind kind_;
   std::shared_ptr<av::AvEngine> engine_;
   std::shared_ptr<av::RoomAvReceiver> receiver_;
-  const foundation::TBChatCFG* session_ = nullptr;
+  foundation::TBChatCFG* session_ = nullptr;
   Sizes sizes_;
   int zoom_ = 0;
   bool receiving_ = false;
@@ -117,6 +141,19 @@ class TVideoWindowFrame : public QWidget {
   std::int32_t postedUser_ = 0;
   std::atomic<bool> takePending_{false};
 
+  void BuildSwitchMenu();
+
+  QMenu* PopupMenu1 = nullptr;
+  QAction* B_Mic_VideoEnable = nullptr;
+  QAction* B_Mic_AudioEnable = nullptr;
+  QAction* bttnRoomIn = nullptr;
+  QAction* bttnZoomOut = nullptr;
+  QAction* N_Sel_Chat_User = nullptr;
+  QAction* N_Sel_Give_User = nullptr;
+  QAction* N_MicCancel = nullptr;
+  QAction* N_AddFriend = nullptr;
+  VideoWindowUserActions userActions_;
+  std::function<void(int)> zoomHandler_;
   QLabel* L_NickName = nullptr;
   TVideoPaintBox* PaintBox1 = nullptr;
   TVolumeBar* img_volume = nullptr;

@@ -24,6 +24,11 @@ class MediaGrants {
   // (a public or private microphone port), or the site-wide broadcast grant
   // (the broadcast port).
   virtual bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const = 0;
+  // Whether the user may receive the stream `publisherId` sends on `mediaPort`:
+  // always on public and broadcast ports; on a private microphone of the VIP
+  // kind a VIP member, of the confirm kind a user the owner let in (his
+  // answer or his video key). The publisher himself may always.
+  virtual bool MayReceive(std::int32_t userId, std::uint16_t mediaPort, std::int32_t publisherId) const = 0;
   // Whether `sessionKey` is the key of the user's session and that session is
   // bound to `ipv4` (host order): the proof that a media client acts for him.
   virtual bool HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const = 0;

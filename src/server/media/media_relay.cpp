@@ -19,6 +19,7 @@ std::vector<std::uint16_t> DefaultMediaPorts() {
 namespace {
 constexpr std::size_t kMaxDatagram = 2048;     // RTP leaves the engine in packets of at most 1200 bytes
 constexpr std::size_t kReceiveBuffer = 65536;  // larger datagrams are seen whole, and dropped
+constexpr int kBatch = 64;                     // datagrams read in one go after a wake-up
 }  // namespace
 
 struct MediaRelay::Impl {
@@ -42,6 +43,13 @@ struct MediaRelay::Impl {
     p.socket.async_receive_from(asio::buffer(p.buffer), p.from, [this, &p](std::error_code ec, std::size_t n) {
       if (ec == asio::error::operation_aborted) return;
       if (!ec && n <= kMaxDatagram && p.from.address().is_v4()) Handle(p, n);
+      // What else is waiting is read at once, without a round through the
+      // reactor for each datagram; a bounded batch keeps the ports fair.
+      for (int i = 0; i < kBatch; ++i) {
+        n = p.socket.receive_from(asio::buffer(p.buffer), p.from, 0, ec);
+        if (ec) break;  // would block: nothing more waits
+        if (n <= kMaxDatagram && p.from.address().is_v4()) Handle(p, n);
+      }
       Receive(p);
     });
   }

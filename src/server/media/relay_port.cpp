@@ -117,7 +117,7 @@ void RelayPort::OnSubscribe(Endpoint from, const av::RelayMessage& m, Clock::tim
     if (subscribers_.size() >= limits_.maxSubscribers || !MakeRoomFor(m.userId, from, now)) return;
     it = subscribers_.emplace(from, Subscriber{}).first;
   }
-  it->second = Subscriber{m.userId, m.proof, *room, now};
+  it->second = Subscriber{m.userId, m.proof, *room, now, 0, false, {}};
   if (!fresh) return;
   for (const auto& [ep, pub] : publishers_) {
     if (pub.room == *room && ep != from) {
@@ -153,10 +153,21 @@ void RelayPort::OnRtp(Endpoint from, Clock::time_point now, RelayOutput& out) {
     pub.room = *room;
     pub.checked = now;
   }
-  for (const auto& [ep, sub] : subscribers_) {
-    if (sub.room == pub.room && ep != from) out.forwardTo.push_back(ep);
+  for (auto& [ep, sub] : subscribers_) {
+    if (sub.room == pub.room && ep != from && MayReceive(sub, pub.userId, now)) out.forwardTo.push_back(ep);
   }
   ++forwarded_;
+}
+
+bool RelayPort::MayReceive(Subscriber& sub, std::int32_t publisherId, Clock::time_point now) const {
+  // A private microphone's owner may let someone in or lose him at any time:
+  // the answer is asked again as often as a publisher's grant.
+  if (sub.allowedFor != publisherId || now - sub.allowedChecked >= limits_.grantRecheck) {
+    sub.allowedFor = publisherId;
+    sub.allowed = grants_.MayReceive(sub.userId, mediaPort_, publisherId);
+    sub.allowedChecked = now;
+  }
+  return sub.allowed;
 }
 
 void RelayPort::Expire(Clock::time_point now) {

@@ -74,7 +74,14 @@ class RelayPort {
     av::MediaProof proof;
     std::int32_t room = 0;
     Clock::time_point heard;
+    // Whether he may receive `allowedFor`'s stream, as the room service last said.
+    std::int32_t allowedFor = 0;
+    bool allowed = false;
+    Clock::time_point allowedChecked;
   };
+  // Whether the subscriber may receive `publisherId`'s stream; asks the room
+  // service at most every grantRecheck per subscriber.
+  bool MayReceive(Subscriber& sub, std::int32_t publisherId, Clock::time_point now) const;
 
   // Whether `proof` shows that the sender at `from` acts for the user.
   bool Proves(std::int32_t userId, av::MediaProof proof, Endpoint from) const;

@@ -217,6 +217,7 @@ bool RoomCore::ReleaseMic(LiveRoom& room, Member& m) {
       for (auto& id : room.privateMics)
         if (id == m.userId) id = 0;
       std::erase_if(room.pendingVideo, [&](const auto& p) { return p.second == m.userId; });
+      std::erase_if(room.videoGrants, [&](const auto& p) { return p.second == m.userId; });
       break;
     case wire::MicState::None: break;
   }
@@ -232,6 +233,7 @@ void RoomCore::RemoveMember(Outbox& out, LiveRoom& room, std::int32_t userId) {
   const wire::MicState was = m->micState;
   ReleaseMic(room, *m);
   std::erase_if(room.pendingVideo, [&](const auto& p) { return p.first == userId; });
+  std::erase_if(room.videoGrants, [&](const auto& p) { return p.first == userId; });
   room.members.erase(userId);
   auto where = roomOfUser_.find(userId);
   if (where != roomOfUser_.end() && where->second == room.stored.roomId) roomOfUser_.erase(where);
@@ -314,6 +316,28 @@ bool RoomCore::MayPublish(std::int32_t userId, std::uint16_t mediaPort) const {
   if (mediaPort >= MediaPorts::kPrivateBase && mediaPort < MediaPorts::kPrivateBase + MediaPorts::kPrivateCount)
     return r.privateMics[mediaPort - MediaPorts::kPrivateBase] == userId;
   return false;
+}
+
+bool RoomCore::MayReceive(std::int32_t userId, std::uint16_t mediaPort, std::int32_t publisherId) const {
+  if (mediaPort < MediaPorts::kPrivateBase || mediaPort >= MediaPorts::kPrivateBase + MediaPorts::kPrivateCount)
+    return true;
+  if (userId == publisherId) return true;
+  std::lock_guard lock(mutex_);
+  auto where = roomOfUser_.find(userId);
+  if (where == roomOfUser_.end()) return false;
+  auto room = rooms_.find(where->second);
+  if (room == rooms_.end()) return false;
+  const LiveRoom& r = room->second;
+  auto viewer = r.members.find(userId);
+  auto owner = r.members.find(publisherId);
+  if (viewer == r.members.end() || owner == r.members.end()) return false;
+  if (r.privateMics[mediaPort - MediaPorts::kPrivateBase] != publisherId) return false;
+  switch (owner->second.micState) {
+    case wire::MicState::PrivateOpen: return true;
+    case wire::MicState::PrivateVip: return viewer->second.UserType() >= kVipUserType;
+    case wire::MicState::PrivateConfirm: return r.videoGrants.count({userId, publisherId}) > 0;
+    default: return false;
+  }
 }
 
 bool RoomCore::HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const {

@@ -93,6 +93,7 @@ class RoomCore final : public MediaGrants {
   // MediaGrants
   std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const override;
   bool MayPublish(std::int32_t userId, std::uint16_t mediaPort) const override;
+  bool MayReceive(std::int32_t userId, std::uint16_t mediaPort, std::int32_t publisherId) const override;
   bool HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const override;
 
   // For tests and the server's summary.

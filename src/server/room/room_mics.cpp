@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::uint8_t kPublicMicRight = 10;
 constexpr std::uint8_t kPrivateMicRight = 11;
-// User types from this one up count as VIP members for VIP-only private mics.
-constexpr std::uint8_t kVipUserType = 10;
 
 bool IsPrivate(wire::MicState s) {
   return s == wire::MicState::PrivateOpen || s == wire::MicState::PrivateVip || s == wire::MicState::PrivateConfirm;
@@ -93,6 +91,7 @@ void RoomCore::MicRequest(Outbox& out, std::int32_t roomId, Endpoint from, wire:
       if (IsPrivate(m->micState)) {
         index = static_cast<std::size_t>(m->micIndex);  // a change of kind keeps the mic
         std::erase_if(room->pendingVideo, [&](const auto& p) { return p.second == m->userId; });
+        std::erase_if(room->videoGrants, [&](const auto& p) { return p.second == m->userId; });
       } else {
         for (std::size_t i = 0; i < room->privateMics.size(); ++i)
           if (room->privateMics[i] == 0) {
@@ -143,7 +142,10 @@ void RoomCore::VideoRequest(Outbox& out, std::int32_t roomId, Endpoint from, wir
                                                           : wire::PrivateVideoResult::NoRight);
     case wire::MicState::PrivateConfirm: {
       // The key the owner once granted opens his mic without asking again.
-      if (key != 0 && key == owner->privateMicKey) return answer(wire::PrivateVideoResult::Accepted);
+      if (key != 0 && key == owner->privateMicKey) {
+        room->videoGrants.insert({requesterId, ownerId});
+        return answer(wire::PrivateVideoResult::Accepted);
+      }
       // A request already waiting is not passed on again.
       if (room->pendingVideo.insert({requesterId, ownerId}).second) {
         wire::Bytes ask(data.begin(), data.end());
@@ -181,6 +183,7 @@ void RoomCore::VideoAnswer(Outbox& out, std::int32_t roomId, Endpoint from, wire
   a.privateMicIndex = owner->micIndex;
   Send(out, roomId, *requester, wire::encode(a));
   if (result == wire::PrivateVideoResult::Accepted) {
+    room->videoGrants.insert({requesterId, ownerId});
     wire::VideoPermissionNotice grant;
     grant.ownerId = ownerId;
     grant.videoKey = owner->privateMicKey;

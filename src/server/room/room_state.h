@@ -48,6 +48,9 @@ struct Endpoint {
   friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
+// User types from this one up count as VIP members for VIP-only private mics.
+constexpr std::uint8_t kVipUserType = 10;
+
 struct Member {
   std::int32_t userId = 0;
   std::int32_t key = 0;  // the session key of his room login
@@ -82,6 +85,9 @@ struct LiveRoom {
   std::deque<std::int32_t> queue;                        // waiting for a public mic
   std::map<std::int32_t, Clock::time_point> kickedUntil;
   std::set<std::pair<std::int32_t, std::int32_t>> pendingVideo;  // (requester, owner)
+  // Who may watch a confirm-kind private mic: (viewer, owner), until the owner
+  // leaves or changes that mic, or the viewer leaves.
+  std::set<std::pair<std::int32_t, std::int32_t>> videoGrants;
 
   Member* Find(std::int32_t userId) {
     auto it = members.find(userId);
