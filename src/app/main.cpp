@@ -1,6 +1,7 @@
-// OrvellaClient: the chat client. Starts the updater when run without
-// parameters, creates the hidden main window (data module, hall, tray) and
-// runs the event loop; the hall's login window appears first.
+// OrvellaClient: the chat client. One per user session: a later start brings
+// the running client to the front and ends. Starts the updater when run
+// without parameters, creates the hidden main window (data module, hall, tray)
+// and runs the event loop; the hall's login window appears first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -8,8 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "app/bring_to_front.h"
 #include "app/room_window_factory.h"
+#include "app/single_instance.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
@@ -19,16 +23,26 @@
 #include "shell/web_view.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("OrvellaClient %s\n", ORV_VERSION);
+      return 0;
+    }
+  }
   QElapsedTimer started;
   started.start();
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  orv::app::SingleInstance instance(orv::app::ClientInstancePath());
+  if (instance.HandOverToRunningClient()) return 0;
   orv::shell::Tdm::InstallFontSubstitutions();
   orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
+  QObject::connect(&instance, &orv::app::SingleInstance::raiseRequested, &mainForm,
+                   [&mainForm] { orv::app::BringClientToFront(mainForm); });
   orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });
   // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
   // on the screen.
