@@ -14,6 +14,8 @@
 #include "app/bring_to_front.h"
 #include "app/room_window_factory.h"
 #include "app/single_instance.h"
+#include "foundation/client_log.h"
+#include "foundation/message_boxes.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   orv::app::SingleInstance instance(orv::app::ClientInstancePath());
   if (instance.HandOverToRunningClient()) return 0;
+  // The log for bug reports: lives to the end of the process (standard error
+  // is copied into it from a thread of its own).
+  auto* log = new orv::foundation::ClientLog(orv::foundation::ClientStateFolder());
+  orv::foundation::InstallClientLog(log);
+  orv::foundation::CopyStandardErrorToLog(log);
+  orv::foundation::LogEvent(QStringLiteral("start"), QStringLiteral("OrvellaClient " ORV_VERSION));
+  static orv::foundation::LoggingMessageBoxes loggedBoxes(orv::foundation::messageBoxes());
+  orv::foundation::setMessageBoxes(&loggedBoxes);
   orv::shell::Tdm::InstallFontSubstitutions();
   orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
