@@ -4,7 +4,7 @@
 # and there, in a network namespace of its own (loopback only, so that servers
 # on this machine do not matter):
 #   - checks the installed menu entry and metainfo (desktop-file-validate,
-#     appstreamcli validate),
+#     appstreamcli validate) and the systemd unit (systemd-analyze verify),
 #   - starts the installed server with its installed settings until it listens,
 #   - starts the installed client under Xvfb until its login window is shown,
 #   - starts the client a second time: it must hand over and end with 0.
@@ -74,7 +74,7 @@ cp "$client_deb" "$server_deb" "$root/tmp/"
 say "installing the packages with their dependencies"
 chroot "$root" /usr/bin/env DEBIAN_FRONTEND=noninteractive sh -c \
   "apt-get update -q && apt-get install -y -q --no-install-recommends /tmp/$(basename "$server_deb") /tmp/$(basename "$client_deb") \
-   xvfb xauth desktop-file-utils appstream" >"$build/apt.log" 2>&1 || fail "apt-get install (see $build/apt.log)"
+   xvfb xauth desktop-file-utils appstream systemd" >"$build/apt.log" 2>&1 || fail "apt-get install (see $build/apt.log)"
 
 # --- inside the root: checks, the server, the client ---
 cat >"$root/tmp/inside.sh" <<'INSIDE'
@@ -84,6 +84,8 @@ cd /tmp
 desktop-file-validate /usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
 [ -f /usr/share/icons/hicolor/48x48/apps/orvella.png ] || fail "no 48x48 icon"
+# The unit, read by systemd's own checker (no systemd runs in the root).
+systemd-analyze verify /usr/lib/systemd/system/orvella-server.service || fail "systemd-analyze verify"
 orvella-server --version
 orvella-client --version
 
@@ -122,8 +124,4 @@ wait $server || true
 INSIDE
 say "running the installed server and client"
 unshare --net sh -c "ip link set lo up && chroot '$root' /bin/sh /tmp/inside.sh" || fail "inside the Debian root"
-# The unit file, checked by systemd's own reader where it exists here.
-if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify --root="$root" /usr/lib/systemd/system/orvella-server.service 2>&1 | grep -v "^$" || true
-fi
 say "passed"
