@@ -14,6 +14,7 @@
 #include "app/bring_to_front.h"
 #include "app/room_window_factory.h"
 #include "app/single_instance.h"
+#include "app/tray_notifications.h"
 #include "foundation/client_log.h"
 #include "foundation/message_boxes.h"
 #include "shell/data_module.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
+  const orv::app::TrayNotifications trayNotifications(mainForm.TrayIcon());
   QObject::connect(&instance, &orv::app::SingleInstance::raiseRequested, &mainForm,
                    [&mainForm] { orv::app::BringClientToFront(mainForm); });
   orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });

@@ -8,7 +8,6 @@
 #include <QSystemTrayIcon>
 
 #include "foundation/configuration.h"
-#include "foundation/desktop_attention.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/shell_env.h"
@@ -61,15 +60,6 @@ TfrmMainForm::TfrmMainForm() {
     }
   }
   bsTrayIcon1->show();
-  // Whispers while a room is in the background become desktop notifications.
-  foundation::SetTrayMessenger(
-      [this](const QString& title, const QString& text) {
-        bsTrayIcon1->showMessage(title, text, QSystemTrayIcon::Information, 10000);
-      },
-      [this] {
-        return foundation::TrayPresence{QSystemTrayIcon::isSystemTrayAvailable() && bsTrayIcon1->isVisible(),
-                                        QSystemTrayIcon::supportsMessages()};
-      });
   connect(bsTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) Restore();
   });
@@ -81,7 +71,6 @@ TfrmMainForm::TfrmMainForm() {
 }
 
 TfrmMainForm::~TfrmMainForm() {
-  foundation::SetTrayMessenger({}, {});
   delete ranking_;
   if (hall_) {
     hall_->hide();

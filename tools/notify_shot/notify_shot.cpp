@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "app/tray_notifications.h"
 #include "demo_art.h"
 #include "foundation/configuration.h"
 #include "foundation/desktop_attention.h"
@@ -52,17 +53,10 @@ int main(int argc, char** argv) {
   const QString deploy = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
   const QString picture = QString::fromLocal8Bit(argv[2]);
 
-  // The tray as the client's main window sets it up.
+  // The tray as the client's main window has it.
   QSystemTrayIcon tray(QIcon(deploy + "tray.ico"));
   tray.show();
-  orv::foundation::SetTrayMessenger(
-      [&tray](const QString& title, const QString& text) {
-        tray.showMessage(title, text, QSystemTrayIcon::Information, 10000);
-      },
-      [&tray] {
-        return orv::foundation::TrayPresence{QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible(),
-                                             QSystemTrayIcon::supportsMessages()};
-      });
+  const orv::app::TrayNotifications notifications(&tray);
 
   QTemporaryDir data;
   NoResolver resolver;
