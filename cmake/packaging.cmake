@@ -82,7 +82,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvella)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orvella developers <orvella@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop video chat")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL server)
@@ -97,18 +96,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvella.invalid/")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME orvella-server)
-set(CPACK_COMPONENT_SERVER_DESCRIPTION
+set(CPACK_DEBIAN_SERVER_DESCRIPTION
     "Orvella reference server\nThe hall, room, instant-message, game and media services of Orvella and its web pages on one machine, with a systemd unit.")
 # The settings file is the administrator's: kept over upgrades.
 file(WRITE ${ORV_PACKAGING_OUT}/server/conffiles "${ORV_SERVER_CONF}\n")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${ORV_PACKAGING_OUT}/server/conffiles)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME orvella-client)
-set(CPACK_COMPONENT_CLIENT_DESCRIPTION
+set(CPACK_DEBIAN_CLIENT_DESCRIPTION
     "Orvella video chat client\nThe chat client of Orvella (hall, chat rooms with microphones and video, instant messages, gifts) and the lucky-wheel game Rotora.")
-# Loaded at run time, so not found from the linked libraries: the web views'
-# helper process and the fonts of the Chinese texts.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libqt6webenginecore6-bin, fonts-wqy-microhei | fonts-noto-cjk")
+# Loaded at run time, so not found from the linked libraries: the fonts of the
+# Chinese texts. (The web views' helper process comes from the libraries.)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-qpa-plugins")
 
 include(CPack)
