@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include "shell/login_window.h"
 #include "shell/tray_window.h"
 #include "shell_test_env.h"
+#include "support/reference_server.h"
 
 namespace orv::app {
 namespace {
@@ -115,6 +119,28 @@ TEST(SingleInstance, SecondStartOfTheClientBringsTheLoginWindowUpAndEndsWithZero
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   EXPECT_TRUE(login->isVisible()) << "the login window is back";
+}
+
+// Once logged in, the hall is what comes back, even from the tray.
+TEST(SingleInstance, ALaterStartBringsBackTheHiddenHallOnceLoggedIn) {
+  shell::testing::ClientFolder folder;
+  orv::testing::ReferenceServer server;
+  ASSERT_TRUE(server.Started());
+  shell::shellEnv().hallClient = [&server] { return server.Client(); };
+  shell::shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
+  shell::TfrmMainForm mainForm;
+  shell::TfrmLoginForm* login = mainForm.Hall()->LoginForm();
+  ASSERT_TRUE(login);
+  auto* button = login->findChild<QPushButton*>(QStringLiteral("btnLogin"));
+  ASSERT_TRUE(RunUntil([&] { return button->isEnabled(); }));
+  login->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
+  login->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
+  button->click();
+  ASSERT_TRUE(RunUntil([&] { return mainForm.Hall()->LoggedIn() && mainForm.Hall()->isVisible(); }));
+  mainForm.Hall()->hide();  // as when closed to the tray
+
+  BringClientToFront(mainForm);
+  EXPECT_TRUE(mainForm.Hall()->isVisible());
 }
 
 }  // namespace
