@@ -17,17 +17,35 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec build-run/src/server/orvella-server --db run/orvella-server.db "$@"
 fi
 
-build-run/src/server/orvella-server --db run/orvella-server.db "$@" &
-server=$!
+# The server prints "orvella-server listening:" once every service is bound, or
+# ends with the reason. Its output is read line by line until one of the two.
+coproc SERVER { exec build-run/src/server/orvella-server --db run/orvella-server.db "$@" 2>&1; }
+server=$SERVER_PID
+exec 4<&"${SERVER[0]}"
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-# The client keeps probing for a few seconds; give the server a moment to bind.
-for _ in $(seq 50); do
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "orvella-server did not start" >&2
-    exit 1
-  fi
-  if (exec 3<>/dev/tcp/127.0.0.1/8088) 2>/dev/null; then break; fi
-  sleep 0.1
+listening=0
+failure=""
+while IFS= read -r line <&4; do
+  echo "$line"
+  case "$line" in
+    "orvella-server listening:"*) listening=1; break ;;
+    "orvella-server: "*) failure="${line#orvella-server: }" ;;
+  esac
 done
+if [ "$listening" != 1 ]; then
+  status=0
+  wait "$server" 2>/dev/null || status=$?
+  trap - EXIT
+  case "$failure" in
+    "cannot bind"* | "cannot listen"*)
+      echo "run.sh: the ports of orvella-server are taken ($failure)." >&2
+      echo "run.sh: another orvella-server (or another program) is running on this machine; stop it first." >&2
+      echo "run.sh: the client is not started." >&2 ;;
+    *) echo "run.sh: orvella-server ended (status $status) before it listened; the client is not started." >&2 ;;
+  esac
+  exit 1
+fi
+# The rest of the server's output keeps going to the terminal.
+cat <&4 &
 echo "Starting OrvellaClient (demo accounts: 10001 … 10008 with password 123456, 10000/admin888; or 游客登陆)."
 build-run/deploy/OrvellaClient

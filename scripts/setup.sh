@@ -29,6 +29,8 @@ packages=(
   libcpp-httplib-dev
   # CJK fonts for the Chinese texts, headless display for window tests and screenshots
   fonts-wqy-microhei xvfb xauth x11-apps
+  # the packages: their checks, and the fresh Debian root of scripts/package_test.sh
+  desktop-file-utils appstream debootstrap dpkg-dev
 )
 
 missing=()

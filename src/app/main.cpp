@@ -1,6 +1,7 @@
-// OrvellaClient: the chat client. Starts the updater when run without
-// parameters, creates the hidden main window (data module, hall, tray) and
-// runs the event loop; the hall's login window appears first.
+// OrvellaClient: the chat client. One per user session: a later start brings
+// the running client to the front and ends. Starts the updater when run
+// without parameters, creates the hidden main window (data module, hall, tray)
+// and runs the event loop; the hall's login window appears first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -8,8 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "app/bring_to_front.h"
 #include "app/room_window_factory.h"
+#include "app/single_instance.h"
+#include "app/tray_notifications.h"
+#include "foundation/client_log.h"
+#include "foundation/message_boxes.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
@@ -19,16 +26,35 @@
 #include "shell/web_view.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("OrvellaClient %s\n", ORV_VERSION);
+      return 0;
+    }
+  }
   QElapsedTimer started;
   started.start();
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  orv::app::SingleInstance instance(orv::app::ClientInstancePath());
+  if (instance.HandOverToRunningClient()) return 0;
+  // The log for bug reports: lives to the end of the process (standard error
+  // is copied into it from a thread of its own).
+  auto* log = new orv::foundation::ClientLog(orv::foundation::ClientStateFolder());
+  orv::foundation::InstallClientLog(log);
+  orv::foundation::CopyStandardErrorToLog(log);
+  orv::foundation::LogEvent(QStringLiteral("start"), QStringLiteral("OrvellaClient " ORV_VERSION));
+  static orv::foundation::LoggingMessageBoxes loggedBoxes(orv::foundation::messageBoxes());
+  orv::foundation::setMessageBoxes(&loggedBoxes);
   orv::shell::Tdm::InstallFontSubstitutions();
   orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
   orv::shell::TfrmMainForm mainForm;
+  const orv::app::TrayNotifications trayNotifications(mainForm.TrayIcon());
+  QObject::connect(&instance, &orv::app::SingleInstance::raiseRequested, &mainForm,
+                   [&mainForm] { orv::app::BringClientToFront(mainForm); });
   orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });
   // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
   // on the screen.

@@ -2,15 +2,27 @@
 
 #include <QTcpSocket>
 
+#include "foundation/client_log.h"
+
 namespace orv::protocol {
 namespace {
 
 class TcpPresenceSocket final : public IPresenceSocket {
  public:
   TcpPresenceSocket() {
-    // Errors are silent: the socket falls back to unconnected and the next
-    // presence signal connects again.
-    QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_, [](QAbstractSocket::SocketError) {});
+    // Errors are silent to the user: the socket falls back to unconnected and
+    // the next presence signal connects again. The client log gets each new
+    // kind of failure once (not every retry), and a connection that was up.
+    QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError e) {
+      if (e == lastLogged_) return;
+      lastLogged_ = e;
+      foundation::LogEvent(QStringLiteral("presence"), QStringLiteral("room presence connection to %1:%2: %3")
+                                                           .arg(socket_.peerName())
+                                                           .arg(socket_.peerPort())
+                                                           .arg(socket_.errorString()));
+    });
+    QObject::connect(&socket_, &QAbstractSocket::connected, &socket_,
+                     [this] { lastLogged_ = QAbstractSocket::UnknownSocketError; });
     // Whatever the server writes is thrown away so that it cannot pile up.
     QObject::connect(&socket_, &QIODevice::readyRead, &socket_, [this] { socket_.skip(socket_.bytesAvailable()); });
   }
@@ -28,6 +40,7 @@ class TcpPresenceSocket final : public IPresenceSocket {
 
  private:
   QTcpSocket socket_;
+  QAbstractSocket::SocketError lastLogged_ = QAbstractSocket::UnknownSocketError;
 };
 
 }  // namespace

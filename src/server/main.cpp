@@ -12,6 +12,10 @@
 #include "server/app/server_app.h"
 #include "server/app/server_options.h"
 
+#ifndef ORV_VERSION
+#define ORV_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "admin")
@@ -20,6 +24,10 @@ int main(int argc, char** argv) {
   const orv::server::ParsedOptions parsed = orv::server::ParseServerOptions(args);
   if (parsed.help) {
     std::cout << orv::server::UsageText();
+    return 0;
+  }
+  if (parsed.version) {
+    std::cout << "orvella-server " << ORV_VERSION << "\n";
     return 0;
   }
   if (!parsed.error.empty()) {

@@ -52,6 +52,7 @@ TEST(ServerOptions, BadInputIsReportedNotGuessed) {
     EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0];
   }
   EXPECT_TRUE(ParseServerOptions({"--help"}).help);
+  EXPECT_TRUE(ParseServerOptions({"--db", "x.db", "--version"}).version);
   EXPECT_NE(UsageText().find("grant-gold"), std::string::npos);
   EXPECT_NE(UsageText().find("create-room"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
+#include "foundation/desktop_attention.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
 #include "room/auto_reply.h"
@@ -614,7 +615,7 @@ void TfrmbMainForm::SuspendRoom() { pnl_Room->setEnabled(false); }
 bool TfrmbMainForm::IsRoomActive() const { return window()->isActiveWindow(); }
 
 void TfrmbMainForm::FlashRequested() {
-  QApplication::alert(window());
+  foundation::DrawAttention(window(), QStringLiteral("您有新的私聊消息"));
   Timer1.start(1000);
 }
 

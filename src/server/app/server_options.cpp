@@ -134,6 +134,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       p.help = true;
       continue;
     }
+    if (a == "--version") {
+      p.version = true;
+      continue;
+    }
     if (a == "--no-web") {
       p.options.web = false;
       continue;
@@ -205,7 +209,10 @@ Options (also as "key = value" lines of a --config file):
                           1:0:34,2:20:20,3:50:20,4:100:15,5:200:6,6:500:3,7:1000:1,8:2000:1)
   --config FILE           read settings from FILE
   -h, --help              this text
-  A port of 0 takes any free port (the ports in use are printed at start).
+  --version               print the version and end
+  A port of 0 takes any free port (the ports in use are printed at start, after
+  the line "orvella-server listening:"; a port already taken ends the server
+  with status 1 and the reason on standard error).
 
 Administrative commands (work on the database file, also beside a running server):
   admin --db PATH grant-gold USER AMOUNT [REASON]

@@ -45,7 +45,8 @@ struct ServerOptions {
 struct ParsedOptions {
   ServerOptions options;
   bool help = false;
-  std::string error;  // not empty: the command line was not understood
+  bool version = false;  // --version: print the version and end
+  std::string error;     // not empty: the command line was not understood
 };
 
 // Parses the arguments after the program name.
