@@ -4,6 +4,7 @@
 // and runs the event loop; the hall's login window appears first.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,6 +17,7 @@
 #include "app/single_instance.h"
 #include "app/tray_notifications.h"
 #include "foundation/client_log.h"
+#include "foundation/login_again.h"
 #include "foundation/message_boxes.h"
 #include "shell/data_module.h"
 #include "shell/hall_window.h"
@@ -68,5 +70,13 @@ int main(int argc, char** argv) {
     });
     report.start(2);
   }
-  return app.exec();
+  const int status = app.exec();
+  if (orv::foundation::RestartRequested()) {
+    // Logging in again: the successor must find no running client to hand
+    // itself over to. The parameters are passed on so that the updater rule
+    // stays as it was.
+    instance.StopListening();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+  }
+  return status;
 }

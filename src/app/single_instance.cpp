@@ -29,6 +29,10 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::Listening() const { return server_ && server_->isListening(); }
 
+void SingleInstance::StopListening() {
+  if (server_) server_->close();
+}
+
 bool SingleInstance::HandOverToRunningClient(int waitMs) {
   if (AskRunning(waitMs)) return true;
   Listen();

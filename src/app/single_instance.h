@@ -26,6 +26,8 @@ class SingleInstance final : public QObject {
   // listens for later starts (a stale socket of a crashed client is replaced).
   bool HandOverToRunningClient(int waitMs = 2000);
   bool Listening() const;
+  // Stops answering later starts (before this process starts its successor).
+  void StopListening();
 
   // What a later start sends, and the running client's reply.
   static constexpr char kRequest[] = "raise\n";

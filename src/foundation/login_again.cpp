@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
 
 namespace orv::foundation {
 namespace {
@@ -20,11 +19,10 @@ class QuestionBoxOffer final : public LoginAgainOffer {
     const bool again = box.exec() == QMessageBox::Yes;
     open_ = false;
     if (!again) return;
-    // A new process starts at the login window with the saved settings; the
-    // parameters are passed on so that the updater rule stays as it was.
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty()) arguments.removeFirst();
-    if (QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments)) QCoreApplication::quit();
+    // The program's main starts a new process at the login window with the
+    // saved settings once this one has left its event loop.
+    restartRequested = true;
+    QCoreApplication::quit();
   }
 
  private:
@@ -36,8 +34,11 @@ QuestionBoxOffer& questionBox() {
   return offer;
 }
 LoginAgainOffer* current = nullptr;
+bool restartRequested = false;
 
 }  // namespace
+
+bool RestartRequested() { return restartRequested; }
 
 QString LoginAgainQuestion() { return QStringLiteral("是否重新登录？"); }
 

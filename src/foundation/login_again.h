@@ -15,6 +15,11 @@ class LoginAgainOffer {
   virtual void Offer(const QString& reason) = 0;
 };
 
+// True once the user agreed to log in again: the program's main starts its
+// successor after the event loop ended and this client stopped answering
+// later starts (else the successor would hand itself over to this one).
+bool RestartRequested();
+
 // The question the offer asks below the reason.
 QString LoginAgainQuestion();
 
