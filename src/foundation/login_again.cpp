@@ -6,6 +6,8 @@
 namespace orv::foundation {
 namespace {
 
+bool restartRequested = false;
+
 class QuestionBoxOffer final : public LoginAgainOffer {
  public:
   void Offer(const QString& reason) override {
@@ -34,7 +36,6 @@ QuestionBoxOffer& questionBox() {
   return offer;
 }
 LoginAgainOffer* current = nullptr;
-bool restartRequested = false;
 
 }  // namespace
 
