@@ -69,6 +69,29 @@ void RoomGifts::InstallHandlers(RoomDispatcher& dispatcher) {
                         [this](wire::ByteView r) { OnGiftNotice(GiftRunway::Second, r); });
 }
 
+GiveOutcome RoomGifts::GiveGift(std::int32_t giftId, const QString& countText) {
+  std::int32_t receiverId = 0;
+  if (!room_.Lists().GiftTargets.SelectedId(&receiverId)) {
+    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("请先选中一个赠送对象"));
+    return GiveOutcome::NoReceiver;
+  }
+  bool isNumber = false;
+  const int count = countText.trimmed().toInt(&isNumber);
+  if (!isNumber || count <= 0) {
+    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("不正确的礼物数量"));
+    return GiveOutcome::BadCount;
+  }
+  if (room_.Session().CurrentUser.Info.gold < kMinGoldToGive) {
+    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("金币不足，赠送失败"));
+    return GiveOutcome::GoldTooLow;
+  }
+  if (!sender_ || !sender_(receiverId, giftId, count)) {
+    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("赠送失败"));
+    return GiveOutcome::NotSent;
+  }
+  return GiveOutcome::Sent;
+}
+
 void RoomGifts::PumpShow() {
   if (room_.Switches().hideGifts) show_.Clear();
   const QString step = show_.ReleaseDue();

@@ -41,8 +41,23 @@ struct GiftNoticeFields {
 };
 QString GiftNoticeText(const QString& notice, const GiftNoticeFields& f);
 
+// The result of a gift button's click: what the user is told has been shown already.
+enum class GiveOutcome {
+  Sent,
+  NoReceiver,  // private view: "请先选中一个赠送对象"
+  BadCount,    // private view: "不正确的礼物数量"
+  GoldTooLow,  // private view: "金币不足，赠送失败"
+  NotSent,     // no hall to send through: private view "赠送失败"
+};
+
 class RoomGifts final : public QObject {
  public:
+  // Below this much gold no gift is asked for; the server refuses what the
+  // balance does not cover.
+  static constexpr std::int32_t kMinGoldToGive = 50;
+  // Sends the gift request through the hall (receiver, gift id, count); false when not sent.
+  using GiftSender = std::function<bool(std::int32_t receiverId, std::int32_t giftId, std::int32_t count)>;
+
   // More lines than this per gift are not queued: a record claiming
   // millions of units must not hold the public view for days.
   static constexpr std::int32_t kMaxShownUnits = 9999;
@@ -52,7 +67,13 @@ class RoomGifts final : public QObject {
   void SetSink(GiftWindowSink* sink) { sink_ = sink; }
   // The local time of the lines to giver and receiver (tests give their own).
   void SetLocalTime(std::function<QDateTime()> now) { now_ = std::move(now); }
+  void SetSender(GiftSender sender) { sender_ = std::move(sender); }
   void InstallHandlers(RoomDispatcher& dispatcher);
+
+  // A gift button: `giftId` to the selected entry of `C_Give_T`, `countText`
+  // the text of `E_Count`. Nothing is deducted here: the balances change
+  // only with the server's answer.
+  GiveOutcome GiveGift(std::int32_t giftId, const QString& countText);
 
   TGiftShowMng& Show() { return show_; }
   // One step of the gift show into the public view when due; the "屏蔽道具"
@@ -68,6 +89,7 @@ class RoomGifts final : public QObject {
 
   RoomController& room_;
   GiftWindowSink* sink_ = nullptr;
+  GiftSender sender_;
   std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
   TGiftShowMng show_;
   QTimer showTimer_;

@@ -193,6 +193,58 @@ TEST_F(GiftsFixture, TheSwitchKeepsGiftLinesOutAndEmptiesTheShow) {
   EXPECT_EQ(gifts.balances.size(), 1u);
 }
 
+TEST_F(GiftsFixture, AGiftIsAskedForOnlyWithAReceiverACountAndGold) {
+  struct Request {
+    std::int32_t receiver, giftId, count;
+    bool operator==(const Request&) const = default;
+  };
+  struct Case {
+    const char* name;
+    bool receiverChosen;
+    std::int32_t gold;
+    const char* count;
+    bool hallThere;
+    GiveOutcome outcome;
+    const char* told;  // the private view's line, "" for none
+  };
+  const Case cases[] = {
+      {"no receiver", false, 1000, "1", true, GiveOutcome::NoReceiver, "SYS[请先选中一个赠送对象]"},
+      {"count not a number", true, 1000, "abc", true, GiveOutcome::BadCount, "SYS[不正确的礼物数量]"},
+      {"count empty", true, 1000, "", true, GiveOutcome::BadCount, "SYS[不正确的礼物数量]"},
+      {"count zero", true, 1000, "0", true, GiveOutcome::BadCount, "SYS[不正确的礼物数量]"},
+      {"count negative", true, 1000, "-3", true, GiveOutcome::BadCount, "SYS[不正确的礼物数量]"},
+      {"gold below 50", true, 49, "1", true, GiveOutcome::GoldTooLow, "SYS[金币不足，赠送失败]"},
+      {"no hall", true, 1000, "3", false, GiveOutcome::NotSent, "SYS[赠送失败]"},
+      {"three units in one request", true, 50, "3", true, GiveOutcome::Sent, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Request> sent;
+    room->Gifts().SetSender([&](std::int32_t r, std::int32_t g, std::int32_t n) {
+      if (!c.hallThere) return false;
+      sent.push_back({r, g, n});
+      return true;
+    });
+    lists().GiftTargets.Clear();
+    if (c.receiverChosen) lists().GiftTargets.AddTarget(10002, QStringLiteral("阿红"));
+    session().CurrentUser.Info.gold = c.gold;
+    sink.privateView.clear();
+    EXPECT_EQ(room->Gifts().GiveGift(1, QString::fromUtf8(c.count)), c.outcome);
+    if (*c.told) {
+      ASSERT_EQ(sink.privateView.size(), 1u);
+      EXPECT_EQ(sink.privateView[0], QString::fromUtf8(c.told));
+    } else {
+      EXPECT_TRUE(sink.privateView.empty());
+    }
+    if (c.outcome == GiveOutcome::Sent)
+      EXPECT_EQ(sent, (std::vector<Request>{{10002, 1, 3}}));
+    else
+      EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(session().CurrentUser.Info.gold, c.gold) << "nothing is deducted before the answer";
+    EXPECT_TRUE(gifts.balances.empty());
+  }
+}
+
 TEST_F(GiftsFixture, RunwayNoticesFillTheirTemplateOnceAndShowOnlyTheNewest) {
   testing::writeGbk(session().ConfigDir + "GiveAllRoomNotify.txt",
                     "<p>[[[snickname]]]>[[[DNICKNAME]]] [[[SUSERID]]]>[[[DUSERID]]] [[[GIFTNAME]]]/[[[GiftUnit]]] "
