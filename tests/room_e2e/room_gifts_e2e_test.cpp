@@ -1,7 +1,7 @@
 // Gifts between real room windows (offscreen) against the in-process
 // reference server: the giver clicks a gift button of the gift panel for the
-// receiver chosen in "礼物给"; afterwards both windows show the balances the
-// server's ledger holds, and the receiver sees his line.
+// receiver chosen in "礼物给"; afterwards giver, receiver and room owner show
+// the balances the server's ledger holds, and everyone sees the room's lines.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -50,13 +50,13 @@ class RoomGiftsE2E : public ::testing::Test {
   std::vector<std::unique_ptr<WindowUser>> users_;
 };
 
-TEST_F(RoomGiftsE2E, TenRosesLeaveGiverAndReceiverWithTheLedgersBalances) {
-  WindowUser& a = Enter(10001, 301);  // 小明
-  WindowUser& b = Enter(10003, 301);  // 阿强
+TEST_F(RoomGiftsE2E, GiverReceiverAndRoomOwnerShowTheLedgersBalancesAfterEachGift) {
+  WindowUser& a = Enter(10001, 301);      // 小明
+  WindowUser& b = Enter(10003, 301);      // 阿强
+  WindowUser& owner = Enter(10002, 301);  // 阿红 owns room 301
   auto& aw = a.Window();
-  ASSERT_TRUE(::orv::testing::RunUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 2; }));
-  const auto giverBefore = *server_.Data().Money().BalanceOf(10001);
-  const auto receiverBefore = *server_.Data().Money().BalanceOf(10003);
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 3; }));
+  auto balance = [&](std::int32_t id) { return *server_.Data().Money().BalanceOf(id); };
 
   // 阿强 picked in the user list and chosen through "选中赠送礼物".
   a.Session().SelectedUserId = 10003;
@@ -65,21 +65,44 @@ TEST_F(RoomGiftsE2E, TenRosesLeaveGiverAndReceiverWithTheLedgersBalances) {
   selByGive->trigger();
   ASSERT_EQ(aw.GiftTargetBox().currentText(), QStringLiteral("阿强"));
 
-  QPushButton& rose = aw.Gifts().GiftButton(1);
-  ASSERT_EQ(rose.text(), QStringLiteral("玫瑰花"));
-  aw.Gifts().CountBox().setCurrentText(QStringLiteral("10"));
-  rose.click();
-  ASSERT_TRUE(::orv::testing::RunUntil([&] {
-    return server_.Data().Money().BalanceOf(10001)->gold != giverBefore.gold;
-  })) << "the gift request reaches the server";
+  struct Case {
+    const char* name;
+    int button;  // gift id = position in the gift table
+    const char* giftName;
+    const char* count;
+    std::int32_t price, receiverGold, receiverScore, ownerGold, ownerScore;  // per unit
+    const char* roomLine;                                                    // the last unit's line in the public view
+  };
+  const Case cases[] = {
+      {"ten roses earn the owner gold and points", 1, "玫瑰花", "10", 10, 5, 10, 1, 1, "第10朵"},
+      {"an egg earns the owner nothing", 8, "鸡蛋", "1", 1, 0, 0, 0, 0, "1个鸡蛋"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Balance giverBefore = balance(10001), receiverBefore = balance(10003), ownerBefore = balance(10002);
+    QPushButton& button = aw.Gifts().GiftButton(c.button);
+    ASSERT_EQ(button.text(), QString::fromUtf8(c.giftName));
+    aw.Gifts().CountBox().setCurrentText(QString::fromUtf8(c.count));
+    button.click();
+    ASSERT_TRUE(::orv::testing::RunUntil([&] { return balance(10001).gold != giverBefore.gold; }))
+        << "the gift request reaches the server";
+    const int n = QString::fromUtf8(c.count).toInt();
+    EXPECT_EQ(balance(10001).gold, giverBefore.gold - n * c.price);
+    EXPECT_EQ(balance(10003).gold, receiverBefore.gold + n * c.receiverGold);
+    EXPECT_EQ(balance(10003).score, receiverBefore.score + n * c.receiverScore);
+    EXPECT_EQ(balance(10002).gold, ownerBefore.gold + n * c.ownerGold);
+    EXPECT_EQ(balance(10002).score, ownerBefore.score + n * c.ownerScore);
 
-  ASSERT_TRUE(ShowsLedger(a));
-  ASSERT_TRUE(ShowsLedger(b));
-  const auto giverAfter = *server_.Data().Money().BalanceOf(10001);
-  const auto receiverAfter = *server_.Data().Money().BalanceOf(10003);
-  EXPECT_EQ(giverAfter.gold, giverBefore.gold - 10 * 10) << "ten roses at 10 gold";
-  EXPECT_EQ(receiverAfter.gold, receiverBefore.gold + 10 * 5);
-  EXPECT_EQ(receiverAfter.score, receiverBefore.score + 10 * 10);
+    // Everyone's room line comes after the answer was handled: then every
+    // window shows what the ledger holds, the owner's included.
+    for (WindowUser* u : {&a, &b, &owner})
+      ASSERT_TRUE(WindowUser::Shows(u->Window().PublicView(), QString::fromUtf8(c.roomLine)))
+          << u->Session().GetUserId();
+    ASSERT_TRUE(ShowsLedger(a));
+    ASSERT_TRUE(ShowsLedger(b));
+    ASSERT_TRUE(ShowsLedger(owner));
+    EXPECT_EQ(owner.Session().CurrentUser.Info.gold, balance(10002).gold) << "never 0 for the owner";
+  }
   EXPECT_TRUE(WindowUser::Shows(b.Window().PrivateView(), QStringLiteral("送给您 10朵玫瑰花")));
   EXPECT_TRUE(WindowUser::Shows(aw.PrivateView(), QStringLiteral("10朵玫瑰花")));
 }
