@@ -107,5 +107,23 @@ TEST_F(RoomGiftsE2E, GiverReceiverAndRoomOwnerShowTheLedgersBalancesAfterEachGif
   EXPECT_TRUE(WindowUser::Shows(aw.PrivateView(), QStringLiteral("10朵玫瑰花")));
 }
 
+TEST_F(RoomGiftsE2E, AGiftBeyondTheGiversGoldIsRefusedWithItsTextAndChangesNoBalance) {
+  WindowUser& a = Enter(10001, 301);  // 小明, 1000 gold
+  WindowUser& b = Enter(10003, 301);  // 阿强
+  auto& aw = a.Window();
+  ASSERT_TRUE(::orv::testing::RunUntil([&] { return aw.Room().Lists().ListUser.rowCount() == 2; }));
+  const Balance giverBefore = *server_.Data().Money().BalanceOf(10001);
+  const Balance receiverBefore = *server_.Data().Money().BalanceOf(10003);
+  aw.Room().Lists().GiftTargets.AddTarget(10003, QStringLiteral("阿强"));
+  aw.Gifts().CountBox().setCurrentText(QStringLiteral("1000"));  // 10,000 gold of roses
+  aw.Gifts().GiftButton(1).click();
+  ASSERT_TRUE(WindowUser::Shows(aw.PrivateView(), QStringLiteral("余额不足，赠送失败！")));
+  EXPECT_EQ(server_.Data().Money().BalanceOf(10001)->gold, giverBefore.gold);
+  EXPECT_EQ(server_.Data().Money().BalanceOf(10003)->gold, receiverBefore.gold);
+  EXPECT_EQ(a.Session().CurrentUser.Info.gold, giverBefore.gold);
+  EXPECT_EQ(aw.UserMoneyLabel().text(), QString::number(giverBefore.gold));
+  EXPECT_EQ(b.Session().CurrentUser.Info.gold, receiverBefore.gold);
+}
+
 }  // namespace
 }  // namespace orv::server
