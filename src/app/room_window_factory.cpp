@@ -105,6 +105,10 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     room->Room().Loudspeaker().SetSender([hallForm](const QString& nick, const QString& html) {
       return hallForm && hallForm->HallNetMng().Loudspeaker(nick, html);
     });
+    // Gifts go out through the hall's manager.
+    room->Room().Gifts().SetSender([hallForm](std::int32_t receiverId, std::int32_t giftId, std::int32_t count) {
+      return hallForm && hallForm->HallNetMng().GiveGift(receiverId, giftId, count);
+    });
     // The broadcast is asked for and given up through the hall's manager.
     room->Room().Broadcast().SetHallRequests(
         [hallForm] {

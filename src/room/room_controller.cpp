@@ -153,6 +153,7 @@ void RoomController::InstallHandlers() {
   admin_.InstallHandlers(dispatcher_);
   privateMics_.InstallHandlers(dispatcher_);
   broadcast_.InstallHandlers(dispatcher_);
+  gifts_.InstallHandlers(dispatcher_);
 }
 
 void RoomController::OnRoomLogin(wire::ByteView record) {

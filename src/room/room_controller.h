@@ -19,6 +19,7 @@
 #include "room/room_admin.h"
 #include "room/room_broadcast.h"
 #include "room/room_dispatcher.h"
+#include "room/room_gifts.h"
 #include "room/room_liveness.h"
 #include "room/room_loudspeaker.h"
 #include "room/room_mics.h"
@@ -103,6 +104,8 @@ class RoomController final : public QObject {
   const TMngCmd& MngRights() const { return mngRights_; }
   // The loudspeaker and the placard (951, 952, 1047).
   RoomLoudspeaker& Loudspeaker() { return loudspeaker_; }
+  // The gift answers and notices (5004, 5005, 5008, 5009) and the gift show.
+  RoomGifts& Gifts() { return gifts_; }
   foundation::TBChatCFG& Session() { return session_; }
   bool Suspended() const { return suspended_; }
   // Room right `operation` of the current user.
@@ -131,6 +134,7 @@ class RoomController final : public QObject {
   RoomAdmin admin_{*this};
   RoomPrivateMics privateMics_{*this};
   RoomBroadcast broadcast_{*this};
+  RoomGifts gifts_{*this};
   foundation::RecordInbox inbox_;
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds

@@ -62,6 +62,18 @@ class WindowUser {
     return true;
   }
 
+  // The gift table as the hall loads it after its login (5001 → 5002): entry i at position i + 1.
+  bool LoadGifts() {
+    hall_->RequestGiftList();
+    const auto answer = hallInbox_.Take(wire::GiftListAnswer::kCmd);
+    if (!answer) return false;
+    const auto list = wire::decode<wire::GiftListAnswer>(wire::view(answer->second));
+    if (!list) return false;
+    const std::size_t n = std::min<std::size_t>(list->rec.gifts.size(), session_->GiftTable.size() - 1);
+    for (std::size_t i = 0; i < n; ++i) session_->GiftTable[i + 1] = list->rec.gifts[i];
+    return n > 0;
+  }
+
   // The hall's room lookup and its entry (912); the entry's result.
   int Admit(std::int32_t roomId) { return HallAdmit(*hall_, *session_, hallInbox_, roomId); }
 

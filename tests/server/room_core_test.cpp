@@ -628,6 +628,40 @@ TEST_F(RoomCoreTest, OneGoldGiftsReachEveryRoomOnlyAtTheGiversPace) {
   EXPECT_EQ(notices, 5) << "every room hears a burst of them";
 }
 
+TEST_F(RoomCoreTest, TheGiftAnswerCarriesTheOwnersBalancesWhetherOrNotTheGiftEarnsHimAnything) {
+  const User giver = Enter(10007, 301, 5007);
+  const User receiver = Enter(10004, 301, 5004);
+  constexpr std::int32_t kOwner = 10002;  // owns room 301, not in it
+  struct Case {
+    const char* name;
+    std::int32_t giftId;
+    std::int32_t ownerGoldGain;  // per unit
+    std::int32_t ownerScoreGain;
+  };
+  const Case cases[] = {
+      {"a one-gold egg earns the owner nothing", 8, 0, 0},
+      {"a rose earns the owner gold and points", 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const Balance before = *storage_.Money().BalanceOf(kOwner);
+    const Outbox out = core_.HandleHallRecord(
+        HallPort::Aux, giver.at,
+        wire::view(
+            Request(32, 5003, giver.id, giver.key, 301).i32(20, receiver.id).i32(24, c.giftId).i32(28, 3).get()));
+    const auto given = Find(out, receiver.at, 5005);
+    ASSERT_TRUE(given) << c.name;
+    ASSERT_EQ(given->size(), 54u) << c.name;
+    const Balance owner = *storage_.Money().BalanceOf(kOwner);
+    EXPECT_EQ(owner.gold, before.gold + 3 * c.ownerGoldGain) << c.name;
+    EXPECT_EQ(owner.score, before.score + 3 * c.ownerScoreGain) << c.name;
+    EXPECT_GT(owner.gold, 0) << c.name;
+    EXPECT_EQ(testing::I32(*given, 46), owner.gold) << c.name;
+    EXPECT_EQ(testing::I32(*given, 50), owner.score) << c.name;
+    EXPECT_EQ(testing::I32(*given, 30), storage_.Money().BalanceOf(giver.id)->gold) << c.name;
+    EXPECT_EQ(testing::I32(*given, 38), storage_.Money().BalanceOf(receiver.id)->gold) << c.name;
+  }
+}
+
 TEST_F(RoomCoreTest, TheRoomsOwnerLiftsItsBansAndTheKickRefusalAndOnlyHeHearsIt) {
   const User owner = Enter(10002, 301, 5002);
   const User plain = Enter(10006, 301, 5006, "127.0.0.6");

@@ -35,6 +35,7 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   setObjectName(QStringLiteral("frmbMainForm"));
   room_ = std::make_unique<RoomController>(cfg, session, roomRights, mngRights, *this, std::move(parts), this);
   room_->Admin().SetSink(this);
+  room_->Gifts().SetSink(this);
   session_.NoRoomWindow = 0;
   // The views collect what is appended until their browsers are attached at the first showing.
   for (auto& view : views_) view = std::make_unique<TEwebView>(session_.AppDir, this);
@@ -147,6 +148,8 @@ void TfrmbMainForm::BuildWidgets() {
   videoLayout->setSpacing(2);
   // The three public mic windows are made in BuildVideoWindows; the stretch keeps them at the top.
   videoLayout->addStretch(1);
+  giftPanel_ = new GiftPanel(*room_, cfg_, session_, pnl_Video);
+  videoLayout->addWidget(giftPanel_);
 
   // Middle: the views, the chat tools and the input box.
   auto* middle = new QSplitter(Qt::Vertical, columns);
@@ -545,6 +548,14 @@ void TfrmbMainForm::ScrollRoomMessage() {
 }
 
 void TfrmbMainForm::AppendPublic(const QString& html) { views_[0]->Append(html); }
+
+void TfrmbMainForm::ShowBalances(std::int32_t gold, std::int32_t score) { actions_->ShowBalances(gold, score); }
+
+void TfrmbMainForm::ShowGiftNotice(GiftRunway runway, const QString& html) {
+  TEwebView& view = runway == GiftRunway::First ? GiftRunwayView() : GiftRunway2View();
+  view.Clear();
+  if (!html.isEmpty()) view.Append(html);
+}
 void TfrmbMainForm::AppendPrivate(const QString& html) { views_[1]->Append(html); }
 
 void TfrmbMainForm::ClearChatViews() {

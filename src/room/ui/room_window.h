@@ -24,6 +24,7 @@
 #include "room/ui/broadcast_mic_window.h"
 #include "room/ui/chat_input.h"
 #include "room/ui/chat_view.h"
+#include "room/ui/gift_panel.h"
 #include "room/ui/local_video_window.h"
 #include "room/ui/private_mic_controls.h"
 #include "room/ui/public_mic_window.h"
@@ -36,7 +37,7 @@ namespace orv::room {
 
 class TBChatRoomSetForm;
 
-class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink {
+class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink, public GiftWindowSink {
   Q_OBJECT
  public:
   // Pixels between the scrolling room message and the balances beside it.
@@ -66,6 +67,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   // The loudspeaker, placard, auto reply, favourite, game and help buttons.
   RoomActionBar& Actions() { return *actions_; }
   TEwebView& LoudspeakerView() { return *views_[2]; }
+  // The gift panel (group box "礼物").
+  GiftPanel& Gifts() { return *giftPanel_; }
+  QComboBox& GiftTargetBox() { return *C_Give_T; }
   QLabel& UserMoneyLabel() { return *L_UserMoney; }
   PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
   BroadcastMicControls& BroadcastControls() { return *broadcastControls_; }
@@ -89,6 +93,12 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   void SuspendRoom() override;
   bool IsRoomActive() const override;
   void FlashRequested() override;
+
+  // GiftWindowSink
+  void ShowBalances(std::int32_t gold, std::int32_t score) override;
+  void ShowGiftNotice(GiftRunway runway, const QString& html) override;
+  TEwebView& GiftRunwayView() { return *views_[3]; }
+  TEwebView& GiftRunway2View() { return *views_[4]; }
 
   // AdminWindowSink
   void RoomInfoChanged() override;
@@ -173,6 +183,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
   RoomActionBar* actions_ = nullptr;
+  GiftPanel* giftPanel_ = nullptr;
   PrivateMicControls* privateMicControls_ = nullptr;
   BroadcastMicControls* broadcastControls_ = nullptr;
   RoomSoundControls* soundControls_ = nullptr;

@@ -99,7 +99,12 @@ void RoomCore::GiveGift(Outbox& out, Endpoint from, wire::ByteView data, std::ui
   given.count = req->count;
   const Balance g = Last(changes, after, req->userId);
   const Balance r = Last(changes, after, req->targetUserId);
-  const Balance o = Last(changes, after, ownerId);
+  // The owner's balances travel in every answer, also when this gift earned
+  // him nothing and so left his account alone.
+  const bool ownerChanged =
+      std::any_of(changes.begin(), changes.end(), [&](const auto& c) { return c.userId == ownerId; });
+  const Balance o = ownerChanged || ownerId <= 0 ? Last(changes, after, ownerId)
+                                                 : storage_.Money().BalanceOf(ownerId).value_or(Balance{});
   given.giverGoldLeft = Clamp32(g.gold);
   given.giverScoreLeft = Clamp32(g.score);
   given.receiverGoldLeft = Clamp32(r.gold);

@@ -1,0 +1,86 @@
+#include "room/ui/gift_panel.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "foundation/configuration.h"
+#include "foundation/deploy_path.h"
+#include "foundation/session_state.h"
+#include "room/room_controller.h"
+
+namespace orv::room {
+
+namespace {
+const char* const kGiftIdTag = "giftId";
+constexpr int kGlyphSize = 30;
+// The picture number of a gift: its position plus 100.
+constexpr int kGiftPictureBase = 100;
+}  // namespace
+
+GiftPanel::GiftPanel(RoomController& room, const foundation::TCFG& cfg, const foundation::TBChatCFG& session,
+                     QWidget* parent)
+    : QGroupBox(QStringLiteral("礼物"), parent), room_(room) {
+  setObjectName(QStringLiteral("gb_Gift"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  pg_Gift = new QTabWidget(this);
+  pg_Gift->setObjectName(QStringLiteral("pg_Gift"));
+  const QString captions[kGroups] = {QStringLiteral("爱情"), QStringLiteral("友情"), QStringLiteral("节日"),
+                                     QStringLiteral("豪华"), QStringLiteral("特别")};
+  for (int g = 0; g < kGroups; ++g) {
+    auto* sheet = new QWidget;
+    auto* grid = new QGridLayout(sheet);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(1);
+    for (int b = 0; b < kButtonsPerGroup; ++b) {
+      const int number = g * kButtonsPerGroup + b + 1;
+      auto* button = new QPushButton(sheet);
+      button->setObjectName(QStringLiteral("gb_%1").arg(number));
+      button->setVisible(false);  // until a gift is assigned
+      grid->addWidget(button, b / 4, b % 4);
+      buttons_[static_cast<std::size_t>(number - 1)] = button;
+      connect(button, &QPushButton::clicked, this, [this, button] { Give(button); });
+    }
+    const QString group = cfg.GiftGroups[static_cast<std::size_t>(g)];
+    pg_Gift->addTab(sheet, group.isEmpty() ? captions[g] : group);
+  }
+  layout->addWidget(pg_Gift);
+  auto* countRow = new QHBoxLayout;
+  countRow->addWidget(new QLabel(QStringLiteral("数量"), this));
+  E_Count = new QComboBox(this);
+  E_Count->setObjectName(QStringLiteral("E_Count"));
+  E_Count->setEditable(true);
+  for (int n : cfg.BatchGiveCounts)
+    if (n > 0) E_Count->addItem(QString::number(n));
+  if (E_Count->count() > 0) E_Count->setCurrentIndex(0);
+  countRow->addWidget(E_Count, 1);
+  layout->addLayout(countRow);
+
+  for (int i = 1; i < foundation::TBChatCFG::kGiftTableSize && i <= kButtons; ++i) {
+    const wire::TGiftInfo& gift = session.GiftTable[static_cast<std::size_t>(i)];
+    if (gift.giftId == 0) continue;
+    QPushButton* button = buttons_[static_cast<std::size_t>(i - 1)];
+    const QString name = QString::fromStdString(gift.giftName);
+    button->setText(name);
+    button->setToolTip(QStringLiteral("名称：%1\r\n价格：%2 金币").arg(name).arg(gift.price));
+    button->setProperty(kGiftIdTag, gift.giftId);
+    const QString picture =
+        foundation::findPathIgnoringCase(session.PicDir + QStringLiteral("%1.bmp").arg(i + kGiftPictureBase));
+    if (!picture.isEmpty() && QFileInfo::exists(picture)) {
+      button->setIcon(QPixmap(picture).scaled(kGlyphSize, kGlyphSize));
+      button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    }
+    button->setVisible(true);
+  }
+  pg_Gift->setCurrentIndex(0);
+}
+
+void GiftPanel::Give(QPushButton* button) {
+  const auto outcome = room_.Gifts().GiveGift(button->property(kGiftIdTag).toInt(), E_Count->currentText());
+  if (outcome == GiveOutcome::Sent && E_Count->count() > 0) E_Count->setCurrentIndex(0);
+}
+
+}  // namespace orv::room
