@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
   }
   std::printf("in room %d, room message of %d characters\n", hall->Session().GetRoomId(),
               static_cast<int>(QString::fromStdString(hall->Session().RoomInfo.roomMessage).size()));
+  std::fflush(stdout);  // seen at once by whoever watches the phases from outside
   Measure("room in front, message scrolling", seconds);
   Shot(hall, "room");
   hall->ShowTab(1);
