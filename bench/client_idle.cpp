@@ -4,9 +4,14 @@
 // room, and in the room with animated emotions in the public view. For each
 // phase: the processor time of the client and its web engine processes over
 // the same window, as a share of one core, and their proportional memory.
+// The server runs in a child process of its own, started before any thread,
+// and is left out of both figures: its sweeps and workers are not the
+// client's cost.
 // Needs a display:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/orv_bench_client_idle [seconds] [program folder]
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
@@ -69,17 +76,78 @@ void Shot(QWidget* w, const char* name) {
   w->screen()->grabWindow(w->winId()).save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
+// The server's process, left out of the client's figures.
+int serverPid = 0;
+
+std::map<int, double> ClientCpuSeconds() {
+  auto seconds = orv::bench::CpuSeconds(static_cast<int>(getpid()));
+  seconds.erase(serverPid);
+  return seconds;
+}
+
+// Proportional memory of the client's tree without the server's process.
+long ClientPssKib(int* processes) {
+  const long all = orv::bench::TreePssKib(static_cast<int>(getpid()), processes);
+  int serverProcesses = 0;
+  const long server = orv::bench::TreePssKib(serverPid, &serverProcesses);
+  *processes -= serverProcesses;
+  return all - server;
+}
+
+// Starts the reference server in a child process; returns its web port, 0
+// when it did not start. The child ends when this process does (its end of
+// the pipe closes).
+int StartServerProcess(const QString& workPath) {
+  int toParent[2];
+  int fromParent[2];
+  if (pipe(toParent) != 0 || pipe(fromParent) != 0) return 0;
+  serverPid = fork();
+  if (serverPid < 0) return 0;
+  if (serverPid == 0) {
+    close(toParent[0]);
+    close(fromParent[1]);
+    orv::server::ServerOptions options;
+    options.dbPath = (workPath + QStringLiteral("/server.db")).toStdString();
+    options.hallPort = 0;
+    options.auxPort = 0;
+    options.webPort = 0;
+    options.roomPortBase = 7201;
+    options.gamePort = 0;
+    options.media = false;
+    options.hashCost = orv::server::HashCost::Minimal;
+    orv::server::ServerApp server(options);
+    std::string error;
+    int port = 0;
+    if (server.Start(&error))
+      port = server.WebPort();
+    else
+      std::fprintf(stderr, "reference server: %s\n", error.c_str());
+    if (write(toParent[1], &port, sizeof port) != sizeof port || port == 0) _exit(1);
+    char c;
+    while (read(fromParent[0], &c, 1) > 0) {
+    }
+    _exit(0);  // without the parent's destructors (the temporary folder is the parent's)
+  }
+  close(toParent[1]);
+  close(fromParent[0]);
+  fcntl(fromParent[1], F_SETFD, FD_CLOEXEC);  // the web engine's processes must not hold it
+  int port = 0;
+  if (read(toParent[0], &port, sizeof port) != sizeof port) port = 0;
+  close(toParent[0]);
+  return port;  // fromParent[1] stays open until this process ends
+}
+
 // Runs the event loop for `seconds` and prints what the client's process tree
 // used meanwhile.
 void Measure(const char* phase, int seconds) {
   const int self = static_cast<int>(getpid());
   Settle(2000);  // let the change of phase finish painting
-  const auto before = orv::bench::CpuSeconds(self);
+  const auto before = ClientCpuSeconds();
   Settle(seconds * 1000);
-  const auto after = orv::bench::CpuSeconds(self);
+  const auto after = ClientCpuSeconds();
   const double used = orv::bench::CpuUsedBetween(before, after);
   int processes = 0;
-  const long pss = orv::bench::TreePssKib(self, &processes);
+  const long pss = ClientPssKib(&processes);
   const double own = after.count(self) && before.count(self) ? after.at(self) - before.at(self) : 0.0;
   std::printf("%-34s %6.2f %% of one core (client process %5.2f %%), %2d processes, %6.1f MB PSS\n", phase,
               used * 100.0 / seconds, own * 100.0 / seconds, processes, pss / 1024.0);
@@ -89,6 +157,10 @@ void Measure(const char* phase, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server's process first, while this one has no other thread.
+  QTemporaryDir work;
+  const int webPort = StartServerProcess(work.path());
+  if (webPort == 0) return 1;
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
@@ -97,29 +169,13 @@ int main(int argc, char** argv) {
   QString appDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(ORV_DEPLOY_DIR);
   if (!appDir.endsWith(QLatin1Char('/'))) appDir += QLatin1Char('/');
 
-  QTemporaryDir work;
-  orv::server::ServerOptions options;
-  options.dbPath = work.filePath(QStringLiteral("server.db")).toStdString();
-  options.hallPort = 0;
-  options.auxPort = 0;
-  options.webPort = 0;
-  options.roomPortBase = 7201;
-  options.gamePort = 0;
-  options.media = false;
-  options.hashCost = orv::server::HashCost::Minimal;
-  orv::server::ServerApp server(options);
-  std::string error;
-  if (!server.Start(&error)) {
-    std::fprintf(stderr, "reference server: %s\n", error.c_str());
-    return 1;
-  }
   QFile deployed(appDir + QStringLiteral("Config/Global.ini"));
   if (!deployed.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "no Config/Global.ini in %s\n", qPrintable(appDir));
     return 1;
   }
   QByteArray ini = deployed.readAll();
-  ini.replace("127.0.0.1:8088", "127.0.0.1:" + QByteArray::number(server.WebPort()));
+  ini.replace("127.0.0.1:8088", "127.0.0.1:" + QByteArray::number(webPort));
   QDir(work.path()).mkpath(QStringLiteral("Config"));
   QFile config(work.filePath(QStringLiteral("Config/Global.ini")));
   if (!config.open(QIODevice::WriteOnly) || config.write(ini) != ini.size()) return 1;
@@ -175,6 +231,7 @@ int main(int argc, char** argv) {
   }
   std::printf("in room %d, room message of %d characters\n", hall->Session().GetRoomId(),
               static_cast<int>(QString::fromStdString(hall->Session().RoomInfo.roomMessage).size()));
+  std::fflush(stdout);  // seen at once by whoever watches the phases from outside
   Measure("room in front, message scrolling", seconds);
   Shot(hall, "room");
   hall->ShowTab(1);

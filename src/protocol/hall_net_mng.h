@@ -5,9 +5,11 @@
 // site-wide broadcast microphone) and hands what arrives to the window that
 // listens: the login window first, the hall window after a successful login.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "protocol/packet_link.h"
 #include "protocol/receive_forwarder.h"
@@ -67,6 +69,12 @@ class THallNetMng {
   void SetReceiver(ReceiveFunction receiver);
   // The addresses whose records are handed on.
   const SourceFilter& Sources() const { return link_.Inbound().Sources(); }
+  // When address:port last acknowledged a record; none when it never did or
+  // the packet client keeps no such times.
+  std::optional<std::chrono::steady_clock::time_point> LastAcknowledged(std::uint32_t address,
+                                                                        std::uint16_t port) const {
+    return link_.Client().LastAcknowledged(address, port);
+  }
 
  private:
   // Writes ServerId and the current RoomId, then sends to the hall port.

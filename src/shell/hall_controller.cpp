@@ -100,6 +100,8 @@ void HallController::StartRoomEntry(std::int32_t roomId, const QString& password
   pendingTicket_ = ticket;
   if (cfg_->CurrentServer >= 1 && cfg_->CurrentServer <= static_cast<int>(cfg_->Servers.size()))
     cfg_->ServerIp = cfg_->Servers[static_cast<std::size_t>(cfg_->CurrentServer - 1)].Ip;
+  entryStarted_ = std::chrono::steady_clock::now();
+  entryDestinations_.assign(1, {cfg_->ServerIp, session_->HallPort});
   mng_->RequestRoom(roomId);
 }
 
@@ -110,7 +112,23 @@ void HallController::EndEntering() {
 
 void HallController::OnEntryTimeout() {
   EndEntering();
-  if (!answerArrived_) foundation::ShowErrorBox(QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试"));
+  if (answerArrived_) return;
+  const QString text = QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试");
+  if (HallSilentDuringEntry())
+    foundation::loginAgain().Offer(text);
+  else
+    foundation::ShowErrorBox(text);
+}
+
+bool HallController::HallSilentDuringEntry() const {
+  bool timesKept = false;
+  for (const auto& [address, port] : entryDestinations_) {
+    const auto acknowledged = mng_->LastAcknowledged(address, port);
+    if (!acknowledged) continue;
+    timesKept = true;
+    if (*acknowledged >= entryStarted_) return false;
+  }
+  return timesKept;
 }
 
 void HallController::OnAnswerTimeout() {
@@ -128,6 +146,7 @@ void HallController::OnRoomLookup(wire::ByteView record) {
   }
   session_->RoomInfo = answer->room;
   cfg_->ServerIp = answer->room.serverAddress;
+  entryDestinations_.emplace_back(cfg_->ServerIp, session_->HallPort);
   mng_->EnterRoom(pendingRoomId_, pendingPassword_, pendingTicket_);
 }
 

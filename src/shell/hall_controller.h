@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "wire/bytes.h"
 
@@ -75,6 +78,9 @@ class HallController final : public QObject {
   // The first step of a room entry; `ticket` 1 accepts the ticket asked for.
   void StartRoomEntry(std::int32_t roomId, const QString& password, std::uint8_t ticket);
   // No answer within the entry time: the failure text unless an answer came.
+  // When the hall has acknowledged none of the entry's requests either, it
+  // no longer answers at all: the same text comes with the offer to log in
+  // again, as nothing else would work before that.
   void OnEntryTimeout();
   bool Entering() const { return entryTimer_.isActive(); }
 
@@ -106,6 +112,9 @@ class HallController final : public QObject {
 
  private:
   void EndEntering();
+  // Whether none of the entry's destinations acknowledged anything since the
+  // entry began; false when the packet client keeps no such times.
+  bool HallSilentDuringEntry() const;
   void OnRoomLookup(wire::ByteView record);
   void OnRoomEntry(wire::ByteView record);
   void OnTicket(wire::ByteView record);
@@ -131,6 +140,9 @@ class HallController final : public QObject {
   std::int32_t pendingRoomId_ = 0;
   QString pendingPassword_;
   std::uint8_t pendingTicket_ = 0;
+  // When the entry began and where its requests went (hall address, port).
+  std::chrono::steady_clock::time_point entryStarted_;
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> entryDestinations_;
   QTimer entryTimer_;   // "Timer_Prepare"
   QTimer answerTimer_;  // the pending personal-settings or password answer
 };

@@ -187,6 +187,23 @@ TEST_F(VideoWindows, SoundAndCameraControlsReachTheWindowsAndTheSender) {
   EXPECT_EQ(s.cfg->VideoDriveName, QStringLiteral("Virtual Camera"));
 }
 
+// The level bar follows the shown user's sound; an empty window shows zero
+// and does not read levels at all (an idle room must not wake the program).
+TEST_F(VideoWindows, OnlyAWindowShowingAUserWatchesItsSoundLevel) {
+  TVideoWindowFrame& mic = window->PublicMic(2);
+  ASSERT_NE(mic.Receiver(), nullptr);
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(window->PublicMic(n).WatchesLevel()) << n;
+  dynamic_cast<av::NullRoomAvReceiver&>(*mic.Receiver()).setLevel(20000);
+  mic.SetMicUser(10002);
+  EXPECT_TRUE(mic.WatchesLevel());
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return mic.LastLevel() > 0; }));
+  EXPECT_EQ(mic.VolumeBar().Percent(), mic.LastLevel());
+  mic.SetMicUser(0);
+  EXPECT_FALSE(mic.WatchesLevel());
+  EXPECT_EQ(mic.LastLevel(), 0);
+  EXPECT_EQ(mic.VolumeBar().Percent(), 0);
+}
+
 TEST_F(VideoWindows, TheOwnCameraReachesOnlyTheWindowsThatShowTheUser) {
   auto& sender = dynamic_cast<av::NullRoomAvSender&>(*s.session->AvSender);
   window->PublicMic(2).SetMicUser(10001);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 #include "foundation/configuration.h"
@@ -269,6 +270,54 @@ TEST_F(HallControllerTest, ATimeoutAfterAnAnswerShowsNothing) {
   boxes_.boxes.clear();
   Hall().OnEntryTimeout();
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// An entry left without any answer: when the hall acknowledged none of its
+// requests either, the hall is gone and the failure text comes with the offer
+// to log in again; a hall that still acknowledges, or a packet client that
+// keeps no acknowledgement times, gives the failure text alone.
+TEST_F(HallControllerTest, AnUnansweredEntryOffersToLogInAgainWhenTheHallIsSilent) {
+  using namespace std::chrono_literals;
+  const QString failure = QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试");
+  struct Case {
+    const char* name;
+    bool lookupAnswered;
+    std::optional<std::chrono::seconds> acknowledgedAfterStart;  // none: no times kept
+    bool offered;
+  };
+  const Case cases[] = {
+      {"silent before the lookup", false, -60s, true},
+      {"silent after the lookup answer", true, -60s, true},
+      {"acknowledges but does not answer", false, 1s, false},
+      {"the entry acknowledged, not answered", true, 1s, false},
+      {"no acknowledgement times", false, std::nullopt, false},
+  };
+  const FakePacketClient::Responder answeringLookup = lookup_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.boxes.clear();
+    boxes_.offers.clear();
+    hall_->ClearSent();
+    lookup_ = c.lookupAnswered ? answeringLookup : nullptr;
+    entry_ = nullptr;  // the entry itself is never answered
+    const auto start = std::chrono::steady_clock::now();
+    hall_->lastAcknowledged.reset();
+    if (c.acknowledgedAfterStart) hall_->lastAcknowledged = start + *c.acknowledgedAfterStart;
+    Hall().StartRoomEntry(305, QString(), 0);
+    const std::int32_t sent = c.lookupAnswered ? wire::RoomEntryRequest::kCmd : wire::RoomLookupRequest::kCmd;
+    ASSERT_TRUE(RunUntil([&] { return !hall_->SentWith(sent).empty(); }));
+    Hall().OnEntryTimeout();
+    EXPECT_FALSE(Hall().Entering());
+    if (c.offered) {
+      EXPECT_TRUE(boxes_.boxes.empty());
+      ASSERT_EQ(boxes_.offers.size(), 1u);
+      EXPECT_EQ(boxes_.offers[0], failure);
+    } else {
+      EXPECT_TRUE(boxes_.offers.empty());
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_EQ(boxes_.boxes[0].text, failure);
+    }
+  }
 }
 
 // Personal settings or a password change without an answer: the hall says

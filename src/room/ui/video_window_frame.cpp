@@ -64,8 +64,10 @@ TVideoWindowFrame::TVideoWindowFrame(VideoWindowKind kind, std::shared_ptr<av::A
   img_volume = new TVolumeBar(this);
   BuildSwitchMenu();
   SetZoom(0);
+  // The level is watched only while a user is shown (see SetMicUser).
+  Timer1.setInterval(kLevelIntervalMs);
   connect(&Timer1, &QTimer::timeout, this, &TVideoWindowFrame::UpdateLevel);
-  Timer1.start(kLevelIntervalMs);
+  UpdateLevel();  // an empty bar
 }
 
 TVideoWindowFrame::~TVideoWindowFrame() {
@@ -185,6 +187,14 @@ void TVideoWindowFrame::SetMicUser(std::int32_t userId) {
   }
   if (kind_ != VideoWindowKind::Broadcast) hasFrame_ = false;
   PaintBox1->SetHasUser(userId != 0);
+  // An empty window has no level to show: its bar goes to zero and its timer
+  // rests, so that idle windows do not wake the program ten times a second.
+  if (userId == 0) {
+    Timer1.stop();
+    UpdateLevel();
+  } else if (!Timer1.isActive()) {
+    Timer1.start();
+  }
 }
 
 void TVideoWindowFrame::StartReceive(std::uint32_t ip, std::uint16_t port) {

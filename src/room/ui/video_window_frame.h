@@ -90,6 +90,8 @@ class TVideoWindowFrame : public QWidget {
   void SetPictureOn(bool on) { pictureOn_ = on; }
   void SetSoundOn(bool on);
   int LastLevel() const { return lastLevel_; }
+  // Whether the sound level is read every kLevelIntervalMs (only while a user is shown).
+  bool WatchesLevel() const { return Timer1.isActive(); }
   av::RoomAvReceiver* Receiver() const { return receiver_.get(); }
   TVideoPaintBox& PictureArea() { return *PaintBox1; }
   TVolumeBar& VolumeBar() { return *img_volume; }
