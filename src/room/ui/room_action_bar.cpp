@@ -109,10 +109,7 @@ TfrmXiaoLaba* RoomActionBar::OpenLoudspeaker() {
                                                                foundation::BoxIcon::Information);
                              }};
   auto* d = new TfrmXiaoLaba(std::move(setup), speaker.PriceHint(), window());
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowModality(Qt::WindowModal);
-  emit windowCreated(d);
-  d->show();
+  ShowWindowModal(d);
   dialog_ = d;
   return d;
 }
@@ -134,20 +131,14 @@ TfrmPlaCardForm* RoomActionBar::OpenPlacard() {
                              [&speaker](const QString& html) { return speaker.SendPlacard(html); },
                              {}};
   auto* d = new TfrmPlaCardForm(std::move(setup), window());
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowModality(Qt::WindowModal);
-  emit windowCreated(d);
-  d->show();
+  ShowWindowModal(d);
   dialog_ = d;
   return d;
 }
 
 TfrmAutoReply* RoomActionBar::OpenAutoReply() {
   auto* d = new TfrmAutoReply(ProgramAutoReply(), window());
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowModality(Qt::WindowModal);
-  emit windowCreated(d);
-  d->show();
+  ShowWindowModal(d);
   return d;
 }
 
@@ -158,14 +149,20 @@ void RoomActionBar::SaveFavourite() {
   foundation::messageBoxes().show(cfg_.AppTitle, QStringLiteral("房间已收藏成功!"), foundation::BoxIcon::Information);
 }
 
-void RoomActionBar::StartRotora() { room::StartRotora(cfg_, room_.Session(), starter_); }
-
-void RoomActionBar::ShowAbout() {
-  auto* d = new TfrmAboutForm(cfg_.AppTitle, window());
+// Every dialog of the bar: freed when closed, modal to the room, skinned by
+// whoever listens to windowCreated.
+void RoomActionBar::ShowWindowModal(QWidget* d) {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
   emit windowCreated(d);
   d->show();
+}
+
+void RoomActionBar::StartRotora() { room::StartRotora(cfg_, room_.Session(), starter_); }
+
+void RoomActionBar::ShowAbout() {
+  auto* d = new TfrmAboutForm(cfg_.AppTitle, window());
+  ShowWindowModal(d);
 }
 
 void RoomActionBar::PlayLoudspeakerSound() {

@@ -73,6 +73,7 @@ class RoomActionBar final : public QWidget, public LoudspeakerWindowSink {
 
  private:
   void OpenUrlWhenSet(const QString& address);
+  void ShowWindowModal(QWidget* d);
 
   RoomController& room_;
   foundation::TCFG& cfg_;
