@@ -11,12 +11,12 @@
 
 #include "foundation/configuration.h"
 #include "foundation/session_state.h"
+#include "reference_hall.h"
 #include "room/right_tables.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/web_view.h"
 #include "shell_test_env.h"
-#include "support/reference_server.h"
 #include "wire/records/hall.h"
 
 namespace orv::shell {
@@ -268,17 +268,9 @@ TEST(ReferenceHall, TicketAndPasswordRoomsOfTheReferenceServer) {
   testing::ScriptedDialogs dialogs;
   orv::testing::ReferenceServer server;
   ASSERT_TRUE(server.Started());
-  shellEnv().hallClient = [&server] { return server.Client(); };
-  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
+  testing::UseReferenceServer(server);
   TfrmHallForm hall;
-  hall.ShowFirst();
-  ASSERT_TRUE(RunUntil([&] {
-    return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
-  }));
-  hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
-  hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
-  QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
-  ASSERT_TRUE(RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }));
+  ASSERT_TRUE(testing::LogIn(hall));
 
   dialogs.confirmAnswer = true;
   hall.StartRoomEntry(304, QString(), 0);

@@ -8,11 +8,11 @@
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
+#include "reference_hall.h"
 #include "room/ui/room_window.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell_test_env.h"
-#include "support/reference_server.h"
 
 namespace orv::shell {
 namespace {
@@ -25,18 +25,10 @@ TEST(RoomEmbedding, TheHallsRoomTabHoldsTheRoomWindowLoggedInToTheRoom) {
   testing::ScriptedDialogs dialogs;
   orv::testing::ReferenceServer server;
   ASSERT_TRUE(server.Started());
-  shellEnv().hallClient = [&server] { return server.Client(); };
-  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
+  testing::UseReferenceServer(server);
   TfrmHallForm hall;
   shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
-  hall.ShowFirst();
-  ASSERT_TRUE(RunUntil([&] {
-    return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
-  }));
-  hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
-  hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
-  QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
-  ASSERT_TRUE(RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }));
+  ASSERT_TRUE(testing::LogIn(hall));
 
   hall.StartRoomEntry(301, QString(), 0);
   ASSERT_TRUE(RunUntil([&] { return hall.RoomWindow() != nullptr; }));

@@ -15,29 +15,17 @@
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
+#include "reference_hall.h"
 #include "room/ui/room_window.h"
 #include "shell/favourite_rooms.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/web_windows.h"
-#include "shell_test_env.h"
-#include "support/reference_server.h"
 
 namespace orv::shell {
 namespace {
 
 using testing::RunUntil;
-
-void LogIn(TfrmHallForm& hall) {
-  hall.ShowFirst();
-  ASSERT_TRUE(RunUntil([&] {
-    return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
-  }));
-  hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(QStringLiteral("10001"));
-  hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
-  QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
-  ASSERT_TRUE(RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }));
-}
 
 // Saves a picture for looking at when ORV_SHOTS_DIR names a folder.
 void Shot(QWidget& w, const QString& name) {
@@ -61,13 +49,12 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
   testing::ScriptedDialogs dialogs;
   orv::testing::ReferenceServer server;
   ASSERT_TRUE(server.Started());
-  shellEnv().hallClient = [&server] { return server.Client(); };
-  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
+  testing::UseReferenceServer(server);
   QString roomsFile;
   {
     TfrmHallForm hall;
     shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
-    LogIn(hall);
+    ASSERT_TRUE(testing::LogIn(hall));
     roomsFile = hall.Session().DataDir + QStringLiteral("Config/Rooms.dat");
     hall.StartRoomEntry(301, QString(), 0);
     room::TfrmbMainForm* room = EnteredRoom(hall);
@@ -127,7 +114,7 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
   // The client again, from the same program folder.
   TfrmHallForm hall;
   shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
-  LogIn(hall);
+  ASSERT_TRUE(testing::LogIn(hall));
   auto* list = hall.findChild<QListWidget*>(QStringLiteral("List_Room"));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 1);
