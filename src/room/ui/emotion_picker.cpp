@@ -105,4 +105,8 @@ void TEmotionForm::PopUpAt(const QPoint& mouse) {
   show();
 }
 
+TfrmbigEmotionForm::TfrmbigEmotionForm(const QString& folder, QWidget* parent) : TEmotionForm(folder, parent) {
+  setObjectName(QStringLiteral("frmbigEmotionForm"));
+}
+
 }  // namespace orv::room

@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace orv::room {
 
-class TEmotionForm final : public QWidget {
+class TEmotionForm : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kRows = 6;
@@ -51,6 +51,13 @@ class TEmotionForm final : public QWidget {
   QPushButton* bttnNext = nullptr;
   QLabel* lblPages = nullptr;
   std::function<void(int, const QString&)> onPick_;
+};
+
+// The members' big emotions (`Emotion2Dir`): the same picker under its own name.
+class TfrmbigEmotionForm final : public TEmotionForm {
+  Q_OBJECT
+ public:
+  explicit TfrmbigEmotionForm(const QString& folder, QWidget* parent = nullptr);
 };
 
 }  // namespace orv::room
