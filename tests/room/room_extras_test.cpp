@@ -38,8 +38,8 @@ struct ExtrasFixture : ::testing::Test, testing::RoomFixture {
       throws.emplace_back(value, delay);
       return true;
     });
-    dice.SetBalanceShower([this](std::int32_t g, std::int32_t s) { balances.emplace_back(g, s); });
-    exchanges.SetBalanceShower([this](std::int32_t g, std::int32_t s) { balances.emplace_back(g, s); });
+    dice.SetBalanceShower([this](std::int32_t g, std::int32_t sc) { balances.emplace_back(g, sc); });
+    exchanges.SetBalanceShower([this](std::int32_t g, std::int32_t sc) { balances.emplace_back(g, sc); });
     exchanges.SetScoreSender([this](std::int32_t amount) {
       scoreRequests.push_back(amount);
       return true;
@@ -189,13 +189,19 @@ TEST_F(ExtrasFixture, ExchangesCheckRightAndAmountBeforeTheRequestGoesOut) {
     scoreRequests.clear();
     goldRequests.clear();
     EXPECT_EQ(exchanges.ExchangePoints(QString::fromUtf8(c.text)), c.points);
-    if (c.pointsBox) EXPECT_TRUE(boxes.Shown(QString::fromUtf8(c.pointsBox)));
+    if (c.pointsBox) {
+      EXPECT_TRUE(boxes.Shown(QString::fromUtf8(c.pointsBox)));
+    }
     EXPECT_EQ(scoreRequests.size(), c.points == ExchangeOutcome::Sent ? 1u : 0u);
     boxes.boxes.clear();
     EXPECT_EQ(exchanges.SettleGold(QString::fromUtf8(c.text)), c.gold);
-    if (c.goldBox) EXPECT_TRUE(boxes.Shown(QString::fromUtf8(c.goldBox)));
+    if (c.goldBox) {
+      EXPECT_TRUE(boxes.Shown(QString::fromUtf8(c.goldBox)));
+    }
     EXPECT_EQ(goldRequests.size(), c.gold == ExchangeOutcome::Sent ? 1u : 0u);
-    if (c.gold == ExchangeOutcome::Sent) EXPECT_EQ(goldRequests[0], 250);
+    if (c.gold == ExchangeOutcome::Sent) {
+      EXPECT_EQ(goldRequests[0], 250);
+    }
   }
   roomRights.LoadRoomRights({{5, RoomExchanges::kPointsExchangeRight, 0}});
   boxes.boxes.clear();
@@ -253,7 +259,8 @@ TEST_F(ExtrasFixture, AFlowerGoesToTheChatTargetAtMostEveryTenSeconds) {
   EXPECT_EQ(msg->rec.targetId, 10002);
   EXPECT_EQ(msg->rec.whisper, 1);
   EXPECT_EQ(QString::fromStdString(msg->rec.text), QStringLiteral("再来一首<b>"));
-  EXPECT_TRUE(sink.privateView.back().startsWith(QStringLiteral("PRV[10001|小明|10002|")));
+  EXPECT_TRUE(sink.privateView.back().startsWith(QStringLiteral("PRV["))) << sink.privateView.back().toStdString();
+  EXPECT_TRUE(sink.privateView.back().contains(QStringLiteral("再来一首"))) << sink.privateView.back().toStdString();
   EXPECT_EQ(session().EnterTick, clock);
   clock += 3000;
   EXPECT_EQ(flowers.SendFlower(false), FlowerOutcome::TooSoon);

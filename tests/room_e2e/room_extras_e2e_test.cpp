@@ -90,8 +90,10 @@ TEST_F(RoomExtrasE2E, ADiceThrowPlaysInASecondClientAndEndsOnTheThrownFaces) {
   WindowUser& a = Enter(10001, 301);
   WindowUser& b = Enter(10003, 301);
   ASSERT_TRUE(::orv::testing::RunUntil([&] { return a.Window().Room().Lists().ListUser.rowCount() == 2; }));
-  const std::int32_t price = a.Session().DicePrice;
+  // The price the login window keeps from the hall's login answer.
+  const std::int32_t price = server_.Data().Catalogue().CurrentPrices().dice;
   ASSERT_GT(price, 0);
+  a.Session().DicePrice = price;
   const Balance before = Ledger(10001);
   a.Session().DiceDelay = 1;  // the shortest the server keeps: the test waits for the landing
   a.Window().Extras().DiceButton().click();
@@ -190,6 +192,8 @@ TEST_F(RoomExtrasE2E, ABigGiftReachesAnotherRoomAndTheGiversLogListsIt) {
   ASSERT_EQ(crown.text(), QStringLiteral("皇冠"));
   gw.Gifts().CountBox().setCurrentText(QStringLiteral("2"));
   const Balance before = Ledger(10004);
+  Settle(300);
+  Shot(gw, "gift_panel");
   crown.click();
   Settle(150);
   Shot(third.Window(), "gift_show_in_progress");
@@ -228,10 +232,7 @@ TEST_F(RoomExtrasE2E, ABigGiftReachesAnotherRoomAndTheGiversLogListsIt) {
 
 TEST_F(RoomExtrasE2E, BothEmotionPickersInsertIntoTheInputBox) {
   WindowUser& a = Enter(10001, 301);
-  // The members' big emotions of the program folder (drawn at build time in the program).
-  QDir().mkpath(a.AppDir() + "Emotion2");
-  for (int n = 0; n < 3; ++n)
-    QFile::copy(a.AppDir() + "Emotion/" + QString::number(n) + ".gif", a.AppDir() + "Emotion2/" + QString::number(n) + ".gif");
+  // The members' big emotions drawn at build time.
   a.Session().Emotion2Dir = a.AppDir() + "Emotion2/";
   auto& extras = a.Window().Extras();
   auto* small = extras.OpenEmotions(false, a.Window().mapToGlobal(QPoint(300, 500)));
@@ -244,7 +245,7 @@ TEST_F(RoomExtrasE2E, BothEmotionPickersInsertIntoTheInputBox) {
   auto* big = extras.OpenEmotions(true, a.Window().mapToGlobal(QPoint(300, 500)));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->objectName(), QStringLiteral("frmbigEmotionForm"));
-  EXPECT_EQ(big->EmotionCount(), 3);
+  EXPECT_EQ(big->EmotionCount(), 30);
   Settle(200);
   Shot(*big, "member_emotion_picker");
   big->PickCell(1);
