@@ -25,6 +25,9 @@ namespace {
 void Shot(QWidget& w, const char* name) {
   const QString dir = qEnvironmentVariable("ORV_SHOT_DIR");
   if (dir.isEmpty()) return;
+  // The windows overlap on the screen: the one pictured comes to the front first.
+  w.window()->raise();
+  ::orv::testing::RunUntil([] { return false; }, 300);
   QPixmap shot;
   if (QScreen* screen = w.screen()) shot = screen->grabWindow(w.winId());
   if (shot.isNull()) shot = w.grab();
@@ -96,6 +99,8 @@ TEST_F(RoomExtrasE2E, ADiceThrowPlaysInASecondClientAndEndsOnTheThrownFaces) {
   a.Session().DicePrice = price;
   const Balance before = Ledger(10001);
   a.Session().DiceDelay = 1;  // the shortest the server keeps: the test waits for the landing
+  std::uint32_t tick = 100000;  // the dice's throttle clock stands still: the second throw is "at once"
+  a.Window().Extras().Dice().SetClock([&tick] { return tick; });
   a.Window().Extras().DiceButton().click();
   ASSERT_TRUE(WindowUser::Shows(b.Window().PublicView(), QStringLiteral("掷出了色子")));
   Settle(400);
@@ -119,6 +124,7 @@ TEST_F(RoomExtrasE2E, ADiceThrowPlaysInASecondClientAndEndsOnTheThrownFaces) {
       },
       10000))
       << landed.toStdString();
+  Settle(2000);
   Shot(b.Window(), "dice_last_frame");
   // Both clients show the same throw: the server's value, not the thrower's.
   QString shownToThrower;
@@ -195,8 +201,6 @@ TEST_F(RoomExtrasE2E, ABigGiftReachesAnotherRoomAndTheGiversLogListsIt) {
   Settle(300);
   Shot(gw, "gift_panel");
   crown.click();
-  Settle(150);
-  Shot(third.Window(), "gift_show_in_progress");
   ASSERT_TRUE(WindowUser::Shows(elsewhere.Window().GiftRunway2View(), QStringLiteral("豪礼")));
   EXPECT_TRUE(WindowUser::Shows(elsewhere.Window().GiftRunway2View(), QStringLiteral("皇冠")));
   EXPECT_TRUE(WindowUser::Shows(elsewhere.Window().GiftRunwayView(), QStringLiteral("贵宾老王")));
@@ -207,6 +211,13 @@ TEST_F(RoomExtrasE2E, ABigGiftReachesAnotherRoomAndTheGiversLogListsIt) {
   EXPECT_EQ(Ledger(10004).gold, before.gold - 2000);
   Settle(300);
   Shot(elsewhere.Window(), "gift_runway_other_room");
+  if (qEnvironmentVariableIsSet("ORV_SHOT_DIR")) {
+    // Twenty roses are shown a line at a time: a picture while they run.
+    gw.Gifts().CountBox().setCurrentText(QStringLiteral("20"));
+    gw.Gifts().GiftButton(1).click();
+    ASSERT_TRUE(WindowUser::Shows(third.Window().PublicView(), QStringLiteral("第3朵")));
+    Shot(third.Window(), "gift_show_in_progress");
+  }
 
   auto* log = gw.Extras().OpenGiftDetail();
   ASSERT_TRUE(log);

@@ -179,7 +179,11 @@ bool WriteRoomPictures(const QDir& root) {
   ok &= Gif(root.filePath(QStringLiteral("pic/dice/roll.gif")), roll);
   for (int position = 1; position <= kGiftPictures; ++position) {
     const int number = 100 + position;
-    ok &= Png(Gift(position, 30).convertToFormat(QImage::Format_RGB32),
+    // The panel's glyphs have no transparency: drawn on the button's white.
+    QImage glyph(30, 30, QImage::Format_RGB32);
+    glyph.fill(Qt::white);
+    QPainter(&glyph).drawImage(0, 0, Gift(position, 30));
+    ok &= Png(glyph,
               root.filePath(QStringLiteral("pic/%1.bmp").arg(number)), "BMP");
     std::vector<orv::art::GifFrame> frames{{Gift(position, 30, 0), 40}, {Gift(position, 30, 1), 40}};
     ok &= Gif(root.filePath(QStringLiteral("gift/%1.gif").arg(number)), frames);

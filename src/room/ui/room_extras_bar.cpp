@@ -64,6 +64,7 @@ RoomExtrasBar::RoomExtrasBar(RoomController& room, TQvRichEdit& input, QCheckBox
   connect(button("btnExchangeTick", QStringLiteral("结算"), QStringLiteral("金币申请兑换现金")),
           &QPushButton::clicked, this, [this] { OpenGoldSettlement(); });
 
+  row->addStretch(1);
   helpMenu.addSeparator();
   auto* detail = helpMenu.addAction(QStringLiteral("交易记录"));
   detail->setObjectName(QStringLiteral("A_Help_Give_Detail"));

@@ -212,11 +212,11 @@ void TfrmbMainForm::BuildWidgets() {
   input_->setFrameStyle(QFrame::NoFrame);
   input_->SetChatFont(cfg_.ChatFont.font(), cfg_.ChatFont.color());
   input_->setMaximumHeight(70);
-  // Emotions, flowers, dice and the exchanges sit in the action bar's row.
+  // Emotions, flowers, dice and the exchanges: a row of their own below the action bar.
   extras_ = new RoomExtrasBar(
       *room_, *input_, *E_Silent, [this](std::int32_t gold, std::int32_t score) { ShowBalances(gold, score); },
-      actions_->HelpMenu(), actions_);
-  static_cast<QHBoxLayout*>(actions_->layout())->insertWidget(actions_->layout()->count() - 1, extras_);
+      actions_->HelpMenu(), pnl_Msg_back);
+  msgLayout->insertWidget(msgLayout->indexOf(actions_) + 1, extras_);
   inputRow->addWidget(input_, 1);
   SendMsg = foundation::NamedButton(pnl_Msg_back, "SendMsg", QStringLiteral("发送"));
   SendMsg->setMinimumHeight(50);
