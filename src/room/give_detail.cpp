@@ -160,8 +160,8 @@ QString TGiveDetail::BuildReport(std::int32_t userId, const QString& nickName, c
                     end.toString(QStringLiteral("yy-MM-dd")));
   QString head = QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" width=\"800\"><tr>") +
                  Cell(100, QStringLiteral("交易时间"));
-  for (const char* caption : {"赠送人", "接收人", "物品名称", "数量", "收入金额", "收入积分", "支出金额", "支出积分",
-                              "金币余额", "积分余额"})
+  for (const char* caption :
+       {"赠送人", "接收人", "物品名称", "数量", "收入金额", "收入积分", "支出金额", "支出积分", "金币余额", "积分余额"})
     head += Cell(70, QString::fromUtf8(caption));
   lines << head + QStringLiteral("</tr>");
   std::int64_t incomeGold = 0, incomeScore = 0, spentGold = 0, spentScore = 0;
@@ -169,9 +169,9 @@ QString TGiveDetail::BuildReport(std::int32_t userId, const QString& nickName, c
     QString row = QStringLiteral("<tr>") +
                   Cell(100, DayCountToDateTime(r.RecordTime).toString(QStringLiteral("yy-MM-dd hh:mm:ss"))) +
                   NumberCell(r.GiverId) + NumberCell(r.ReceiverId) + Cell(70, HtmlEscape(r.GiftName)) +
-                  NumberCell(r.Count) + AmountCell(r.IncomeGold) + AmountCell(r.IncomeScore) +
-                  AmountCell(r.SpentGold) + AmountCell(r.SpentScore) + NumberCell(r.GoldBalance) +
-                  NumberCell(r.ScoreBalance) + QStringLiteral("</tr>");
+                  NumberCell(r.Count) + AmountCell(r.IncomeGold) + AmountCell(r.IncomeScore) + AmountCell(r.SpentGold) +
+                  AmountCell(r.SpentScore) + NumberCell(r.GoldBalance) + NumberCell(r.ScoreBalance) +
+                  QStringLiteral("</tr>");
     lines << row;
     incomeGold += r.IncomeGold;
     incomeScore += r.IncomeScore;

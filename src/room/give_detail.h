@@ -54,14 +54,13 @@ class TGiveDetail {
   // A gift the room accepted (5005): nothing unless `currentUserId` gave or
   // received it; one record as giver, one as receiver, one as the room's
   // owner, each carrying the fields set before it. Returns the records written.
-  int LogGift(const wire::GiftGiven& g, const wire::TGiftInfo& gift, std::int32_t currentUserId,
-              std::int32_t ownerId, const QDateTime& now = QDateTime::currentDateTime()) const;
+  int LogGift(const wire::GiftGiven& g, const wire::TGiftInfo& gift, std::int32_t currentUserId, std::int32_t ownerId,
+              const QDateTime& now = QDateTime::currentDateTime()) const;
 
   // The records of `userId` logged between `start` and `end` (both included).
   std::vector<TGiveRecord> Records(std::int32_t userId, const QDateTime& start, const QDateTime& end) const;
   // The report of those records with the totals; `nickName` heads it.
-  QString BuildReport(std::int32_t userId, const QString& nickName, const QDateTime& start,
-                      const QDateTime& end) const;
+  QString BuildReport(std::int32_t userId, const QString& nickName, const QDateTime& start, const QDateTime& end) const;
 
  private:
   std::int32_t userId_;

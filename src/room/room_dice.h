@@ -31,9 +31,9 @@ QString DiceAnimationHtml(std::int32_t value, std::int32_t delaySeconds);
 
 enum class DiceOutcome {
   Sent,
-  TooFast,   // private view: "您操作太快，请在5秒之后重掷"
-  TooPoor,   // private view: "您的余额不足，请先充值"
-  NotSent,   // no hall to send through: private view "掷色子失败"
+  TooFast,  // private view: "您操作太快，请在5秒之后重掷"
+  TooPoor,  // private view: "您的余额不足，请先充值"
+  NotSent,  // no hall to send through: private view "掷色子失败"
 };
 
 class RoomDice {

@@ -38,16 +38,19 @@ FlowerOutcome RoomFlowers::SendFlower(bool whisper) {
   const std::uint32_t now = clock_ ? clock_() : room_.Tick();
   const std::uint32_t passed = (now - session.EnterTick) / 1000;
   if (passed < kGapSeconds) {
-    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("献花时间间隔为10秒！现在还有%1秒。").arg(kGapSeconds - passed));
+    room_.ShowSystemMessage(ChatView::Private,
+                            QStringLiteral("献花时间间隔为10秒！现在还有%1秒。").arg(kGapSeconds - passed));
     return FlowerOutcome::TooSoon;
   }
   const QStringList lines = ReadFlowerLines(session.ConfigDir + QStringLiteral("AcclamationMesssage.txt"));
-  const QString text = lines.isEmpty() ? QString() : lines.at(std::clamp(random_(static_cast<int>(lines.size())), 0,
-                                                                         static_cast<int>(lines.size()) - 1));
+  const QString text =
+      lines.isEmpty()
+          ? QString()
+          : lines.at(std::clamp(random_(static_cast<int>(lines.size())), 0, static_cast<int>(lines.size()) - 1));
   const auto targetUserId = static_cast<std::int32_t>(target->Info.userId);
   room_.Net().SendChat(targetUserId, text, whisper ? 0 : 1, 0, whisper ? 1 : 0, 0);
-  const QString header = BuildChatHeader(session, lists.Users, static_cast<std::int32_t>(session.CurrentUser.Info.userId),
-                                         targetUserId, whisper);
+  const QString header = BuildChatHeader(
+      session, lists.Users, static_cast<std::int32_t>(session.CurrentUser.Info.userId), targetUserId, whisper);
   // The echo goes through the same reduction as received text.
   room_.Sink().AppendPrivate(header + ReduceReceived(text));
   session.EnterTick = now;

@@ -6,8 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "room/give_detail.h"
 #include "wire/gbk.h"

@@ -80,9 +80,16 @@ TEST(DiceFaces, ValuesCountTheThrowsOfThreeDice) {
   struct Case {
     std::int32_t value;
     std::array<int, 3> faces;
-  } cases[] = {{1, {1, 1, 1}}, {2, {1, 1, 2}}, {7, {1, 2, 1}}, {37, {2, 1, 1}}, {216, {6, 6, 6}},
+  } cases[] = {{1, {1, 1, 1}},
+               {2, {1, 1, 2}},
+               {7, {1, 2, 1}},
+               {37, {2, 1, 1}},
+               {216, {6, 6, 6}},
                // Values no well-behaved server sends still name three faces.
-               {217, {1, 1, 1}}, {0, {6, 6, 6}}, {-5, {6, 6, 1}}, {INT32_MIN, DiceFaces(INT32_MIN)}};
+               {217, {1, 1, 1}},
+               {0, {6, 6, 6}},
+               {-5, {6, 6, 1}},
+               {INT32_MIN, DiceFaces(INT32_MIN)}};
   for (const auto& c : cases) {
     EXPECT_EQ(DiceFaces(c.value), c.faces) << c.value;
     for (int f : DiceFaces(c.value)) EXPECT_TRUE(f >= 1 && f <= 6) << c.value;

@@ -98,7 +98,7 @@ TEST_F(RoomExtrasE2E, ADiceThrowPlaysInASecondClientAndEndsOnTheThrownFaces) {
   ASSERT_GT(price, 0);
   a.Session().DicePrice = price;
   const Balance before = Ledger(10001);
-  a.Session().DiceDelay = 1;  // the shortest the server keeps: the test waits for the landing
+  a.Session().DiceDelay = 1;    // the shortest the server keeps: the test waits for the landing
   std::uint32_t tick = 100000;  // the dice's throttle clock stands still: the second throw is "at once"
   a.Window().Extras().Dice().SetClock([&tick] { return tick; });
   a.Window().Extras().DiceButton().click();
@@ -161,8 +161,8 @@ TEST_F(RoomExtrasE2E, PointsExchangeAndCashSettlementWithTheirAnswersAndRefusals
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.boxes.clear();
-    ::orv::room::ExchangeDialog* d = c.points ? static_cast<::orv::room::ExchangeDialog*>(extras.OpenScoreExchange())
-                                              : extras.OpenGoldSettlement();
+    ::orv::room::ExchangeDialog* d =
+        c.points ? static_cast<::orv::room::ExchangeDialog*>(extras.OpenScoreExchange()) : extras.OpenGoldSettlement();
     ASSERT_TRUE(d);
     d->AmountEdit().setText(QString::fromUtf8(c.amount));
     if (c.points && std::string(c.amount) == "100") Shot(*d, "points_exchange");

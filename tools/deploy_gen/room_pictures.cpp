@@ -121,11 +121,24 @@ QImage BigEmotion(int n, int frame) {
   QPainterPath mouth;
   const double y = 40 - bounce;
   switch (n % 5) {
-    case 0: mouth.moveTo(20, y); mouth.quadTo(30, y + 10, 40, y); break;
-    case 1: mouth.moveTo(21, y + 5); mouth.quadTo(30, y - 3, 39, y + 5); break;
+    case 0:
+      mouth.moveTo(20, y);
+      mouth.quadTo(30, y + 10, 40, y);
+      break;
+    case 1:
+      mouth.moveTo(21, y + 5);
+      mouth.quadTo(30, y - 3, 39, y + 5);
+      break;
     case 2: mouth.addEllipse(QRectF(26, y - 2, 8, 8 + frame % 2 * 2)); break;
-    case 3: mouth.moveTo(20, y); mouth.quadTo(30, y + 12, 40, y); mouth.closeSubpath(); break;
-    default: mouth.moveTo(22, y + 2); mouth.cubicTo(26, y - 2, 34, y + 6, 38, y + 2); break;
+    case 3:
+      mouth.moveTo(20, y);
+      mouth.quadTo(30, y + 12, 40, y);
+      mouth.closeSubpath();
+      break;
+    default:
+      mouth.moveTo(22, y + 2);
+      mouth.cubicTo(26, y - 2, 34, y + 6, 38, y + 2);
+      break;
   }
   p.setPen(QPen(QColor(120, 30, 30), 2));
   p.setBrush(n % 5 == 3 ? QColor(220, 60, 60) : Qt::NoBrush);
@@ -142,8 +155,7 @@ QImage BigEmotion(int n, int frame) {
     heart.cubicTo(at + QPointF(5, -6), at + QPointF(8, 1), at + QPointF(0, 7));
     p.drawPath(heart);
   } else if (n / 5 % 3 == 1) {
-    for (int k = 0; k < 5; ++k)
-      p.drawEllipse(at + QPointF(4 * std::cos(k * 1.2566), 4 * std::sin(k * 1.2566)), 3, 3);
+    for (int k = 0; k < 5; ++k) p.drawEllipse(at + QPointF(4 * std::cos(k * 1.2566), 4 * std::sin(k * 1.2566)), 3, 3);
     p.setBrush(QColor(255, 220, 60));
     p.drawEllipse(at, 2.5, 2.5);
   } else {
@@ -183,8 +195,7 @@ bool WriteRoomPictures(const QDir& root) {
     QImage glyph(30, 30, QImage::Format_RGB32);
     glyph.fill(Qt::white);
     QPainter(&glyph).drawImage(0, 0, Gift(position, 30));
-    ok &= Png(glyph,
-              root.filePath(QStringLiteral("pic/%1.bmp").arg(number)), "BMP");
+    ok &= Png(glyph, root.filePath(QStringLiteral("pic/%1.bmp").arg(number)), "BMP");
     std::vector<orv::art::GifFrame> frames{{Gift(position, 30, 0), 40}, {Gift(position, 30, 1), 40}};
     ok &= Gif(root.filePath(QStringLiteral("gift/%1.gif").arg(number)), frames);
   }

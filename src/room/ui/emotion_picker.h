@@ -3,9 +3,12 @@
 // numbered emotions of one folder ("0.gif", "1.gif", … without gaps, at most
 // 201) as pages of 6 × 15 cells, and hands the picked file to its owner.
 // It closes when it loses activation; its owner keeps it for the next use.
+// The emotion under the mouse plays in a 90 × 90 preview (`pnlPreview`) in
+// the grid's corner away from it.
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -24,8 +27,8 @@ class TEmotionForm : public QWidget {
   static constexpr int kMaxEmotions = 201;
   static constexpr int kCell = 30;
 
-  // `folder` ends with a separator.
-  explicit TEmotionForm(const QString& folder, QWidget* parent = nullptr);
+  // `folder` ends with a separator; `previewAt` is where the picture sits in its preview panel.
+  explicit TEmotionForm(const QString& folder, QWidget* parent = nullptr, QPoint previewAt = QPoint(18, 17));
 
   // Counts the emotions present and builds their thumbnails.
   void LoadEmotions();
@@ -41,6 +44,18 @@ class TEmotionForm : public QWidget {
   // A click on cell `index` of the current page (an empty cell does nothing).
   void PickCell(int index);
   QString Folder() const { return folder_; }
+  // The mouse over emotion `index` (of all pages), then the preview as the timer shows it.
+  void HoverOver(int index);
+  void ShowPreview();
+  int HoverIndex() const { return hoverIndex_; }
+  int PreviewIndex() const { return previewIndex_; }
+  QWidget& PreviewPanel() { return *pnlPreview; }
+  QWidget& Grid() { return *pbImgs; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   QString folder_;
@@ -50,6 +65,12 @@ class TEmotionForm : public QWidget {
   QPushButton* bttnPrior = nullptr;
   QPushButton* bttnNext = nullptr;
   QLabel* lblPages = nullptr;
+  QWidget* pbImgs = nullptr;
+  QWidget* pnlPreview = nullptr;
+  QLabel* imgPreview = nullptr;
+  QTimer TimerPreview;
+  int hoverIndex_ = -1;
+  int previewIndex_ = -1;
   std::function<void(int, const QString&)> onPick_;
 };
 

@@ -62,9 +62,9 @@ void TfrmGiftDetail::Find() {
   web_GiveDetail->setPage(page);
   if (page_) page_->deleteLater();
   page_ = page;
-  web_GiveDetail->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + report_ +
-                              QStringLiteral("</body></html>"),
-                          QUrl::fromLocalFile(appDir_));
+  web_GiveDetail->setHtml(
+      QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + report_ + QStringLiteral("</body></html>"),
+      QUrl::fromLocalFile(appDir_));
 }
 
 }  // namespace orv::room

@@ -61,8 +61,8 @@ RoomExtrasBar::RoomExtrasBar(RoomController& room, TQvRichEdit& input, QCheckBox
   connect(diceSet, &QPushButton::clicked, this, [this] { pop_dice->popup(QCursor::pos()); });
   connect(button("btnDetail", QStringLiteral("兑换"), QStringLiteral("积分兑换金币")), &QPushButton::clicked, this,
           [this] { OpenScoreExchange(); });
-  connect(button("btnExchangeTick", QStringLiteral("结算"), QStringLiteral("金币申请兑换现金")),
-          &QPushButton::clicked, this, [this] { OpenGoldSettlement(); });
+  connect(button("btnExchangeTick", QStringLiteral("结算"), QStringLiteral("金币申请兑换现金")), &QPushButton::clicked,
+          this, [this] { OpenGoldSettlement(); });
 
   row->addStretch(1);
   helpMenu.addSeparator();
