@@ -260,6 +260,12 @@ TEST_F(RoomExtrasE2E, BothEmotionPickersInsertIntoTheInputBox) {
   Settle(200);
   Shot(*big, "member_emotion_picker");
   big->PickCell(1);
+  // A guest is refused the members' emotions with the box and no picker.
+  ::orv::testing::RecordingBoxes boxes;
+  a.Session().CurrentUser.Info.userType = 0;
+  EXPECT_EQ(extras.OpenEmotions(true, QPoint(300, 300)), nullptr);
+  EXPECT_TRUE(boxes.Shown(QStringLiteral("游客不能发送大表情，请及时联系代理升级!")));
+  a.Session().CurrentUser.Info.userType = 1;
   const QString html = a.Window().InputBox().GetHtml();
   EXPECT_TRUE(html.contains(QStringLiteral("Emotion/2.gif"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("Emotion2/1.gif"))) << html.toStdString();
