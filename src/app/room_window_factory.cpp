@@ -8,6 +8,7 @@
 
 #include "foundation/configuration.h"
 #include "protocol/hall_net_mng.h"
+#include "room/ui/room_extras_bar.h"
 #include "room/ui/room_window.h"
 #include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
@@ -108,6 +109,18 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     // Gifts go out through the hall's manager.
     room->Room().Gifts().SetSender([hallForm](std::int32_t receiverId, std::int32_t giftId, std::int32_t count) {
       return hallForm && hallForm->HallNetMng().GiveGift(receiverId, giftId, count);
+    });
+    // Dice and the two exchanges go out through the hall's manager too.
+    auto& extras = room->Extras();
+    extras.Dice().SetSender([hallForm](std::int32_t value, std::int32_t delay) {
+      return hallForm && hallForm->HallNetMng().ThrowDice(value, delay);
+    });
+    extras.Exchanges().SetScoreSender(
+        [hallForm](std::int32_t amount) { return hallForm && hallForm->HallNetMng().ExchangeScore(amount); });
+    extras.Exchanges().SetGoldSender(
+        [hallForm](std::int32_t amount) { return hallForm && hallForm->HallNetMng().ExchangeGold(amount); });
+    QObject::connect(&extras, &room::RoomExtrasBar::windowCreated, room, [](QWidget* w) {
+      if (shell::Tdm* d = shell::dm()) d->ApplySkin(w);
     });
     // The broadcast is asked for and given up through the hall's manager.
     room->Room().Broadcast().SetHallRequests(

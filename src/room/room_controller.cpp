@@ -27,6 +27,8 @@ std::uint32_t MillisecondTick() {
 
 }  // namespace
 
+std::uint32_t RoomController::Tick() { return MillisecondTick(); }
+
 QString RoomGoneText() { return QStringLiteral("房间服务器已没有回应，您已不在房间中。"); }
 
 QString RoomLoginErrorText(int code) {

@@ -110,6 +110,8 @@ class RoomController final : public QObject {
   bool Suspended() const { return suspended_; }
   // Room right `operation` of the current user.
   bool CurrentUserRoomRight(std::uint8_t operation) const;
+  // The milliseconds of the room's throttles (`EnterTick`, `LastChatTick`).
+  static std::uint32_t Tick();
 
  private:
   void InstallHandlers();

@@ -5,6 +5,7 @@
 
 #include "foundation/session_state.h"
 #include "room/chat_templates.h"
+#include "room/give_detail.h"
 #include "room/room_controller.h"
 #include "room/room_dispatcher.h"
 #include "room/room_loudspeaker.h"
@@ -127,6 +128,10 @@ void RoomGifts::OnGiftGiven(wire::ByteView record) {
   const QString giftUnit = QString::fromStdString(gift.giftUnit);
   const QString giverNick = QString::fromStdString(giver->Info.nickName);
   const QString receiverNick = QString::fromStdString(receiver->Info.nickName);
+
+  // The transaction log first, as the answer arrived.
+  if (const TGiveDetail* log = giveDetail())
+    log->LogGift(g, gift, static_cast<std::int32_t>(session.CurrentUser.Info.userId), session.RoomInfo.ownerId);
 
   show_.SelectQueue();
   if (!room_.Switches().hideGifts) {

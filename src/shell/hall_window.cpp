@@ -19,6 +19,8 @@
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
 #include "protocol/hall_net_mng.h"
+#include "room/give_detail.h"
+#include "room/ui/gift_detail_window.h"
 #include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
 #include "shell/hall_links.h"
@@ -151,6 +153,16 @@ void TfrmHallForm::BuildWidgets() {
   auto* cardButtons = new QHBoxLayout;
   cardButtons->addWidget(B_ChangeUserInfo);
   cardButtons->addWidget(B_ChangePass);
+  // The transaction log of gifts, as "交易记录" of the room's help menu.
+  auto* giftDetail = foundation::NamedButton(card, "B_GiftDetail", QStringLiteral("交易记录"));
+  cardButtons->addWidget(giftDetail);
+  connect(giftDetail, &QPushButton::clicked, this, [this] {
+    const auto& user = Session().CurrentUser.Info;
+    auto* w = new room::TfrmGiftDetail(room::giveDetail(), static_cast<std::int32_t>(user.userId),
+                                       QString::fromStdString(user.nickName), Session().AppDir, this);
+    if (dm()) dm()->ApplySkin(w);
+    w->show();
+  });
   cardLayout->addLayout(cardButtons, 3, 0, 1, 2);
   imLayout->addWidget(card);
 
@@ -318,6 +330,8 @@ void TfrmHallForm::OnLoginFinished(int result) {
 
 void TfrmHallForm::CompleteLogin() {
   controller_->CompleteLogin();
+  // The transaction log of the user who logged in, until the program ends.
+  room::setGiveDetail(std::make_unique<room::TGiveDetail>(Session().GetUserId(), Session().DataDir));
   RefreshUser();
   Timer1->start();
   show();

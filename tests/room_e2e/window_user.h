@@ -129,6 +129,17 @@ class WindowUser {
       for (const QString& f : QDir(from + sub).entryList(QDir::Files))
         QFile::copy(from + sub + "/" + f, appDir_ + sub + "/" + f);
     }
+#ifdef ORV_DEPLOY_DIR
+    // The room's pictures drawn at build time.
+    for (const char* sub : {"pic/dice", "gift", "Emotion2"}) {
+      const QString drawn = QStringLiteral(ORV_DEPLOY_DIR "/") + sub;
+      QDir().mkpath(appDir_ + sub);
+      for (const QString& f : QDir(drawn).entryList(QDir::Files))
+        QFile::copy(drawn + "/" + f, appDir_ + sub + "/" + f);
+    }
+    for (const QString& f : QDir(QStringLiteral(ORV_DEPLOY_DIR "/pic")).entryList({"*.bmp"}, QDir::Files))
+      QFile::copy(QStringLiteral(ORV_DEPLOY_DIR "/pic/") + f, appDir_ + "pic/" + f);
+#endif
     QFile ini(appDir_ + "Config/Global.ini");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     QByteArray bytes = ini.readAll();

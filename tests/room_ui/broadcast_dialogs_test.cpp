@@ -104,6 +104,34 @@ TEST(BroadcastDialogs, TheEmotionPickerCountsWithoutGapsAndPages) {
   EXPECT_EQ(empty.PageCount(), 1);
 }
 
+// The emotion under the mouse plays in the preview, in the grid's corner away
+// from it: over the first columns at the right, over the last at the left,
+// in between where it was.
+TEST(BroadcastDialogs, ThePreviewKeepsClearOfTheMouse) {
+  testing::EnsureApp();
+  QTemporaryDir dir;
+  std::vector<int> numbers;
+  for (int n = 0; n < 30; ++n) numbers.push_back(n);
+  TEmotionForm picker(EmotionFolder(dir, numbers));
+  picker.LoadEmotions();
+  picker.PopUpAt(QPoint(400, 400));
+  const int right = picker.Grid().width() - picker.PreviewPanel().width();
+  struct Step {
+    int index, x;
+  } steps[] = {{0, right}, {14, 0}, {7, 0}, {16, right}, {22, right}};
+  for (const auto& s : steps) {
+    picker.HoverOver(s.index);
+    EXPECT_TRUE(picker.PreviewPanel().isVisible()) << s.index;
+    EXPECT_EQ(picker.PreviewIndex(), s.index);
+    EXPECT_EQ(picker.PreviewPanel().x(), s.x) << s.index;
+  }
+  picker.HoverOver(40);  // an empty cell: no preview
+  EXPECT_EQ(picker.PreviewIndex(), 22);
+  picker.hide();
+  picker.PopUpAt(QPoint(400, 400));
+  EXPECT_FALSE(picker.PreviewPanel().isVisible()) << "each showing starts without a preview";
+}
+
 // The dialog closes only when its text went out; otherwise the text stays
 // and the reason is shown under it.
 TEST(BroadcastDialogs, ARefusedTextStaysInTheBox) {

@@ -100,5 +100,36 @@ TEST(DeploymentData, TheLoudspeakerSoundNoticeAndAutoReplies) {
   EXPECT_FALSE(replies.contains(QChar(0xFFFD)));
 }
 
+// The room's pictures: the dice faces and the tumbling die, a glyph and an
+// animated picture for every gift position, the members' big emotions
+// without gaps; the runway notices and the flowers' cheers are GBK texts.
+TEST(DeploymentData, TheRoomsDiceGiftsBigEmotionsAndNotices) {
+  testing::EnsureApp();
+  for (int face = 1; face <= 6; ++face)
+    EXPECT_EQ(QImage(kDeploy + QStringLiteral("pic/dice/%1.png").arg(face)).size(), QSize(40, 40)) << face;
+  QImageReader roll(kDeploy + QStringLiteral("pic/dice/roll.gif"));
+  EXPECT_GT(roll.imageCount(), 1);
+  for (int n = 101; n <= 150; ++n) {
+    EXPECT_EQ(QImage(kDeploy + QStringLiteral("pic/%1.bmp").arg(n)).size(), QSize(30, 30)) << n;
+    EXPECT_FALSE(QImage(kDeploy + QStringLiteral("gift/%1.gif").arg(n)).isNull()) << n;
+  }
+  int bigEmotions = 0;
+  while (QFileInfo::exists(kDeploy + QStringLiteral("Emotion2/%1.gif").arg(bigEmotions))) ++bigEmotions;
+  EXPECT_GE(bigEmotions, 20);
+  EXPECT_GT(QImageReader(kDeploy + QStringLiteral("Emotion2/0.gif")).imageCount(), 1);
+  for (const char* name : {"GiveAllRoomNotify.txt", "GiveAllRoomNotify2.txt", "AcclamationMesssage.txt"}) {
+    QFile f(kDeploy + QStringLiteral("Config/") + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    const QByteArray bytes = f.readAll();
+    const QString text = QString::fromStdString(
+        wire::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    EXPECT_FALSE(text.contains(QChar(0xFFFD))) << name;
+    if (!QLatin1String(name).startsWith(QLatin1String("GiveAll"))) continue;
+    for (const char* placeholder : {"[[[SNICKNAME]]]", "[[[DNICKNAME]]]", "[[[GIFTNAME]]]", "[[[GIFTID]]]"}) {
+      EXPECT_TRUE(text.contains(QLatin1String(placeholder))) << name << placeholder;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::shell

@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "foundation/configuration.h"
 #include "foundation/session_state.h"
 #include "reference_hall.h"
+#include "room/give_detail.h"
 #include "room/right_tables.h"
+#include "room/ui/gift_detail_window.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/web_view.h"
@@ -170,6 +173,20 @@ TEST_F(ScriptedHall, AGiftListOf60EntriesKeeps50) {
   Deliver(wire::encode(two));
   ASSERT_TRUE(RunUntil([&] { return hall_->Session().GiftTable[1].giftId == 7; }));
   EXPECT_EQ(hall_->Session().GiftTable[3].giftId, 0);
+}
+
+// The login makes the user's transaction log; "交易记录" of the hall opens its window.
+TEST_F(ScriptedHall, TheLoginMakesTheGiftLogAndTheHallOpensItsWindow) {
+  ASSERT_NE(room::giveDetail(), nullptr);
+  EXPECT_EQ(room::giveDetail()->UserId(), 10001);
+  EXPECT_TRUE(room::giveDetail()->LogFile().endsWith(QStringLiteral("dat/10001.dat")));
+  auto* button = hall_->findChild<QPushButton*>(QStringLiteral("B_GiftDetail"));
+  ASSERT_TRUE(button);
+  button->click();
+  auto* window = hall_->findChild<room::TfrmGiftDetail*>();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->Report().contains(QStringLiteral("的交易记录")));
+  window->close();
 }
 
 TEST_F(ScriptedHall, TheRoomListStaysDisabledUntilBothRightTablesArrived) {

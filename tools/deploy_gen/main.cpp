@@ -2,7 +2,7 @@
 // (the program folder): skin, tab and button pictures, the login background,
 // user-type icons u_0 … u_40 (three of them animated), state icons v_0 … v_5,
 // faces 0 … 99 in both sizes, the tray icon, the loudspeaker sound, the skin description and the
-// registration agreement. Everything is the project's own drawing.
+// registration agreement, the room's dice, gift pictures and big emotions. Everything is the project's own drawing.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 
 #include "gif_writer.h"  // tools/art
 #include "pictures.h"
+#include "room_pictures.h"
 #include "sounds.h"
 #include "wire/gbk.h"
 
@@ -130,5 +131,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write sound/IMglobal.wav\n");
     ok = false;
   }
+  // The room's dice, gift pictures and members' big emotions.
+  ok &= WriteRoomPictures(root);
   return ok ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #include "room/ui/emotion_picker.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QMovie>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,13 +21,13 @@ QString EmotionFile(const QString& folder, int n) {
 }
 }  // namespace
 
-TEmotionForm::TEmotionForm(const QString& folder, QWidget* parent)
+TEmotionForm::TEmotionForm(const QString& folder, QWidget* parent, QPoint previewAt)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), folder_(folder) {
   setObjectName(QStringLiteral("EmotionForm"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(2, 2, 2, 2);
   outer->setSpacing(2);
-  auto* pbImgs = new QWidget(this);
+  pbImgs = new QWidget(this);
   pbImgs->setObjectName(QStringLiteral("pbImgs"));
   auto* grid = new QGridLayout(pbImgs);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -35,10 +38,29 @@ TEmotionForm::TEmotionForm(const QString& folder, QWidget* parent)
     cell->setIconSize(QSize(20, 20));
     cell->setAutoRaise(true);
     connect(cell, &QToolButton::clicked, this, [this, i] { PickCell(i); });
+    cell->setProperty("cell", i);
+    cell->installEventFilter(this);
     grid->addWidget(cell, i / kColumns, i % kColumns);
     cells_.push_back(cell);
   }
   outer->addWidget(pbImgs);
+  // The preview floats over the grid, in the corner away from the mouse.
+  pnlPreview = new QFrame(pbImgs);
+  pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
+  static_cast<QFrame*>(pnlPreview)->setFrameShape(QFrame::Box);
+  pnlPreview->setStyleSheet(QStringLiteral("#pnlPreview { background: white; border: 1px solid #0080ff; }"));
+  pnlPreview->setFixedSize(90, 90);
+  imgPreview = new QLabel(pnlPreview);
+  imgPreview->setObjectName(QStringLiteral("imgPreview"));
+  imgPreview->move(previewAt);
+  imgPreview->resize(90 - previewAt.x(), 90 - previewAt.y());
+  imgPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pnlPreview->hide();
+  TimerPreview.setObjectName(QStringLiteral("TimerPreview"));
+  connect(&TimerPreview, &QTimer::timeout, this, [this] {
+    TimerPreview.setInterval(300);
+    ShowPreview();
+  });
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   lblPages = new QLabel(this);
@@ -92,6 +114,47 @@ void TEmotionForm::PickCell(int index) {
   if (onPick_) onPick_(n, EmotionFile(folder_, n));
 }
 
+bool TEmotionForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Enter) {
+    const QVariant cell = watched->property("cell");
+    if (cell.isValid()) HoverOver(page_ * kPerPage + cell.toInt());
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TEmotionForm::HoverOver(int index) {
+  if (index == hoverIndex_) return;
+  hoverIndex_ = index;
+  ShowPreview();
+}
+
+void TEmotionForm::ShowPreview() {
+  if (hoverIndex_ < 0 || hoverIndex_ == previewIndex_ || hoverIndex_ >= count_) return;
+  const int column = hoverIndex_ % kPerPage % kColumns;
+  if (column < 4)
+    pnlPreview->move(pbImgs->width() - pnlPreview->width(), 0);
+  else if (column > 10)
+    pnlPreview->move(0, 0);
+  pnlPreview->show();
+  pnlPreview->raise();
+  previewIndex_ = hoverIndex_;
+  auto* movie = new QMovie(EmotionFile(folder_, previewIndex_), QByteArray(), imgPreview);
+  if (QMovie* old = imgPreview->movie()) old->deleteLater();
+  imgPreview->setMovie(movie);
+  movie->start();
+}
+
+void TEmotionForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  pnlPreview->hide();
+  TimerPreview.start(3000);
+}
+
+void TEmotionForm::hideEvent(QHideEvent* e) {
+  TimerPreview.stop();
+  QWidget::hideEvent(e);
+}
+
 void TEmotionForm::PopUpAt(const QPoint& mouse) {
   ShowPage(0);
   adjustSize();
@@ -103,6 +166,12 @@ void TEmotionForm::PopUpAt(const QPoint& mouse) {
   }
   move(at);
   show();
+}
+
+// Its picture sits at (20, 20) of the preview.
+TfrmbigEmotionForm::TfrmbigEmotionForm(const QString& folder, QWidget* parent)
+    : TEmotionForm(folder, parent, QPoint(20, 20)) {
+  setObjectName(QStringLiteral("frmbigEmotionForm"));
 }
 
 }  // namespace orv::room

@@ -3,9 +3,12 @@
 // numbered emotions of one folder ("0.gif", "1.gif", … without gaps, at most
 // 201) as pages of 6 × 15 cells, and hands the picked file to its owner.
 // It closes when it loses activation; its owner keeps it for the next use.
+// The emotion under the mouse plays in a 90 × 90 preview (`pnlPreview`) in
+// the grid's corner away from it.
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -15,7 +18,7 @@ class QToolButton;
 
 namespace orv::room {
 
-class TEmotionForm final : public QWidget {
+class TEmotionForm : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kRows = 6;
@@ -24,8 +27,8 @@ class TEmotionForm final : public QWidget {
   static constexpr int kMaxEmotions = 201;
   static constexpr int kCell = 30;
 
-  // `folder` ends with a separator.
-  explicit TEmotionForm(const QString& folder, QWidget* parent = nullptr);
+  // `folder` ends with a separator; `previewAt` is where the picture sits in its preview panel.
+  explicit TEmotionForm(const QString& folder, QWidget* parent = nullptr, QPoint previewAt = QPoint(18, 17));
 
   // Counts the emotions present and builds their thumbnails.
   void LoadEmotions();
@@ -41,6 +44,18 @@ class TEmotionForm final : public QWidget {
   // A click on cell `index` of the current page (an empty cell does nothing).
   void PickCell(int index);
   QString Folder() const { return folder_; }
+  // The mouse over emotion `index` (of all pages), then the preview as the timer shows it.
+  void HoverOver(int index);
+  void ShowPreview();
+  int HoverIndex() const { return hoverIndex_; }
+  int PreviewIndex() const { return previewIndex_; }
+  QWidget& PreviewPanel() { return *pnlPreview; }
+  QWidget& Grid() { return *pbImgs; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   QString folder_;
@@ -50,7 +65,20 @@ class TEmotionForm final : public QWidget {
   QPushButton* bttnPrior = nullptr;
   QPushButton* bttnNext = nullptr;
   QLabel* lblPages = nullptr;
+  QWidget* pbImgs = nullptr;
+  QWidget* pnlPreview = nullptr;
+  QLabel* imgPreview = nullptr;
+  QTimer TimerPreview;
+  int hoverIndex_ = -1;
+  int previewIndex_ = -1;
   std::function<void(int, const QString&)> onPick_;
+};
+
+// The members' big emotions (`Emotion2Dir`): the same picker under its own name.
+class TfrmbigEmotionForm final : public TEmotionForm {
+  Q_OBJECT
+ public:
+  explicit TfrmbigEmotionForm(const QString& folder, QWidget* parent = nullptr);
 };
 
 }  // namespace orv::room

@@ -113,7 +113,7 @@ TEmotionForm* BroadcastDialog::OpenEmotions(bool member, const QPoint& at) {
   auto*& picker = emotions_[member ? 1 : 0];
   if (!picker) {
     // Created on first use and kept with the dialog.
-    picker = new TEmotionForm(member ? setup_.emotion2Dir : setup_.emotionDir, this);
+    picker = member ? new TfrmbigEmotionForm(setup_.emotion2Dir, this) : new TEmotionForm(setup_.emotionDir, this);
     picker->LoadEmotions();
     picker->SetOnPick([this](int, const QString& file) { box_->InsertEmotion(file); });
   }

@@ -19,6 +19,7 @@
 #include "room/auto_reply.h"
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
+#include "room/ui/room_extras_bar.h"
 #include "room/ui/room_settings_window.h"
 #include "room/user_menu_rules.h"
 
@@ -211,6 +212,11 @@ void TfrmbMainForm::BuildWidgets() {
   input_->setFrameStyle(QFrame::NoFrame);
   input_->SetChatFont(cfg_.ChatFont.font(), cfg_.ChatFont.color());
   input_->setMaximumHeight(70);
+  // Emotions, flowers, dice and the exchanges: a row of their own below the action bar.
+  extras_ = new RoomExtrasBar(
+      *room_, *input_, *E_Silent, [this](std::int32_t gold, std::int32_t score) { ShowBalances(gold, score); },
+      actions_->HelpMenu(), pnl_Msg_back);
+  msgLayout->insertWidget(msgLayout->indexOf(actions_) + 1, extras_);
   inputRow->addWidget(input_, 1);
   SendMsg = foundation::NamedButton(pnl_Msg_back, "SendMsg", QStringLiteral("发送"));
   SendMsg->setMinimumHeight(50);

@@ -36,6 +36,7 @@
 namespace orv::room {
 
 class TBChatRoomSetForm;
+class RoomExtrasBar;
 
 class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink, public GiftWindowSink {
   Q_OBJECT
@@ -66,6 +67,8 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   RoomMicControls& MicControls() { return *micControls_; }
   // The loudspeaker, placard, auto reply, favourite, game and help buttons.
   RoomActionBar& Actions() { return *actions_; }
+  // Emotions, flowers, dice and the two exchanges.
+  RoomExtrasBar& Extras() { return *extras_; }
   TEwebView& LoudspeakerView() { return *views_[2]; }
   // The gift panel (group box "礼物").
   GiftPanel& Gifts() { return *giftPanel_; }
@@ -183,6 +186,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   TfrmgMicRcvForm* frmgMicRcvForm = nullptr;
   RoomMicControls* micControls_ = nullptr;
   RoomActionBar* actions_ = nullptr;
+  RoomExtrasBar* extras_ = nullptr;
   GiftPanel* giftPanel_ = nullptr;
   PrivateMicControls* privateMicControls_ = nullptr;
   BroadcastMicControls* broadcastControls_ = nullptr;
