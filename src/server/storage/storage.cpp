@@ -11,7 +11,8 @@ Storage::Storage(const StorageOptions& options)
       accounts_(db_, options.hashCost),
       economy_(db_),
       rooms_(db_),
-      catalogue_(db_) {
+      catalogue_(db_),
+      im_(db_) {
   std::lock_guard lock(db_.Mutex());
   // The write lock first: two programs starting on one new file seed it once.
   WriteTransaction t(db_);
@@ -23,6 +24,10 @@ Storage::Storage(const StorageOptions& options)
     if (options_.seedDemoData) SeedDemoData(*this);
     SetSchemaVersion(db_, kSchemaVersion);
     createdNow_ = true;
+  } else if (version < kSchemaVersion) {
+    // An older demo database gets the IM tables (above) and its demo friends.
+    if (options_.seedDemoData) SeedImDemoData(*this);
+    SetSchemaVersion(db_, kSchemaVersion);
   }
   t.Commit();
 }
