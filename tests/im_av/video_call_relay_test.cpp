@@ -52,7 +52,8 @@ struct CallUser {
     window.resize(660, 300);
     pnl_d.setParent(&window);
     pnl_l.setParent(&window);
-    pnl_l.move(330, 0);
+    pnl_d.setGeometry(0, 0, 320, 260);
+    pnl_l.setGeometry(330, 0, 320, 260);
     part = MakeEngineVideoPart(context)({&pnl_d, &pnl_l, &window});
     video = dynamic_cast<EngineVideoPart*>(part.get());
   }

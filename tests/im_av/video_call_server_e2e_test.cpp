@@ -41,7 +41,8 @@ struct ImClient {
     window.resize(660, 300);
     pnl_d.setParent(&window);
     pnl_l.setParent(&window);
-    pnl_l.move(330, 0);
+    pnl_d.setGeometry(0, 0, 320, 260);
+    pnl_l.setGeometry(330, 0, 320, 260);
     ::orv::im::ImVideoContext context;
     context.engine = std::move(engine);
     context.cfg = &cfg;  // the proof: the IM call with this session's key

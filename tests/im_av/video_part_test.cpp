@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <cstring>
 
 #include "av/null_av_engine.h"
@@ -101,7 +104,8 @@ class VideoPart : public ::testing::Test {
     cfg_.SessionKey = 4242;
     window_.resize(700, 600);
     for (QWidget* place : {&pnl_d, &pnl_l, &settings_}) place->setParent(&window_);
-    pnl_l.move(340, 0);
+    pnl_d.setGeometry(0, 0, 320, 260);
+    pnl_l.setGeometry(340, 0, 320, 260);
     settings_.setGeometry(0, 300, 400, 280);
     ImVideoContext context;
     context.engine = engine_;
@@ -214,6 +218,51 @@ TEST_F(VideoPart, PanelsShowTheEnginesPicturesAndTheBarsTheLevels) {
   EXPECT_NE(bar.pixelColor(bar.width() / 4, bar.height() / 2), bar.pixelColor(bar.width() * 3 / 4, bar.height() / 2));
   part_->StopVideo();
   EXPECT_EQ(video_->FriendBar()->Percent(), 0);
+}
+
+TEST_F(VideoPart, ASmallerPlaceShowsTheWholePictureScaledDown) {
+  QWidget small;
+  small.setFixedSize(176, 144);
+  auto* box = new QVBoxLayout(&small);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new TfrmAvRecvForm(engine_, &small);
+  box->addWidget(panel);
+  small.show();
+  ASSERT_TRUE(RunUntil([&] { return panel->width() <= 176 && panel->height() <= 144; }));
+  // Left half blue, right half red: the red reaches the panel's right edge.
+  std::vector<std::uint8_t> rgb(std::size_t{320} * 240 * 3, 0);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) rgb[(std::size_t(y) * 320 + std::size_t(x)) * 3 + (x < 160 ? 2 : 0)] = 255;
+  engine_->imReceivers().back()->deliver(av::Frame::make(av::Frame::kReceivedFrame, kFriend, 320, 240, rgb));
+  ASSERT_TRUE(RunUntil([&] { return panel->FramesShown() == 1; }));
+  const QImage shown = panel->grab().toImage();
+  const QSize fit = QSize(320, 240).scaled(panel->size(), Qt::KeepAspectRatio);
+  EXPECT_GT(shown.pixelColor(fit.width() - 3, fit.height() / 2).red(), 200);
+  EXPECT_GT(shown.pixelColor(2, fit.height() / 2).blue(), 200);
+}
+
+TEST(VolumePaintBox, DrawsTheForegroundsLeftPartOverTheBackground) {
+  ::orv::testing::EnsureApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("skin")));
+  QImage bg(100, 6, QImage::Format_RGB888), fg(100, 6, QImage::Format_RGB888);
+  bg.fill(QColor(0, 0, 80));
+  fg.fill(QColor(0, 220, 0));
+  ASSERT_TRUE(bg.save(folder.path() + QStringLiteral("/skin/img_volume_bg.bmp")));  // any letter case
+  ASSERT_TRUE(fg.save(folder.path() + QStringLiteral("/skin/IMG_VOLUME.BMP")));
+  TVolumePaintBox bar("paint_Vol_l", folder.path(), nullptr);
+  ASSERT_TRUE(bar.HasPictures());
+  EXPECT_EQ(bar.size(), QSize(100, 6));  // the background's bounds
+  bar.SetPercent(50);
+  const QImage half = bar.grab().toImage();
+  EXPECT_EQ(half.pixelColor(49, 3), QColor(0, 220, 0));
+  EXPECT_EQ(half.pixelColor(50, 3), QColor(0, 0, 80));
+  bar.SetPercent(0);
+  EXPECT_EQ(bar.grab().toImage().pixelColor(0, 3), QColor(0, 0, 80));
+  // Without the pictures the bar is drawn all the same.
+  TVolumePaintBox plain("paint_Vol_d", QString(), nullptr);
+  EXPECT_FALSE(plain.HasPictures());
+  EXPECT_EQ(plain.size(), TVolumePaintBox::kSizeWithoutPicture);
 }
 
 TEST_F(VideoPart, DeviceSettingsChangeTheEngineAndTheCamera) {

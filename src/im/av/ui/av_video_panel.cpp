@@ -11,7 +11,9 @@ TAvVideoPanel::TAvVideoPanel(int contrast, QWidget* parent)
     : QWidget(parent), contrast_(contrast), picture_(kImPictureWidth, kImPictureHeight, QImage::Format_RGB888) {
   picture_.fill(Qt::black);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFixedSize(kImPictureWidth, kImPictureHeight);
+  // 320 × 240 where the place allows; a smaller place gets a smaller panel.
+  setMaximumSize(kImPictureWidth, kImPictureHeight);
+  resize(kImPictureWidth, kImPictureHeight);
 }
 
 void TAvVideoPanel::OnFrame(const av::Frame& frame) {
@@ -44,7 +46,14 @@ void TAvVideoPanel::TakeFrame() {
 void TAvVideoPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  p.drawImage(0, 0, picture_);
+  if (width() >= picture_.width() && height() >= picture_.height()) {
+    p.drawImage(0, 0, picture_);
+    return;
+  }
+  // A place smaller than the picture shows all of it, scaled down.
+  const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRect(QPoint(0, 0), fit), picture_);
 }
 
 }  // namespace orv::im

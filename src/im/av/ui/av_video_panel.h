@@ -1,6 +1,7 @@
 #pragma once
 // What both IM video panels share: a borderless child window with a 320 × 240
-// picture, black until the first frame, painted at 0,0. Frames arrive on an
+// picture, black until the first frame, painted at 0,0 (scaled down, whole,
+// when its place is smaller). Frames arrive on an
 // engine thread; the panel converts them there and shows the newest one on
 // its own thread (a slow panel skips pictures rather than queueing them).
 #include <QImage>
@@ -20,6 +21,7 @@ class TAvVideoPanel : public QWidget {
   TAvVideoPanel(int contrast, QWidget* parent);
 
   const QImage& Picture() const { return picture_; }
+  QSize sizeHint() const override { return picture_.size(); }
   // Pictures shown so far.
   int FramesShown() const { return framesShown_; }
 
