@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kGiftShowMs = 50;
 constexpr int kMaxFontPoints = 20;
+// The video areas hold a 320 × 240 picture and its volume bar inside a 1-pixel frame.
+constexpr QSize kVideoArea(322, 254);
 
 ImChat::Guid NewGuid() {
   const QByteArray bytes = QUuid::createUuid().toRfc4122();
@@ -144,12 +146,12 @@ void TIMChatForm::BuildWidgets() {
   left->addLayout(inputRow, 1);
 
   pnl_Right = foundation::NamedPanel(this, "pnl_Right");
-  pnl_Right->setFixedWidth(180);
+  pnl_Right->setFixedWidth(kVideoArea.width() + 4);
   auto* right = new QVBoxLayout(pnl_Right);
   right->setContentsMargins(2, 2, 2, 2);
   const auto videoArea = [this, right](const char* name, QLabel*& label, const char* labelName) {
     auto* area = foundation::NamedPanel(pnl_Right, name);
-    area->setFixedSize(176, 144);
+    area->setFixedSize(kVideoArea);
     area->setFrameShape(QFrame::Box);
     area->setStyleSheet(QStringLiteral("background: #20304a; color: white;"));
     label = new QLabel(pnl_Right);
@@ -164,8 +166,13 @@ void TIMChatForm::BuildWidgets() {
   pnl_Req = foundation::NamedPanel(pnl_Right, "pnl_Req");
   auto* req = new QGridLayout(pnl_Req);
   req->setContentsMargins(0, 0, 0, 0);
-  L_Set = new QLabel(QStringLiteral("音视频设置"), pnl_Req);
+  // A link of the program's own text: it opens the video part's device settings.
+  L_Set = new QLabel(QStringLiteral("<a href=\"settings\">音视频设置</a>"), pnl_Req);
   L_Set->setObjectName(QStringLiteral("L_Set"));
+  L_Set->setTextFormat(Qt::RichText);
+  connect(L_Set, &QLabel::linkActivated, this, [this] {
+    if (videoPart_) videoPart_->ShowSettings();
+  });
   B_Accept = foundation::NamedButton(pnl_Req, "B_Accept", QStringLiteral("接受"));
   B_Stop = foundation::NamedButton(pnl_Req, "B_Stop", QStringLiteral("中止"));
   B_Cancel = foundation::NamedButton(pnl_Req, "B_Cancel", QStringLiteral("拒绝"));
@@ -176,8 +183,6 @@ void TIMChatForm::BuildWidgets() {
   right->addWidget(pnl_Req);
   pnl_Ctrl = foundation::NamedPanel(pnl_Right, "pnl_Ctrl");
   right->addWidget(pnl_Ctrl);
-  pnl_AvSet = foundation::NamedPanel(pnl_Right, "pnl_AvSet");
-  right->addWidget(pnl_AvSet);
   right->addStretch();
   outer->addWidget(pnl_Right);
 
@@ -338,7 +343,7 @@ void TIMChatForm::BalancesChanged() {
 
 bool TIMChatForm::StartVideo(const wire::TIMVideoStart& start) {
   if (!setup_.videoFactory) return false;
-  if (!videoPart_) videoPart_ = setup_.videoFactory(ImVideoPlaces{pnl_d, pnl_l, pnl_AvSet});
+  if (!videoPart_) videoPart_ = setup_.videoFactory(ImVideoPlaces{pnl_d, pnl_l, pnl_Right});
   if (!videoPart_) return false;
   L_Set->show();
   videoPart_->StartVideo(start);

@@ -116,7 +116,6 @@ class TIMChatForm final : public QWidget, public ImChatSink {
   QPushButton* B_Accept = nullptr;
   QPushButton* B_Stop = nullptr;
   QPushButton* B_Cancel = nullptr;
-  QFrame* pnl_AvSet = nullptr;
   QFrame* pnl_Gift = nullptr;
   QTabWidget* pg_Gift = nullptr;
   std::array<QPushButton*, kGiftButtons> giftButtons_{};

@@ -24,11 +24,15 @@ QBoxLayout* BoxOf(QWidget* place) {
   return box;
 }
 
-// Puts `w` into `place`: first (the video) or before the stretch at the end (the bar).
+// Where a widget goes last in a box: before a stretch that ends it.
+int LastPlace(QBoxLayout* box) {
+  return box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1 : -1;
+}
+
+// Puts `w` into `place`: first (the video) or last (the bar).
 void PutInto(QWidget* place, QWidget* w, bool first) {
   if (auto* box = BoxOf(place)) {
-    const int stretchAt = box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1 : -1;
-    box->insertWidget(first ? 0 : stretchAt, w);
+    box->insertWidget(first ? 0 : LastPlace(box), w);
   } else {
     w->move(0, first ? 0 : kImPictureHeight + 2);
   }
@@ -53,7 +57,7 @@ EngineVideoPart::EngineVideoPart(ImVideoContext context, const ImVideoPlaces& pl
   }
   if (places_.settings) {
     pnl_AvSet = new TAvSettingsPanel(settings_, places_.settings);
-    if (auto* box = qobject_cast<QBoxLayout*>(places_.settings->layout())) box->addWidget(pnl_AvSet);
+    if (auto* box = qobject_cast<QBoxLayout*>(places_.settings->layout())) box->insertWidget(LastPlace(box), pnl_AvSet);
     pnl_AvSet->hide();
     pnl_AvSet->SetCameraChanged([this](const QString& name) {
       if (ownPanel_) ownPanel_->SelectCamera(name.toStdString());
