@@ -1,72 +1,49 @@
-// Screenshots of one-to-one video: two users' video parts in a frame shaped
-// like the chat window's video column, streaming to each other through the
-// media relay on loopback (GStreamer engine with its synthetic camera and
-// tone), the device settings open on one side; and a profile window.
-//   orv_im_video_shots <folder>   (under Xvfb)
+// Screenshots of one-to-one video in the real IM windows: an in-process
+// reference server (IM service and media relay on free ports), two clients,
+// each with its contact list and chat windows on the GStreamer engine with
+// its synthetic camera and tone. A calls B from his chat window, B accepts;
+// both chat windows are saved, B's with the device settings open, and then a
+// profile window with hostile-looking texts.
+//   orv_im_video_shots <folder> [program folder]   (under Xvfb)
 #include <arpa/inet.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "av/gst/gst_av_engine.h"
+#include "av/port_mapped_engine.h"
 #include "im/av/ui/engine_video_part.h"
 #include "im/av/ui/user_info_window.h"
+#include "im/im_controller.h"
+#include "im/ui/chat_form_mng.h"
+#include "im/ui/chat_window.h"
+#include "im/ui/contact_list_window.h"
+#include "server/app/server_app.h"
 #include "server/media/media_relay.h"
+#include "shell/web_view.h"
 
 namespace {
 
 using namespace orv;
 
-// Lets the two call users publish on their port and receive on the other's.
-class CallGrants final : public server::MediaGrants {
- public:
-  std::optional<std::int32_t> RoomOfUser(std::int32_t) const override { return 1; }
-  bool MayPublish(std::int32_t, std::uint16_t) const override { return true; }
-  bool MayReceive(std::int32_t, std::uint16_t, std::int32_t) const override { return true; }
-  bool HoldsRoomSession(std::int32_t, std::int32_t, std::uint32_t) const override { return true; }
-};
-
-struct CallWindow {
-  CallWindow(std::int32_t own, const QString& ownName, std::int32_t peer, const QString& peerName,
-             std::shared_ptr<av::AvEngine> engine) {
-    cfg.OwnUser.UserID = own;
-    cfg.ServerIP = htonl(INADDR_LOOPBACK);
-    window.setWindowTitle(QStringLiteral("和%1对话中").arg(peerName));
-    auto* row = new QHBoxLayout(&window);
-    auto* column = new QVBoxLayout;
-    row->addLayout(column);
-    row->addWidget(&settings, 0, Qt::AlignTop);
-    auto* labelD = new QLabel(QStringLiteral("%1(%2)").arg(peerName).arg(peer));
-    labelD->setObjectName(QStringLiteral("L_D"));
-    auto* labelL = new QLabel(QStringLiteral("%1(%2)").arg(ownName).arg(own));
-    labelL->setObjectName(QStringLiteral("L_L"));
-    pnl_d.setObjectName(QStringLiteral("pnl_d"));
-    pnl_l.setObjectName(QStringLiteral("pnl_l"));
-    column->addWidget(labelD);
-    column->addWidget(&pnl_d);
-    column->addWidget(labelL);
-    column->addWidget(&pnl_l);
-    settings.setObjectName(QStringLiteral("pnl_Right"));
-    new QVBoxLayout(&settings);
-    im::ImVideoContext context;
-    context.engine = std::move(engine);
-    context.cfg = &cfg;
-    context.proof = [own](const wire::TIMVideoStart&) {
-      return av::MediaProof{av::MediaProof::Kind::kRoomSession, own};
-    };
-    part = im::MakeEngineVideoPart(context)({&pnl_d, &pnl_l, &settings});
+bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  im::TIMCFG cfg;
-  QWidget window;
-  QWidget pnl_d, pnl_l, settings;
-  std::unique_ptr<im::ImVideoPart> part;
-};
+  return true;
+}
+
+void Wait(int ms) {
+  RunUntil([] { return false; }, ms);
+}
 
 bool Save(QWidget& w, const QString& path) {
   QPixmap shot;
@@ -77,72 +54,119 @@ bool Save(QWidget& w, const QString& path) {
   return ok;
 }
 
-void Wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+struct Client {
+  Client(std::int32_t id, std::uint16_t imPort, std::shared_ptr<av::AvEngine> engine, const QString& programDir) {
+    im::ImController::Parts parts;
+    parts.programDir = programDir;
+    controller = std::make_unique<im::ImController>(std::move(parts));
+    im::ImChatWindowSetup setup;
+    setup.dialogs.confirm = [](QWidget*, const QString&, const QString&) { return true; };
+    setup.videoFactory = im::MakeEngineVideoPart({std::move(engine), &controller->Config(), programDir, nullptr});
+    list = std::make_unique<im::TfrmimMainForm>(*controller, std::move(setup));
+    list->SetShowProfileHook(im::MakeShowProfileHook(programDir));
+    list->resize(230, 420);
+    list->show();
+    controller->LoginIM(inet_addr("127.0.0.1"), imPort, QStringLiteral("123456"), id);
+  }
+  ~Client() {
+    list.reset();
+    controller.reset();
+  }
+  std::unique_ptr<im::ImController> controller;
+  std::unique_ptr<im::TfrmimMainForm> list;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::PrepareWebEngine();
   QApplication app(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <folder> [program folder]\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  const QString programDir = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(ORV_DEPLOY_DIR)) + "/";
+
   std::string error;
-  av::GstEngineOptions options;
-  options.synthetic = true;
-  std::shared_ptr<av::AvEngine> engine = av::CreateGstAvEngine(options, &error);
-  if (!engine) {
+  av::GstEngineOptions gstOptions;
+  gstOptions.synthetic = true;
+  std::shared_ptr<av::AvEngine> gst = av::CreateGstAvEngine(gstOptions, &error);
+  if (!gst) {
     std::fprintf(stderr, "no engine: %s\n", error.c_str());
     return 1;
   }
-  CallGrants grants;
-  server::media::MediaRelayOptions relayOptions;
-  relayOptions.ephemeral = true;
-  server::media::MediaRelay relay(grants, relayOptions);
-  if (!relay.Start(&error)) {
-    std::fprintf(stderr, "no relay: %s\n", error.c_str());
+  QTemporaryDir work;
+  server::ServerOptions options;
+  options.dbPath = work.filePath(QStringLiteral("server.db")).toStdString();
+  options.probePort = 0;
+  options.hallPort = 0;
+  options.auxPort = 0;
+  options.anyRoomPorts = true;
+  options.presencePort = 0;
+  options.gamePort = 0;
+  options.imPort = 0;
+  options.web = false;
+  options.media = true;
+  options.mediaEphemeralPorts = true;
+  options.hashCost = server::HashCost::Minimal;
+  server::ServerApp server(options);
+  if (!server.Start(&error) || !server.Media()) {
+    std::fprintf(stderr, "no server: %s\n", error.c_str());
     return 1;
   }
-  wire::TIMVideoStart start;
-  start.userA = 10001;
-  start.portA = relay.LocalPort(server::MediaPorts::kPrivateBase + 1);
-  start.portB = relay.LocalPort(server::MediaPorts::kPrivateBase + 2);
+  auto engine = std::make_shared<av::PortMappedEngine>(gst, [&server](std::uint16_t port) {
+    const std::uint16_t local = server.Media()->LocalPort(port);
+    return local != 0 ? local : port;
+  });
 
-  CallWindow a(10001, QStringLiteral("小明"), 10002, QStringLiteral("阿红"), engine);
-  CallWindow b(10002, QStringLiteral("阿红"), 10001, QStringLiteral("小明"), engine);
-  a.window.move(10, 10);
-  b.window.move(640, 10);
-  a.window.show();
-  b.window.show();
-  a.part->StartVideo(start);
-  b.part->StartVideo(start);
-  b.part->ShowSettings();
-  Wait(4000);
-  bool ok = Save(a.window, folder + QStringLiteral("/video_call_a.png"));
-  ok = Save(b.window, folder + QStringLiteral("/video_call_b_settings.png")) && ok;
+  bool ok = true;
+  {
+    Client a(10001, server.ImPort(), engine, programDir);
+    Client b(10002, server.ImPort(), engine, programDir);
+    ok = RunUntil([&] { return a.controller->FriendListArrived() && b.controller->FriendListArrived(); });
+    im::TIMChatForm* aWindow = a.list->ChatForms().OpenForm(10002);
+    aWindow->move(10, 10);
+    aWindow->findChild<QPushButton*>(QStringLiteral("btnVideoChat"))->click();
+    ok = ok && RunUntil([&] { return b.list->ChatForms().FindForm(10001) != nullptr; });
+    im::TIMChatForm* bWindow = b.list->ChatForms().FindForm(10001);
+    if (bWindow) {
+      bWindow->move(660, 10);
+      Wait(500);
+      Save(*bWindow, out + QStringLiteral("/chat_b_invited.png"));
+      bWindow->findChild<QPushButton*>(QStringLiteral("B_Accept"))->click();
+      ok = ok && RunUntil([&] { return aWindow->VideoRunning() && bWindow->VideoRunning(); });
+      Wait(4000);  // pictures settle, web views paint
+      ok = Save(*aWindow, out + QStringLiteral("/chat_a_video.png")) && ok;
+      emit bWindow->findChild<QLabel*>(QStringLiteral("L_Set"))->linkActivated(QStringLiteral("settings"));
+      Wait(500);
+      ok = Save(*bWindow, out + QStringLiteral("/chat_b_video_settings.png")) && ok;
+    } else {
+      ok = false;
+    }
 
-  wire::TIMProfileNotice profile;
-  profile.user.userId = 10002;
-  profile.user.face = 5;
-  profile.user.nickName = "阿红";
-  profile.profile.userType = 12;
-  profile.profile.money = 5230;
-  profile.profile.idiograph = "<b>今天</b>天气不错";
-  profile.profile.age = 24;
-  profile.profile.country = "中国";
-  profile.profile.province = "浙江";
-  profile.profile.city = "杭州";
-  profile.profile.onlineTime = 7399;
-  profile.profile.homePage = "javascript:alert(1)";
-  const QString programFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-  QWidget owner;
-  im::MakeShowProfileHook(programFolder)(&owner, profile);
-  Wait(500);
-  for (auto* w : owner.findChildren<im::TfrmUserInfoForm*>())
-    ok = Save(*w, folder + QStringLiteral("/profile_window.png")) && ok;
-  a.part->StopVideo();
-  b.part->StopVideo();
-  relay.Stop();
+    wire::TIMProfileNotice profile;
+    profile.user.userId = 10002;
+    profile.user.face = 5;
+    profile.user.nickName = "阿红";
+    profile.profile.userType = 20;
+    profile.profile.money = 5000;
+    profile.profile.idiograph = "<b>今天</b>天气不错<script>alert(1)</script>";
+    profile.profile.sex = 0;
+    profile.profile.age = 24;
+    profile.profile.country = "中国";
+    profile.profile.province = "浙江";
+    profile.profile.city = "杭州";
+    profile.profile.homePage = "javascript:alert(1)";
+    profile.profile.onlineTime = 7399;
+    a.list->ShowProfile(profile);
+    Wait(500);
+    for (auto* w : a.list->findChildren<im::TfrmUserInfoForm*>())
+      ok = Save(*w, out + QStringLiteral("/profile_window.png")) && ok;
+    if (bWindow) bWindow->findChild<QPushButton*>(QStringLiteral("B_Stop"))->click();
+    RunUntil([&] { return !aWindow->VideoRunning(); }, 3000);
+  }
+  server.Stop();
+  std::printf("%s\n", ok ? "done" : "something went wrong");
   return ok ? 0 : 1;
 }
