@@ -55,8 +55,8 @@ class PortMappedReceiver final : public RoomAvReceiver {
   MediaPortMap map_;
 };
 
-// The one-to-one IM sender and receiver, carried the same way (the IM
-// service's video start names the relay's fixed call ports).
+// The IM call's sender and receiver: the video start (4304) names the
+// relay's fixed IM ports (20300 …), carried the same way.
 class PortMappedImSender final : public ImAvSender {
  public:
   PortMappedImSender(std::shared_ptr<ImAvSender> inner, MediaPortMap map)

@@ -25,8 +25,10 @@ Storage::Storage(const StorageOptions& options)
     SetSchemaVersion(db_, kSchemaVersion);
     createdNow_ = true;
   } else if (version < kSchemaVersion) {
-    // An older demo database gets the IM tables (above) and its demo friends.
-    if (options_.seedDemoData) SeedImDemoData(*this);
+    // An older database gets the IM tables (above); one made with the demo
+    // data (its locked demo account 10008 is there) also its demo friends.
+    const std::optional<Account> lockedDemo = accounts_.Find(10008);
+    if (options_.seedDemoData && lockedDemo && lockedDemo->locked) SeedImDemoData(*this);
     SetSchemaVersion(db_, kSchemaVersion);
   }
   t.Commit();
