@@ -55,6 +55,43 @@ class PortMappedReceiver final : public RoomAvReceiver {
   MediaPortMap map_;
 };
 
+// The IM call's sender and receiver: the video start (4304) names the
+// relay's fixed IM ports (20300 …), carried the same way.
+class PortMappedImSender final : public ImAvSender {
+ public:
+  PortMappedImSender(std::shared_ptr<ImAvSender> inner, MediaPortMap map)
+      : inner_(std::move(inner)), map_(std::move(map)) {}
+  std::int32_t GetValue() const override { return inner_->GetValue(); }
+  void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
+  void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
+    inner_->Connect(userId, ip, map_(port));
+  }
+  void Stop() override { inner_->Stop(); }
+  void Select(const std::string& name) override { inner_->Select(name); }
+
+ private:
+  std::shared_ptr<ImAvSender> inner_;
+  MediaPortMap map_;
+};
+
+class PortMappedImReceiver final : public ImAvReceiver {
+ public:
+  PortMappedImReceiver(std::shared_ptr<ImAvReceiver> inner, MediaPortMap map)
+      : inner_(std::move(inner)), map_(std::move(map)) {}
+  std::int32_t GetValue() const override { return inner_->GetValue(); }
+  void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
+  void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
+  void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
+    inner_->Connect(userId, ip, map_(port));
+  }
+  void Stop() override { inner_->Stop(); }
+
+ private:
+  std::shared_ptr<ImAvReceiver> inner_;
+  MediaPortMap map_;
+};
+
 class PortMappedEngine final : public AvEngine {
  public:
   PortMappedEngine(std::shared_ptr<AvEngine> inner, MediaPortMap map)
@@ -67,8 +104,12 @@ class PortMappedEngine final : public AvEngine {
   std::shared_ptr<RoomAvReceiver> CreateOrvAvReceiver() override {
     return std::make_shared<PortMappedReceiver>(inner_->CreateOrvAvReceiver(), map_);
   }
-  std::shared_ptr<ImAvSender> CreateImAvSender() override { return inner_->CreateImAvSender(); }
-  std::shared_ptr<ImAvReceiver> CreateImAvReceiver() override { return inner_->CreateImAvReceiver(); }
+  std::shared_ptr<ImAvSender> CreateImAvSender() override {
+    return std::make_shared<PortMappedImSender>(inner_->CreateImAvSender(), map_);
+  }
+  std::shared_ptr<ImAvReceiver> CreateImAvReceiver() override {
+    return std::make_shared<PortMappedImReceiver>(inner_->CreateImAvReceiver(), map_);
+  }
 
  private:
   std::shared_ptr<AvEngine> inner_;

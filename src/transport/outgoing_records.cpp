@@ -18,7 +18,7 @@ std::uint32_t OutgoingRecords::NextSequence(const Endpoint& to) {
 }
 
 void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now,
-                           ChannelSink& sink) {
+                           ChannelSink& sink, DeliveryOutcome outcome) {
   const bool reliable = resendCount > 1;
   Envelope envelope{reliable ? DatagramKind::Reliable : DatagramKind::Record, nonce_, reliable ? NextSequence(to) : 0};
   std::vector<std::uint8_t> datagram(kEnvelopeSize + record.size());
@@ -26,7 +26,10 @@ void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpa
   std::copy(record.begin(), record.end(), datagram.begin() + kEnvelopeSize);
   sink.Transmit(to, datagram);
   ++stats_.transmissions;
-  if (!reliable) return;
+  if (!reliable) {
+    if (outcome) outcome(false);
+    return;
+  }
 
   const std::uint64_t id = nextId_++;
   Entry& e = entries_[id];
@@ -38,6 +41,7 @@ void OutgoingRecords::Send(const Endpoint& to, std::int32_t resendCount, ByteSpa
   e.first = now;
   e.wait = settings_.firstResend;
   e.due = now + e.wait;
+  e.outcome = std::move(outcome);
   bytes_ += e.datagram.size();
   // A retransmitted record keeps its number, so a key can only repeat after
   // 2^32 records to one destination; the newer entry then wins.
@@ -53,7 +57,7 @@ void OutgoingRecords::OnAck(const Endpoint& from, std::uint32_t sequence, TimePo
   if (it == entries_.end()) return;
   ++stats_.acknowledged;
   lastAck_[from] = now;
-  Erase(it);
+  Erase(it, true);
 }
 
 std::optional<TimePoint> OutgoingRecords::LastAcknowledged(const Endpoint& to) const {
@@ -96,19 +100,25 @@ std::optional<TimePoint> OutgoingRecords::NextDeadline() const {
 }
 
 void OutgoingRecords::Abandon() {
+  std::vector<DeliveryOutcome> outcomes;
+  for (auto& [id, e] : entries_)
+    if (e.outcome) outcomes.push_back(std::move(e.outcome));
   entries_.clear();
   byAck_.clear();
   schedule_.clear();
   bytes_ = 0;
+  for (DeliveryOutcome& o : outcomes) o(false);
 }
 
-void OutgoingRecords::Erase(std::map<std::uint64_t, Entry>::iterator it) {
+void OutgoingRecords::Erase(std::map<std::uint64_t, Entry>::iterator it, bool acknowledged) {
   Entry& e = it->second;
+  DeliveryOutcome outcome = std::move(e.outcome);
   schedule_.erase({e.due, it->first});
   auto k = byAck_.find(AckKey{e.to, e.sequence});
   if (k != byAck_.end() && k->second == it->first) byAck_.erase(k);
   bytes_ -= e.datagram.size();
   entries_.erase(it);
+  if (outcome) outcome(acknowledged);
 }
 
 void OutgoingRecords::EnforceBounds() {

@@ -4,6 +4,7 @@
 // schedule until acknowledged, out of transmissions, or too old. Pure logic:
 // the caller passes the time and a sink; nothing here sleeps or touches a socket.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +24,11 @@ struct OutgoingStats {
   std::uint64_t givenUp = 0;          // records dropped unacknowledged (count, age or bounds)
 };
 
+// Told once whether a record that wanted acknowledgement got it (true) or was
+// given up (false: out of transmissions, too old, beyond the bounds, or the
+// client stopped). Runs on the thread that drives the channel.
+using DeliveryOutcome = std::function<void(bool acknowledged)>;
+
 class OutgoingRecords {
  public:
   OutgoingRecords(std::uint32_t nonce, const ReliabilitySettings& settings);
@@ -30,7 +36,10 @@ class OutgoingRecords {
   // Transmits `record` to `to` at once. With a resend count above 1 it goes as
   // kind 2 and is kept for retransmission, `resendCount` transmissions at most;
   // otherwise it goes once as kind 1.
-  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now, ChannelSink& sink);
+  // `outcome`, when given, hears how a record wanting acknowledgement ended
+  // (a record sent once without acknowledgement is reported as given up).
+  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now, ChannelSink& sink,
+            DeliveryOutcome outcome = {});
   // An acknowledgement carrying this client's nonce arrived from `from`.
   void OnAck(const Endpoint& from, std::uint32_t sequence, TimePoint now);
   // When `to` last acknowledged a record still waiting for it, if ever: a sign
@@ -56,6 +65,7 @@ class OutgoingRecords {
     TimePoint first;
     TimePoint due;
     Duration wait{};
+    DeliveryOutcome outcome;
   };
   struct AckKey {
     Endpoint from;
@@ -67,7 +77,8 @@ class OutgoingRecords {
   };
 
   std::uint32_t NextSequence(const Endpoint& to);
-  void Erase(std::map<std::uint64_t, Entry>::iterator it);
+  // Forgets the entry and tells its outcome, if one listens.
+  void Erase(std::map<std::uint64_t, Entry>::iterator it, bool acknowledged = false);
   void EnforceBounds();
 
   std::uint32_t nonce_;

@@ -55,6 +55,7 @@ struct PackUdpClient::Running {
     Endpoint to;
     std::int32_t resendCount = 0;
     std::vector<std::uint8_t> record;
+    DeliveryOutcome outcome;
   };
 
   asio::io_context io{1};
@@ -164,13 +165,26 @@ void PackUdpClient::SetRecordHandler(RecordHandler handler) {
 
 std::int32_t PackUdpClient::Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
                                  std::int32_t length) {
+  return SendTracked(address, port, resendCount, data, length, {});
+}
+
+std::int32_t PackUdpClient::SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
+                                        const void* data, std::int32_t length, DeliveryOutcome outcome) {
   // Address 0 would reach the local host on Linux: an unresolved server.
-  if (address == 0 || port == 0 || data == nullptr || length <= 0 || static_cast<std::size_t>(length) > kMaxRecordSize)
+  if (address == 0 || port == 0 || data == nullptr || length <= 0 ||
+      static_cast<std::size_t>(length) > kMaxRecordSize) {
+    if (outcome) outcome(false);
     return -1;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  Running::Outgoing outgoing{Endpoint{address, port}, resendCount, std::vector<std::uint8_t>(bytes, bytes + length)};
-  std::lock_guard state(state_);
-  if (!running_) return -1;
+  Running::Outgoing outgoing{Endpoint{address, port}, resendCount, std::vector<std::uint8_t>(bytes, bytes + length),
+                             std::move(outcome)};
+  std::unique_lock state(state_);
+  if (!running_) {
+    state.unlock();
+    if (outgoing.outcome) outgoing.outcome(false);
+    return -1;
+  }
   Running* r = running_.get();
   {
     std::lock_guard outbox(r->outboxMutex);
@@ -196,7 +210,7 @@ void PackUdpClient::FlushOutbox(Running& r, std::size_t limit) {
     r.flushPosted = more;
   }
   const TimePoint now = Clock::now();
-  for (const Running::Outgoing& o : batch) channel_.Send(o.to, o.resendCount, o.record, now);
+  for (Running::Outgoing& o : batch) channel_.Send(o.to, o.resendCount, o.record, now, std::move(o.outcome));
   // The rest waits behind what arrived meanwhile.
   if (more) asio::post(r.io, [this, &r] { FlushOutbox(r, kBatch); });
   Rearm(r);

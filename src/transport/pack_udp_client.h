@@ -49,6 +49,11 @@ class PackUdpClient final : public IPacketClient {
   std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
                     std::int32_t length) override;
   std::optional<TimePoint> LastAcknowledged(std::uint32_t address, std::uint16_t port) const override;
+  // Send, and tell `outcome` on the I/O thread whether the record was
+  // acknowledged (true) or given up (false; also when it could not be sent,
+  // then before returning). It should only hand the news on.
+  std::int32_t SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                           std::int32_t length, DeliveryOutcome outcome);
 
   // The bound port while active (0 before the first activation).
   std::uint16_t LocalPort() const { return localPort_.load(); }

@@ -9,8 +9,9 @@ namespace orv::transport {
 ReliableChannel::ReliableChannel(std::uint32_t nonce, const ReliabilitySettings& settings, ChannelSink& sink)
     : nonce_(nonce), sink_(sink), outgoing_(nonce, settings), incoming_(settings) {}
 
-void ReliableChannel::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now) {
-  outgoing_.Send(to, resendCount, record, now, sink_);
+void ReliableChannel::Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now,
+                           DeliveryOutcome outcome) {
+  outgoing_.Send(to, resendCount, record, now, sink_, std::move(outcome));
 }
 
 void ReliableChannel::OnDatagram(const Endpoint& from, ByteSpan datagram, TimePoint now) {

@@ -59,6 +59,7 @@ inline ServerOptions TestOptions(const TempDir& dir) {
   o.hallPort = 0;
   o.auxPort = 0;
   o.gamePort = 0;
+  o.imPort = 0;
   o.anyRoomPorts = true;
   o.presencePort = 0;
   o.media = false;  // the relay binds fixed ports; its own tests start it

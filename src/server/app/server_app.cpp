@@ -61,6 +61,22 @@ GameServiceOptions GameOptionsFor(const ServerOptions& o) {
   return g;
 }
 
+im::ImConfig ImConfigFor(const ServerOptions& o) {
+  im::ImConfig c;
+  c.logins = LoginLimitsFor(o);
+  c.timeout = std::chrono::seconds(o.imTimeoutSeconds);
+  c.maxSessions = o.maxSessions;
+  return c;
+}
+
+im::ImServiceOptions ImOptionsFor(const ServerOptions& o) {
+  im::ImServiceOptions i;
+  i.bindAddress = o.address;
+  i.port = o.imPort;
+  i.workers = o.workers;
+  return i;
+}
+
 room::RoomConfig RoomConfigFor(const ServerOptions& o) {
   room::RoomConfig c;
   c.serverId = o.serverId;
@@ -98,6 +114,8 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
       rooms_(roomCore_, storage_, RoomOptionsFor(options)),
       gameHandler_(storage_, GameConfigFor(options)),
       game_(gameHandler_, GameOptionsFor(options)),
+      imHandler_(storage_, ImConfigFor(options), media::MediaRelay::ImCallPorts()),
+      im_(imHandler_, ImOptionsFor(options)),
       directory_(storage_, presence_),
       // The relay asks the room service unless a test hands it other grants.
       mediaGrants_(mediaGrants     ? mediaGrants
@@ -130,11 +148,18 @@ bool ServerApp::Start(std::string* error) {
     rooms_.Stop();
     return false;
   }
+  if (!im_.Start(error)) {
+    game_.Stop();
+    hall_.Stop();
+    rooms_.Stop();
+    return false;
+  }
   if (options_.web) {
     web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
     if (!web_->Start()) {
       if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
       web_.reset();
+      im_.Stop();
       game_.Stop();
       hall_.Stop();
       rooms_.Stop();
@@ -146,6 +171,8 @@ bool ServerApp::Start(std::string* error) {
     m.bindAddress = options_.address;
     m.ephemeral = options_.mediaEphemeralPorts;
     media_ = std::make_unique<media::MediaRelay>(*mediaGrants_, m);
+    // The IM calls' ports: the IM service says who may use them.
+    media_->ServeAlso(imHandler_.Calls(), media::MediaRelay::ImCallPorts());
     if (!media_->Start(error)) {
       media_.reset();
       Stop();
@@ -161,6 +188,7 @@ void ServerApp::Stop() {
     web_->Stop();
     web_.reset();
   }
+  im_.Stop();
   game_.Stop();
   hall_.Stop();  // before the rooms: it hands them the economy's records
   rooms_.Stop();
@@ -175,8 +203,9 @@ std::string ServerApp::ListeningSummary() const {
   s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
   s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
   s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
+  s += "im     udp " + a + ":" + std::to_string(ImPort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
-  if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200\n";
+  if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200, 20300-20399 (IM video)\n";
   const auto [low, high] = rooms_.PortRange();
   s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
        std::to_string(rooms_.RoomCount()) + " rooms)\n";

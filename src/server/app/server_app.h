@@ -14,6 +14,8 @@
 #include "server/game/game_service.h"
 #include "server/hall/hall_handler.h"
 #include "server/hall/hall_service.h"
+#include "server/im/im_handler.h"
+#include "server/im/im_service.h"
 #include "server/room/room_core.h"
 #include "server/room/room_service.h"
 #include "server/storage/storage.h"
@@ -46,6 +48,7 @@ class ServerApp {
   std::uint16_t HallPort() const { return hall_.HallPort(); }
   std::uint16_t AuxPort() const { return hall_.AuxPort(); }
   std::uint16_t GamePort() const { return game_.Port(); }
+  std::uint16_t ImPort() const { return im_.Port(); }
   int WebPort() const;  // 0 without web pages
   // One line per service and port, as printed at start.
   std::string ListeningSummary() const;
@@ -56,6 +59,7 @@ class ServerApp {
   RoomPresence& Presence() { return presence_; }
   HallService& Hall() { return hall_; }
   GameHandler& Game() { return gameHandler_; }
+  im::ImHandler& Im() { return imHandler_; }
   room::RoomService& Rooms() { return rooms_; }
   room::RoomCore& RoomLogic() { return roomCore_; }
   // What the media relay asks the room service.
@@ -77,6 +81,8 @@ class ServerApp {
   room::RoomService rooms_;
   GameHandler gameHandler_;
   GameService game_;
+  im::ImHandler imHandler_;
+  im::ImService im_;
   SqliteDirectory directory_;
   std::unique_ptr<web::WebServer> web_;
   const MediaGrants* mediaGrants_;

@@ -84,6 +84,10 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseNumber<int>(value, o.registrationsPerMinute, 0, 1000000);
   } else if (key == "game-port") {
     ok = ParsePort(value, o.gamePort);
+  } else if (key == "im-port") {
+    ok = ParsePort(value, o.imPort);
+  } else if (key == "im-timeout") {
+    ok = ParseNumber<int>(value, o.imTimeoutSeconds, 15, 86400);
   } else if (key == "game-price") {
     ok = ParseNumber<std::int32_t>(value, o.gamePrice, 0, std::numeric_limits<std::int32_t>::max());
   } else if (key == "game-table") {
@@ -189,7 +193,7 @@ Options (also as "key = value" lines of a --config file):
   --presence-port N       TCP port of the room presence connections (default 6202)
   --web-port N            HTTP port of the web pages (default 8088)
   --no-web                do not serve the web pages
-  --no-media              do not start the media relay of the microphones
+  --no-media              do not start the media relay (microphones, IM video)
   --server-id N           ServerId announced by the probe answer (default 1)
   --workers N             threads answering hall requests (default 2)
   --pwhash COST           password hash cost of new passwords: interactive (default,
@@ -205,6 +209,10 @@ Options (also as "key = value" lines of a --config file):
   --guests-per-address N  guests of one address at once (default 16)
   --game-port N           UDP port of the wheel game (default 18001, fixed for the game)
   --game-price N          gold per spin of the wheel (default 100)
+  --im-port N             UDP port of the IM service (default 12001, fixed for the
+                          client)
+  --im-timeout SECONDS    an IM user silent this long goes off line (default 60;
+                          the client asks for its friends' states every 10 s)
   --game-table T          the wheel's sectors as sector:prize:weight,... (default
                           1:0:34,2:20:20,3:50:20,4:100:15,5:200:6,6:500:3,7:1000:1,8:2000:1)
   --config FILE           read settings from FILE

@@ -13,6 +13,10 @@ struct MediaPorts {
   static constexpr int kPrivateCount = 50;
   static constexpr std::uint16_t kPublic[3] = {20101, 20102, 20103};
   static constexpr std::uint16_t kBroadcast = 20200;  // the site-wide broadcast microphone
+  // One-to-one IM video: the IM service gives each accepted call two of these
+  // (one per user and direction) and takes them back when the call ends.
+  static constexpr std::uint16_t kImCallBase = 20300;
+  static constexpr int kImCallCount = 100;
 };
 
 class MediaGrants {
@@ -32,6 +36,12 @@ class MediaGrants {
   // Whether `sessionKey` is the key of the user's session and that session is
   // bound to `ipv4` (host order): the proof that a media client acts for him.
   virtual bool HoldsRoomSession(std::int32_t userId, std::int32_t sessionKey, std::uint32_t ipv4) const = 0;
+  // Whether `imSessionKey` is the key of the user's IM session and that
+  // session is bound to `ipv4` (host order): the proof of an IM call's media
+  // client. Only the IM service's grants know IM sessions.
+  virtual bool HoldsImCall(std::int32_t /*userId*/, std::int32_t /*imSessionKey*/, std::uint32_t /*ipv4*/) const {
+    return false;
+  }
 };
 
 }  // namespace orv::server

@@ -90,6 +90,17 @@ MediaRelay::MediaRelay(const MediaGrants& grants, MediaRelayOptions options, std
 
 MediaRelay::~MediaRelay() { Stop(); }
 
+void MediaRelay::ServeAlso(const MediaGrants& grants, std::vector<std::uint16_t> mediaPorts) {
+  moreGrants_.emplace_back(&grants, std::move(mediaPorts));
+}
+
+std::vector<std::uint16_t> MediaRelay::ImCallPorts() {
+  std::vector<std::uint16_t> ports;
+  for (int n = 0; n < MediaPorts::kImCallCount; ++n)
+    ports.push_back(static_cast<std::uint16_t>(MediaPorts::kImCallBase + n));
+  return ports;
+}
+
 bool MediaRelay::Start(std::string* error) {
   if (impl_) return true;
   auto impl = std::make_unique<Impl>();
@@ -99,8 +110,12 @@ bool MediaRelay::Start(std::string* error) {
     if (error) *error = "bad media relay address " + options_.bindAddress;
     return false;
   }
-  for (std::uint16_t mediaPort : mediaPorts_) {
-    auto port = std::make_unique<Impl::Port>(impl->io, mediaPort, mediaPort == MediaPorts::kBroadcast, grants_,
+  std::vector<std::pair<const MediaGrants*, std::uint16_t>> served;
+  for (std::uint16_t p : mediaPorts_) served.emplace_back(&grants_, p);
+  for (const auto& [grants, ports] : moreGrants_)
+    for (std::uint16_t p : ports) served.emplace_back(grants, p);
+  for (const auto& [grants, mediaPort] : served) {
+    auto port = std::make_unique<Impl::Port>(impl->io, mediaPort, mediaPort == MediaPorts::kBroadcast, *grants,
                                              options_.limits);
     const std::uint16_t bindPort = options_.ephemeral ? 0 : mediaPort;
     port->socket.open(asio::ip::udp::v4(), ec);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/common/media_grants.h"
@@ -36,6 +37,12 @@ class MediaRelay {
   MediaRelay(const MediaRelay&) = delete;
   MediaRelay& operator=(const MediaRelay&) = delete;
 
+  // Serves these ports too, asking `grants` instead (the IM calls' ports and
+  // the IM service); before Start.
+  void ServeAlso(const MediaGrants& grants, std::vector<std::uint16_t> mediaPorts);
+  // The IM calls' ports (MediaPorts::kImCallBase and on).
+  static std::vector<std::uint16_t> ImCallPorts();
+
   // Binds every port and starts the relay thread; false with a reason (nothing
   // left running then).
   bool Start(std::string* error = nullptr);
@@ -55,6 +62,7 @@ class MediaRelay {
   const MediaGrants& grants_;
   MediaRelayOptions options_;
   std::vector<std::uint16_t> mediaPorts_;
+  std::vector<std::pair<const MediaGrants*, std::vector<std::uint16_t>>> moreGrants_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -13,9 +13,8 @@ bool RelayPort::Proves(std::int32_t userId, av::MediaProof proof, Endpoint from)
   if (userId <= 0) return false;
   switch (proof.kind) {
     case av::MediaProof::Kind::kRoomSession: return grants_.HoldsRoomSession(userId, proof.value, from.ip);
-    case av::MediaProof::Kind::kNone:
-    case av::MediaProof::Kind::kImCall:  // no IM call is carried by this relay yet
-      return false;
+    case av::MediaProof::Kind::kImCall: return grants_.HoldsImCall(userId, proof.value, from.ip);
+    case av::MediaProof::Kind::kNone: return false;
   }
   return false;
 }

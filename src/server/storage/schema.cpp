@@ -137,6 +137,34 @@ CREATE TABLE IF NOT EXISTS mng_rights (
   target_type INTEGER NOT NULL CHECK (target_type BETWEEN 0 AND 255),
   allowed     INTEGER NOT NULL CHECK (allowed IN (0, 1))
 );
+-- IM friendships, one row per direction: both rows or neither.
+CREATE TABLE IF NOT EXISTS im_friends (
+  user_id   INTEGER NOT NULL REFERENCES accounts(user_id),
+  friend_id INTEGER NOT NULL REFERENCES accounts(user_id),
+  since     TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+  PRIMARY KEY (user_id, friend_id),
+  CHECK (user_id <> friend_id)
+);
+-- Friend requests waiting for the asked user's answer.
+CREATE TABLE IF NOT EXISTS im_friend_requests (
+  requester_id INTEGER NOT NULL REFERENCES accounts(user_id),
+  target_id    INTEGER NOT NULL REFERENCES accounts(user_id),
+  asked_at     TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+  PRIMARY KEY (requester_id, target_id),
+  CHECK (requester_id <> target_id)
+);
+CREATE INDEX IF NOT EXISTS im_requests_by_target ON im_friend_requests(target_id, asked_at);
+-- Chat texts kept for a receiver who was not reached, in their order; the
+-- text as its GBK bytes (at most 800), the sender's time as a day count.
+CREATE TABLE IF NOT EXISTS im_offline_messages (
+  message_id  INTEGER PRIMARY KEY AUTOINCREMENT,
+  receiver_id INTEGER NOT NULL REFERENCES accounts(user_id),
+  sender_id   INTEGER NOT NULL REFERENCES accounts(user_id),
+  sent_at     REAL NOT NULL,
+  text        BLOB NOT NULL CHECK (length(text) <= 800),
+  stored_at   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+CREATE INDEX IF NOT EXISTS im_offline_by_receiver ON im_offline_messages(receiver_id, message_id);
 CREATE TABLE IF NOT EXISTS settings (
   key   TEXT PRIMARY KEY,
   value TEXT NOT NULL

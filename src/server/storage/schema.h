@@ -4,8 +4,9 @@
 
 namespace orv::server {
 
-// The schema version this program writes (PRAGMA user_version).
-inline constexpr int kSchemaVersion = 1;
+// The schema version this program writes (PRAGMA user_version). 2 added the
+// IM tables (created on the next start of an older database).
+inline constexpr int kSchemaVersion = 2;
 
 // Creates every table and index that does not exist yet. Safe to run on
 // every start; does not touch existing data.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,14 @@ void SeedDemoData(Storage& s) {
   SeedGifts(s.Catalogue());
   s.Catalogue().SetSetting("loudspeaker_price", "100");
   s.Catalogue().SetSetting("dice_price", "10");
+  SeedImDemoData(s);
+}
+
+void SeedImDemoData(Storage& s) {
+  // Friends to try the IM with: 10001 has three, 10002 and 10004 share him.
+  constexpr std::array<std::pair<std::int32_t, std::int32_t>, 5> kFriends = {
+      {{10001, 10002}, {10001, 10003}, {10001, 10004}, {10002, 10004}, {10005, 10007}}};
+  for (const auto& [a, b] : kFriends) s.Im().AddFriendship(a, b);
 }
 
 }  // namespace orv::server

@@ -9,6 +9,7 @@
 #include "server/storage/catalogue_store.h"
 #include "server/storage/database.h"
 #include "server/storage/economy.h"
+#include "server/storage/im_store.h"
 #include "server/storage/password_hash.h"
 #include "server/storage/room_store.h"
 
@@ -33,6 +34,7 @@ class Storage {
   Economy& Money() { return economy_; }
   RoomStore& Rooms() { return rooms_; }
   CatalogueStore& Catalogue() { return catalogue_; }
+  ImStore& Im() { return im_; }
   const StorageOptions& Options() const { return options_; }
   // Whether this open created the database (and seeded it).
   bool CreatedNow() const { return createdNow_; }
@@ -44,6 +46,7 @@ class Storage {
   Economy economy_;
   RoomStore rooms_;
   CatalogueStore catalogue_;
+  ImStore im_;
   bool createdNow_ = false;
 };
 

@@ -1,0 +1,351 @@
+// The IM service's chat throughput: 1,000 simulated users on line on
+// 127.0.0.1 (each on his own loopback address, as on his own machine), in
+// pairs of friends, the server in this process. Every user sends texts to
+// his friend; the service relays each to the friend's endpoint, asking for
+// acknowledgement. The figure is texts delivered to their receivers per
+// second, beside the raw rate of loopback UDP datagrams of the same size,
+// measured in the same run.
+//
+//   build/bench/orv_bench_im_throughput [users=1000] [texts-per-user=10]
+//
+// The simulated users are plain UDP sockets on one thread: they acknowledge
+// what asks for it and count what arrives. Each user stays within the IM
+// service's allowance of relayed records (a burst of ten).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "server/app/server_app.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sim {
+  int fd = -1;
+  std::int32_t userId = 0;
+  std::int32_t friendId = 0;
+  std::int32_t key = 0;
+  std::uint32_t address = 0;  // network order: each user on his own loopback address
+  std::uint16_t port = 0;
+  std::uint32_t nonce = 0;
+  std::uint32_t sequence = 0;  // of the records he sent wanting acknowledgement
+  std::uint64_t texts = 0;
+  std::unordered_set<std::uint32_t> seen;  // sequence numbers of records wanting acknowledgement
+};
+
+int OpenSocket(int receiveBuffer, std::uint32_t address = inet_addr("127.0.0.1")) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  if (fd < 0) throw std::runtime_error("socket failed (raise the open-file limit)");
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind failed");
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return fd;
+}
+
+std::uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+void SendTo(int fd, std::uint16_t port, const std::vector<std::uint8_t>& d) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr("127.0.0.1");  // the server's address
+  a.sin_port = htons(port);
+  ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// A record in the datagram envelope, kind 1 (no acknowledgement wanted).
+std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
+  std::vector<std::uint8_t> d(12 + record.size(), 0);
+  d[0] = 0x4F;
+  d[1] = 0x56;
+  d[2] = 1;
+  std::memcpy(d.data() + 4, &nonce, 4);
+  std::memcpy(d.data() + 12, record.data(), record.size());
+  return d;
+}
+
+// The same with kind 2 (acknowledgement wanted), as the IM client sends texts.
+std::vector<std::uint8_t> Reliable(Sim& s, const std::vector<std::uint8_t>& record) {
+  auto d = Envelope(s.nonce, record);
+  d[2] = 2;
+  const std::uint32_t sequence = ++s.sequence;
+  std::memcpy(d.data() + 8, &sequence, 4);
+  return d;
+}
+
+// 4010 to the user's friend, as TIMNetMng::SendText builds it.
+std::vector<std::uint8_t> Text(const Sim& s, const std::string& text) {
+  std::vector<std::uint8_t> r(39 + text.size(), 0);
+  const std::int32_t head[5] = {4010, 0, s.userId, s.key, s.friendId};
+  std::memcpy(r.data(), head, sizeof head);
+  const double sentAt = 46000.5;
+  std::memcpy(r.data() + 24, &sentAt, 8);
+  const auto n = static_cast<std::uint16_t>(text.size());
+  std::memcpy(r.data() + 32, &n, 2);
+  std::memcpy(r.data() + 34, text.data(), text.size());
+  return r;
+}
+
+// Reads every socket that has something; acknowledges and counts.
+class Receiver {
+ public:
+  explicit Receiver(std::vector<Sim>& sims) : sims_(sims), epoll_(::epoll_create1(0)) {
+    for (std::size_t i = 0; i < sims_.size(); ++i) {
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.u64 = i;
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, sims_[i].fd, &e);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Receiver() {
+    stop_ = true;
+    thread_.join();
+    ::close(epoll_);
+  }
+  std::uint64_t Texts() const { return texts_.load(); }
+  std::uint64_t Duplicates() const { return duplicates_.load(); }
+
+ private:
+  // Reads in batches and acknowledges each batch with one call, so that the
+  // simulated users cost the machine as little as possible.
+  void Run() {
+    constexpr unsigned kBatch = 64;
+    std::vector<epoll_event> events(256);
+    std::vector<std::array<std::uint8_t, 65536>> buffers(kBatch);
+    std::array<iovec, kBatch> iov{};
+    std::array<mmsghdr, kBatch> in{};
+    std::array<sockaddr_in, kBatch> from{};
+    std::array<std::array<std::uint8_t, 12>, kBatch> acks{};
+    std::array<iovec, kBatch> ackIov{};
+    std::array<mmsghdr, kBatch> out{};
+    while (!stop_) {
+      const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 50);
+      for (int i = 0; i < n; ++i) {
+        Sim& s = sims_[events[static_cast<std::size_t>(i)].data.u64];
+        for (;;) {
+          for (unsigned k = 0; k < kBatch; ++k) {
+            iov[k] = {buffers[k].data(), buffers[k].size()};
+            in[k] = {};
+            in[k].msg_hdr.msg_iov = &iov[k];
+            in[k].msg_hdr.msg_iovlen = 1;
+            in[k].msg_hdr.msg_name = &from[k];
+            in[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+          }
+          const int got = ::recvmmsg(s.fd, in.data(), kBatch, MSG_DONTWAIT, nullptr);
+          if (got <= 0) break;
+          unsigned ackCount = 0;
+          for (int k = 0; k < got; ++k) {
+            const std::uint8_t* d = buffers[static_cast<std::size_t>(k)].data();
+            if (in[static_cast<std::size_t>(k)].msg_len < 16) continue;  // an acknowledgement or a stray datagram
+            if (d[2] == 2) {  // acknowledge: kind 3, same nonce and sequence number
+              std::memcpy(acks[ackCount].data(), d, 12);
+              acks[ackCount][2] = 3;
+              ackIov[ackCount] = {acks[ackCount].data(), 12};
+              out[ackCount] = {};
+              out[ackCount].msg_hdr.msg_iov = &ackIov[ackCount];
+              out[ackCount].msg_hdr.msg_iovlen = 1;
+              out[ackCount].msg_hdr.msg_name = &from[static_cast<std::size_t>(k)];
+              out[ackCount].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+              ++ackCount;
+              std::uint32_t seq = 0;
+              std::memcpy(&seq, d + 8, 4);
+              if (!s.seen.insert(seq).second) {
+                ++duplicates_;
+                continue;
+              }
+            }
+            std::int32_t cmd = 0;
+            std::memcpy(&cmd, d + 12, 4);
+            if (cmd == 4010) {
+              ++s.texts;
+              ++texts_;
+            }
+          }
+          if (ackCount > 0) ::sendmmsg(s.fd, out.data(), ackCount, 0);
+          if (static_cast<unsigned>(got) < kBatch) break;
+        }
+      }
+    }
+  }
+
+  std::vector<Sim>& sims_;
+  int epoll_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> texts_{0}, duplicates_{0};
+  std::thread thread_;
+};
+
+// Datagrams per second one socket delivers to another over loopback.
+double RawLoopbackRate(std::size_t size, std::chrono::milliseconds span) {
+  const int rx = OpenSocket(8 << 20);
+  const int tx = OpenSocket(1 << 20);
+  const std::uint16_t port = PortOf(rx);
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> received{0};
+  std::thread reader([&] {
+    std::vector<std::uint8_t> b(65536);
+    while (!stop) {
+      const ssize_t n = ::recv(rx, b.data(), b.size(), 0);
+      if (n > 0)
+        ++received;
+      else
+        std::this_thread::yield();
+    }
+  });
+  const std::vector<std::uint8_t> d(size, 0x42);
+  const auto start = Clock::now();
+  while (Clock::now() - start < span)
+    for (int i = 0; i < 64; ++i) SendTo(tx, port, d);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what is in flight still counts
+  stop = true;
+  reader.join();
+  ::close(rx);
+  ::close(tx);
+  return static_cast<double>(received.load()) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int users = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const int perUser = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (users < 2 || users % 2 != 0 || users > 60000 || perUser < 1 || perUser > 10) {
+    std::fprintf(stderr, "usage: %s [users: even, >= 2] [texts-per-user 1..10]\n", argv[0]);
+    return 2;
+  }
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+
+  std::string folder = (std::filesystem::temp_directory_path() / "orv-im-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return 1;
+  orv::server::ServerOptions o;
+  o.dbPath = folder + "/server.db";
+  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = 0;
+  o.media = false;
+  o.presencePort = 0;
+  o.anyRoomPorts = true;
+  o.web = false;
+  o.hashCost = orv::server::HashCost::Minimal;
+  int code = 0;
+  {
+    orv::server::ServerApp app(o);
+    std::vector<Sim> sims(static_cast<std::size_t>(users));
+    std::mt19937 random(7);
+    // Accounts 200000 … in pairs of friends, each on line from his own
+    // address: the sessions a login would open (logins are measured by
+    // orv_bench_server), with their friend lists already sent.
+    for (std::size_t i = 0; i < sims.size(); ++i) {
+      Sim& s = sims[i];
+      s.userId = static_cast<std::int32_t>(200000 + i);
+      s.friendId = static_cast<std::int32_t>(200000 + (i ^ 1));
+      orv::server::NewAccount a;
+      a.nick = "user" + std::to_string(i);
+      a.passwordGbk = "123456";
+      if (!app.Data().Accounts().CreateWithId(s.userId, a)) return 1;
+      if (i % 2 == 1 && !app.Data().Im().AddFriendship(s.userId - 1, s.userId)) return 1;
+      const std::string dotted = "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+      s.address = inet_addr(dotted.c_str());
+      s.fd = OpenSocket(1 << 20, s.address);
+      s.port = PortOf(s.fd);
+      s.nonce = static_cast<std::uint32_t>(random() | 1u);
+      orv::server::im::ImUser u;
+      u.userId = s.userId;
+      u.address = s.address;
+      u.port = s.port;
+      u.nick = a.nick;
+      const auto session = app.Im().Sessions().Open(u, orv::server::im::Clock::now());
+      if (!session) return 1;
+      s.key = session->key;
+      app.Im().Sessions().MarkBacklogSent(s.userId, s.key);
+    }
+    std::string error;
+    if (!app.Start(&error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    const std::uint16_t imPort = app.ImPort();
+    Receiver receiver(sims);
+
+    const std::uint64_t expected = static_cast<std::uint64_t>(users) * static_cast<std::uint64_t>(perUser);
+    const std::string text = "<font color=#000000>hello, friend!</font>";
+    const auto start = Clock::now();
+    std::uint64_t sent = 0;
+    for (int c = 0; c < perUser; ++c)
+      for (Sim& s : sims) {
+        SendTo(s.fd, imPort, Reliable(s, Text(s, text)));
+        ++sent;
+        // No more than a few thousand texts under way at once: a flood
+        // beyond the socket buffers would measure their size, not the service.
+        while (sent - receiver.Texts() > 2000 && Clock::now() - start < std::chrono::seconds(60))
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    auto last = Clock::now();
+    std::uint64_t lastCount = 0;
+    while (receiver.Texts() < expected) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const std::uint64_t now = receiver.Texts();
+      if (now != lastCount) {
+        lastCount = now;
+        last = Clock::now();
+      } else if (Clock::now() - last > std::chrono::seconds(10)) {
+        break;  // nothing more is coming
+      }
+    }
+    if (receiver.Texts() >= expected) last = Clock::now();
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    const std::uint64_t delivered = receiver.Texts();
+    const double rate = static_cast<double>(delivered) / seconds;
+    const std::size_t size = 12 + 39 + text.size();
+    const double raw = RawLoopbackRate(size, std::chrono::milliseconds(1000));
+    const auto counters = app.Im().Counters();
+
+    std::printf("users on line                %d (%d pairs of friends, each on his own loopback address)\n", users,
+                users / 2);
+    std::printf("texts sent                   %llu (%d per user)\n", static_cast<unsigned long long>(sent), perUser);
+    std::printf("texts delivered              %llu of %llu in %.3f s (%llu repeated copies; relayed %llu, kept %llu)\n",
+                static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(expected), seconds,
+                static_cast<unsigned long long>(receiver.Duplicates()),
+                static_cast<unsigned long long>(counters.relayed), static_cast<unsigned long long>(counters.stored));
+    std::printf("IM texts                     %.0f messages/s\n", rate);
+    std::printf("raw loopback UDP             %.0f datagrams/s (%zu bytes, one socket to one socket)\n", raw, size);
+    std::printf("IM / raw                     %.2f\n", rate / raw);
+    if (delivered < expected) code = 1;
+    for (Sim& s : sims) ::close(s.fd);
+    app.Stop();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return code;
+}
