@@ -13,12 +13,12 @@
 namespace orv::im {
 namespace {
 
-const QString kNoticeStyle = QStringLiteral(
-    "FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #000000; FONT-STYLE: normal; FONT-FAMILY: 宋体");
-const QString kOwnHeaderStyle = QStringLiteral(
-    "FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #008000; FONT-STYLE: normal; FONT-FAMILY: 宋体");
-const QString kFriendHeaderStyle = QStringLiteral(
-    "FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #0000FF; FONT-STYLE: normal; FONT-FAMILY: 宋体");
+const QString kNoticeStyle =
+    QStringLiteral("FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #000000; FONT-STYLE: normal; FONT-FAMILY: 宋体");
+const QString kOwnHeaderStyle =
+    QStringLiteral("FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #008000; FONT-STYLE: normal; FONT-FAMILY: 宋体");
+const QString kFriendHeaderStyle =
+    QStringLiteral("FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #0000FF; FONT-STYLE: normal; FONT-FAMILY: 宋体");
 const QString kSpaces = QStringLiteral("&nbsp;&nbsp;");
 const QString kGiveMessage = QStringLiteral("Give_message");
 const QString kSentWhileOffline = QStringLiteral("对方当前不在线，将在上线后收到您的消息");
@@ -88,10 +88,10 @@ ImChat::SendOutcome ImChat::SendText(const QString& html) {
     return SendOutcome::NotSent;
   }
   const QDateTime now = clock_();
-  const double sentAt = wire::dayCountFromCivil(wire::CivilTime{now.date().year(), now.date().month(),
-                                                                now.date().day(), now.time().hour(),
-                                                                now.time().minute(), now.time().second()}) +
-                        now.time().msec() / 86400000.0;
+  const double sentAt =
+      wire::dayCountFromCivil(wire::CivilTime{now.date().year(), now.date().month(), now.date().day(),
+                                              now.time().hour(), now.time().minute(), now.time().second()}) +
+      now.time().msec() / 86400000.0;
   if (!im_.Config().LoggedIn || !im_.Net().SendText(friendId_, html, sentAt)) {
     AddNotice(texts::kNotConnected);
     return SendOutcome::NotSent;
@@ -151,9 +151,9 @@ void ImChat::ShowGiftGiven(const wire::TIMGiftGiven& given, bool exact) {
     // A server's count is bounded by what one view can usefully show.
     const int count = std::clamp(given.count, 0, 1000);
     for (int k = 1; k <= count && !pattern.isEmpty(); ++k) {
-      giftShow_.AddLine(room::FormatTemplate(pattern, QVariantList{giverId, giverNick, giverId, receiverId,
-                                                                   receiverNick, receiverId, unit, name,
-                                                                   given.giftNumber + 100, k, unit}));
+      giftShow_.AddLine(
+          room::FormatTemplate(pattern, QVariantList{giverId, giverNick, giverId, receiverId, receiverNick, receiverId,
+                                                     unit, name, given.giftNumber + 100, k, unit}));
     }
   }
   if (own.UserID == given.giverId) {

@@ -20,7 +20,9 @@ const QString kLoggingIn = QStringLiteral("正在登录好友服务器……");
 }  // namespace
 
 ImController::ImController(Parts parts, QObject* parent)
-    : QObject(parent), inbox_(kQueueCapacity, [this](wire::ByteView record) { HandlePacket(record); }, this) {
+    : QObject(parent),
+      inbox_(
+          kQueueCapacity, [this](wire::ByteView record) { HandlePacket(record); }, this) {
   cfg_.ProgramDir = parts.programDir;
   cfg_.SoundDir = parts.programDir + QStringLiteral("Sound/");
   cfg_.Settings = ReadIMSettings(parts.programDir, parts.executableName);
@@ -100,7 +102,8 @@ bool ImController::DeleteFriend(std::int32_t userId) {
 }
 
 void ImController::HandlePacket(wire::ByteView record) {
-  if (record.size() < 12) return;
+  // Each handler checks its record's length (an empty friend list has 9 bytes).
+  if (record.size() < 4) return;
   const std::int32_t cmd = wire::peekCmd(record);
   try {
     switch (cmd) {

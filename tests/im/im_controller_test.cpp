@@ -202,6 +202,8 @@ TEST_F(ImControllerTest, UnansweredLoginIsShownAndAnswerStillAccepted) {
 
 TEST_F(ImControllerTest, FriendListAddsNewFriendsOnlyAndNamesNamelessOnesByTheirId) {
   LogIn();
+  Friends({});
+  EXPECT_TRUE(im->FriendListArrived()) << "an empty list is 9 bytes long";
   Friends({Brief(7, "七"), Brief(42000, "")});
   ASSERT_EQ(im->Users().Count(), 2);
   EXPECT_EQ(im->Users().Items(1)->Caption(), QStringLiteral("42000(42000)"));

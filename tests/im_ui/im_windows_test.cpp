@@ -242,9 +242,11 @@ TEST_F(ImWindows, HostileTextNeitherRunsNorLoadsInTheChatWindow) {
   const QString host = QStringLiteral("http://127.0.0.1:%1").arg(remote.serverPort());
   const QString hostile[] = {
       QStringLiteral("<script>document.body.setAttribute('data-ran','script')</script>one"),
-      QStringLiteral("<img src=\"%1/a.png\" onerror=\"document.body.setAttribute('data-ran','onerror')\">two").arg(host),
+      QStringLiteral("<img src=\"%1/a.png\" onerror=\"document.body.setAttribute('data-ran','onerror')\">two")
+          .arg(host),
       QStringLiteral("<div id=hover onmouseover=\"document.body.setAttribute('data-ran','hover')\">three</div>"),
-      QStringLiteral("<iframe src=\"%1/f.html\"></iframe><span style=\"background:url(%1/bg.png)\">four</span>").arg(host),
+      QStringLiteral("<iframe src=\"%1/f.html\"></iframe><span style=\"background:url(%1/bg.png)\">four</span>")
+          .arg(host),
       QStringLiteral("<a href=\"javascript:document.body.setAttribute('data-ran','link')\">last</a>"),
   };
   for (const QString& h : hostile) Receive(Text(7, h));
@@ -252,8 +254,9 @@ TEST_F(ImWindows, HostileTextNeitherRunsNorLoadsInTheChatWindow) {
   ASSERT_TRUE(form) << "a text opens the friend's window";
   room::TEwebView& view = form->View();
   ASSERT_TRUE(Shows(view, QStringLiteral("last")));
-  Eval(view, QStringLiteral("var h = document.getElementById('hover'); if (h) h.dispatchEvent(new MouseEvent('mouseover'));"
-                            "Array.from(document.links).forEach(l => l.click());"));
+  Eval(view,
+       QStringLiteral("var h = document.getElementById('hover'); if (h) h.dispatchEvent(new MouseEvent('mouseover'));"
+                      "Array.from(document.links).forEach(l => l.click());"));
   const QString body = Body(view);
   for (const char* word : {"one", "two", "three", "four"}) EXPECT_TRUE(body.contains(QLatin1String(word))) << word;
   EXPECT_FALSE(body.contains(QStringLiteral("<script"), Qt::CaseInsensitive));

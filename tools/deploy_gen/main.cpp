@@ -130,5 +130,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write sound/IMglobal.wav\n");
     ok = false;
   }
+  if (!WriteImSounds(root.filePath(QStringLiteral("sound")))) {
+    std::fprintf(stderr, "cannot write the IM sounds in sound/\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

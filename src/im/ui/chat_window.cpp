@@ -281,7 +281,8 @@ void TIMChatForm::ShowLabels() {
   const QString nick = chat_->FriendNick();
   setWindowTitle(QStringLiteral("和%1对话中").arg(nick));
   QString idiograph;
-  if (const TUser* u = im_.Users().FindUser(chat_->FriendId())) idiograph = QString::fromStdString(u->Profile.idiograph);
+  if (const TUser* u = im_.Users().FindUser(chat_->FriendId()))
+    idiograph = QString::fromStdString(u->Profile.idiograph);
   L_Hint->setText(QStringLiteral("%1:%2").arg(nick, idiograph));
   L_D->setText(QStringLiteral("%1(%2)").arg(nick).arg(chat_->FriendId()));
   L_L->setText(QStringLiteral("%1(%2)").arg(cfg.OwnUser.NickName).arg(cfg.OwnUser.UserID));

@@ -45,8 +45,8 @@ ImFaceImages ImFaceImages::Load(const QString& programDir) {
     for (int y = 0; y < grey.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
       for (int x = 0; x < grey.width(); ++x) {
-        const int g = static_cast<int>(
-            std::lround(0.3 * qRed(line[x]) + 0.59 * qGreen(line[x]) + 0.11 * qBlue(line[x])));
+        const int g =
+            static_cast<int>(std::lround(0.3 * qRed(line[x]) + 0.59 * qGreen(line[x]) + 0.11 * qBlue(line[x])));
         line[x] = qRgb(g, g, g);
       }
     }
@@ -85,10 +85,11 @@ void TfrmimMainForm::BuildWidgets() {
   ListUser->setIconSize(QSize(kFaceSize, kFaceSize));
   ListUser->setUniformRowHeights(true);
   ListUser->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListUser->setStyleSheet(QStringLiteral(
-      "QTreeWidget { background: white; color: black; }"
-      "QTreeWidget::item { height: 24px; }"
-      "QTreeWidget::item:selected { background: rgb(232,244,255); border: 1px solid rgb(132,170,207); color: black; }"));
+  ListUser->setStyleSheet(
+      QStringLiteral("QTreeWidget { background: white; color: black; }"
+                     "QTreeWidget::item { height: 24px; }"
+                     "QTreeWidget::item:selected { background: rgb(232,244,255); border: 1px solid rgb(132,170,207); "
+                     "color: black; }"));
   group_ = new QTreeWidgetItem(ListUser, QStringList(QStringLiteral("我的好友")));
   group_->setData(0, kIdRole, 0);
   group_->setForeground(0, QColor(0x33, 0x33, 0x33));
@@ -192,7 +193,8 @@ void TfrmimMainForm::DeleteSelected() {
   const TUser* user = im_.Users().FindUser(im_.Config().SelectedFriendID);
   if (!user) return;
   const std::int32_t id = user->UserID();
-  if (!chatSetup_.dialogs.Confirm(this, QStringLiteral("警告"), QStringLiteral("确定删除好友[%1]").arg(user->NickName())))
+  if (!chatSetup_.dialogs.Confirm(this, QStringLiteral("警告"),
+                                  QStringLiteral("确定删除好友[%1]").arg(user->NickName())))
     return;
   im_.DeleteFriend(id);
 }
@@ -207,8 +209,9 @@ void TfrmimMainForm::AddFriendById() {
 }
 
 bool TfrmimMainForm::AskFriendRequest(const QString& nickName, std::int32_t userId) {
-  return chatSetup_.dialogs.Confirm(this, QStringLiteral("提示"),
-                                    QStringLiteral("%1(%2)请求加您为好友，如果您接受请点[是]").arg(nickName).arg(userId));
+  return chatSetup_.dialogs.Confirm(
+      this, QStringLiteral("提示"),
+      QStringLiteral("%1(%2)请求加您为好友，如果您接受请点[是]").arg(nickName).arg(userId));
 }
 
 void TfrmimMainForm::ShowNotice(const QString& text) { foundation::ShowInfoBox(text); }
