@@ -1,5 +1,6 @@
 #include "im/av/user_profile_view.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "foundation/deploy_path.h"
@@ -58,8 +59,8 @@ UserProfileView ToUserProfileView(const wire::TIMProfileNotice& notice, const QS
   v.note = ProfileText(p.note, true);
   // Minutes to whole hours; a negative count (which no server means) shows 0.
   v.onlineHours = QString::number(p.onlineTime > 0 ? p.onlineTime / 60 : 0);
-  const QString face =
-      foundation::findPathIgnoringCase(programFolder + QStringLiteral("/face/%1-2.bmp").arg(notice.user.face));
+  const QString face = foundation::findPathIgnoringCase(
+      QDir(programFolder).filePath(QStringLiteral("face/%1-2.bmp").arg(notice.user.face)));
   if (QFileInfo(face).isFile()) v.facePath = face;
   return v;
 }

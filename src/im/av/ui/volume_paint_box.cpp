@@ -1,5 +1,6 @@
 #include "im/av/ui/volume_paint_box.h"
 
+#include <QDir>
 #include <QPainter>
 #include <algorithm>
 
@@ -11,7 +12,8 @@ namespace {
 QPixmap LoadSkinPicture(const QString& programFolder, const char* file) {
   QPixmap p;
   if (!programFolder.isEmpty())
-    p.load(foundation::findPathIgnoringCase(programFolder + QStringLiteral("/skin/") + QString::fromLatin1(file)));
+    p.load(foundation::findPathIgnoringCase(
+        QDir(programFolder).filePath(QStringLiteral("skin/") + QString::fromLatin1(file))));
   return p;
 }
 }  // namespace
