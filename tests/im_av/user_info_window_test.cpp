@@ -246,6 +246,14 @@ TEST_F(UserInfoWindow, TheHookOpensOneWindowPerUserAndClosingFreesIt) {
   show(&owner_, other);
   ASSERT_EQ(windows().size(), 2);
 
+  // Unasked profiles of ever new users open no more than the limit of windows.
+  for (std::int32_t id = 20000; id < 20000 + 3 * kMaxProfileWindows; ++id) {
+    wire::TIMProfileNotice n = Ordinary();
+    n.user.userId = id;
+    show(&owner_, n);
+  }
+  EXPECT_EQ(windows().size(), kMaxProfileWindows);
+
   // "关闭" closes the window, which frees itself.
   for (auto* w : windows()) FindChild<QPushButton>(w, "B_Close")->click();
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return windows().isEmpty(); }));

@@ -159,9 +159,13 @@ ShowProfileHook MakeShowProfileHook(QString programFolder) {
     const UserProfileView view = ToUserProfileView(profile, programFolder);
     TfrmUserInfoForm* window = nullptr;
     if (owner) {
-      for (auto* open : owner->findChildren<TfrmUserInfoForm*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (open->ShownUserId() == profile.user.userId) window = open;
+      const auto open = owner->findChildren<TfrmUserInfoForm*>(QString(), Qt::FindDirectChildrenOnly);
+      for (auto* w : open) {
+        if (w->ShownUserId() == profile.user.userId) window = w;
       }
+      // Profiles come unasked (with friend requests): past the limit the
+      // oldest window shows the new one instead of yet another window opening.
+      if (!window && open.size() >= kMaxProfileWindows) window = open.front();
     }
     if (!window) {
       window = new TfrmUserInfoForm(owner);

@@ -43,7 +43,9 @@ class TfrmUserInfoForm final : public QDialog {
 // The hook the contact list calls with a received profile: a profile window
 // owned by `owner`, filled and shown (not modal). A second profile of a user
 // whose window is still open refills that window rather than opening another;
-// a closed window frees itself.
+// with kMaxProfileWindows open, the oldest shows the new profile. A closed
+// window frees itself.
+constexpr qsizetype kMaxProfileWindows = 8;
 ShowProfileHook MakeShowProfileHook(QString programFolder);
 
 }  // namespace orv::im
