@@ -43,8 +43,7 @@ class ImHandlerTest : public ::testing::Test {
   ImHandler& Handler() {
     if (!handler_)
       handler_ = std::make_unique<ImHandler>(
-          *storage_, config_, media::MediaRelay::ImCallPorts(), [this] { return now_; },
-          [this] { return ++nextKey_; });
+          *storage_, config_, media::MediaRelay::ImCallPorts(), [this] { return now_; }, [this] { return ++nextKey_; });
     return *handler_;
   }
   static std::uint16_t PortOf(std::int32_t user) { return static_cast<std::uint16_t>(user - 10000 + 40000); }

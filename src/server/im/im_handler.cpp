@@ -62,7 +62,8 @@ bool ImHandler::Admit(std::uint32_t address, std::uint16_t port, wire::ByteView 
   std::lock_guard lock(mutex_);
   if (allowances_.size() > kMaxAllowances) {
     // Sources idle long enough to be full again lose nothing by being forgotten.
-    std::erase_if(allowances_, [&](const auto& a) { return now - a.second.request.refilled > std::chrono::minutes(1); });
+    std::erase_if(allowances_,
+                  [&](const auto& a) { return now - a.second.request.refilled > std::chrono::minutes(1); });
     if (allowances_.size() > kMaxAllowances) return false;
   }
   Allowance& a = allowances_[(std::uint64_t{address} << 16) | port];
