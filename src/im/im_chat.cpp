@@ -88,10 +88,10 @@ ImChat::SendOutcome ImChat::SendText(const QString& html) {
     return SendOutcome::NotSent;
   }
   const QDateTime now = clock_();
+  // Whole seconds: the header lines on both sides show seconds.
   const double sentAt =
       wire::dayCountFromCivil(wire::CivilTime{now.date().year(), now.date().month(), now.date().day(),
-                                              now.time().hour(), now.time().minute(), now.time().second()}) +
-      now.time().msec() / 86400000.0;
+                                              now.time().hour(), now.time().minute(), now.time().second()});
   if (!im_.Config().LoggedIn || !im_.Net().SendText(friendId_, html, sentAt)) {
     AddNotice(texts::kNotConnected);
     return SendOutcome::NotSent;
@@ -100,6 +100,7 @@ ImChat::SendOutcome ImChat::SendText(const QString& html) {
   sink_.AppendHtml(HeaderLine(im_.Config().OwnUser.NickName, now, true));
   sink_.AppendHtml(kSpaces + room::ReduceReceived(html));
   if (!FriendOnline()) AddNotice(kSentWhileOffline);
+  im_.WatchDelivery(friendId_);
   return SendOutcome::Sent;
 }
 

@@ -54,6 +54,7 @@ class ImChatSink {
 namespace texts {
 inline const QString kFriendOffline = QStringLiteral("对方当前不在线，可能无法收到您的消息");
 inline const QString kTextTooLong = QStringLiteral("发送失败，您发送的文字太长");
+inline const QString kServerSilent = QStringLiteral("好友服务器没有回应，您的消息可能没有送达");
 inline const QString kNotConnected = QStringLiteral("发送失败，尚未连接到好友服务器，请稍后重试");
 inline const QString kNoLongerFriend = QStringLiteral("对方已不是您的好友，消息未发送");
 inline const QString kBadGiftCount = QStringLiteral("不正确的礼物数量");

@@ -27,13 +27,16 @@ ImController::ImController(Parts parts, QObject* parent)
   cfg_.SoundDir = parts.programDir + QStringLiteral("Sound/");
   cfg_.Settings = ReadIMSettings(parts.programDir, parts.executableName);
   cfg_.OwnUser.UserID = cfg_.Settings.UserID;
-  net_ = std::make_unique<TIMNetMng>(cfg_, parts.client ? parts.client : transport::CreatePackUdpClient(),
-                                     std::move(parts.clock), std::move(parts.pause));
+  client_ = parts.client ? parts.client : transport::CreatePackUdpClient();
+  net_ = std::make_unique<TIMNetMng>(cfg_, client_, std::move(parts.clock), std::move(parts.pause));
   // Runs on the packet client's thread: only the copy into the queue.
   net_->SetReceiveHandler(inbox_.MakeReceiver());
   net_->SetStateQueryBuilder([this] { return users_.BuildStateQuery(cfg_.OwnUser.UserID); });
   tickTimer_.setInterval(kTickMs);
-  connect(&tickTimer_, &QTimer::timeout, this, [this] { Tick(); });
+  connect(&tickTimer_, &QTimer::timeout, this, [this] {
+    Tick();
+    CheckDeliveries(std::chrono::steady_clock::now());
+  });
   tickTimer_.start();
   loginTimer_.setSingleShot(true);
   loginTimer_.setInterval(kLoginAnswerMs);
@@ -65,6 +68,23 @@ void ImController::LoginIM(std::uint32_t serverIp, std::uint16_t port, const QSt
 void ImController::OnLoginTimeout() {
   if (cfg_.LoggedIn) return;
   sink_->ShowStatus(kLoginNoAnswer);
+}
+
+void ImController::WatchDelivery(std::int32_t friendId) {
+  deliveries_.push_back({friendId, std::chrono::steady_clock::now()});
+}
+
+void ImController::CheckDeliveries(std::chrono::steady_clock::time_point now) {
+  bool told = false;
+  while (!deliveries_.empty() && now - deliveries_.front().sent >= kDeliveryMs) {
+    const Delivery d = deliveries_.front();
+    deliveries_.pop_front();
+    // A packet client that keeps no times tells nothing either way.
+    const auto acknowledged = client_->LastAcknowledged(cfg_.ServerIP, cfg_.ServerPort);
+    if (!acknowledged || *acknowledged >= d.sent || told) continue;
+    told = true;  // one notice per check is enough
+    if (ImChat* chat = windows_ ? windows_->Find(d.friendId) : nullptr) chat->AddNotice(texts::kServerSilent);
+  }
 }
 
 bool ImController::AddFriend(std::int32_t userId) {

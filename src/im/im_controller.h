@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,6 +61,7 @@ class ImController final : public QObject {
   static constexpr int kLoginAnswerMs = 15000;
   // Records from users not yet known, kept until the friend list arrives.
   static constexpr std::size_t kMaxHeldRecords = 256;
+  static constexpr std::chrono::milliseconds kDeliveryMs{10000};
 
   struct Parts {
     std::shared_ptr<transport::IPacketClient> client;  // empty: a new UDP client
@@ -94,6 +96,11 @@ class ImController final : public QObject {
   void Tick() { net_->Tick(); }
   // No login answer in time: tells the user (the login's resends go on).
   void OnLoginTimeout();
+  // A text to this friend went out: when the IM server acknowledges nothing
+  // within kDeliveryMs, his window says that it may not have arrived.
+  void WatchDelivery(std::int32_t friendId);
+  // The periodic timer's check of the watched texts (tests pass their time).
+  void CheckDeliveries(std::chrono::steady_clock::time_point now);
 
   TIMCFG& Config() { return cfg_; }
   TUserMng& Users() { return users_; }
@@ -132,6 +139,12 @@ class ImController final : public QObject {
   QTimer loginTimer_;
   bool friendListArrived_ = false;
   std::deque<wire::Bytes> held_;
+  struct Delivery {
+    std::int32_t friendId;
+    std::chrono::steady_clock::time_point sent;
+  };
+  std::deque<Delivery> deliveries_;
+  std::shared_ptr<transport::IPacketClient> client_;
   std::unique_ptr<TIMNetMng> net_;  // last: gone before the queue it feeds
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -415,6 +416,27 @@ TEST_F(ImControllerTest, SendingTextKeepsTheLengthRuleAndShowsWhyNothingWent) {
   Receive(done);
   EXPECT_EQ(chat.SendText(QStringLiteral("hi")), ImChat::SendOutcome::NotSent);
   EXPECT_EQ(sink.lines.back().contains(texts::kNoLongerFriend), true);
+}
+
+TEST_F(ImControllerTest, TextTheServerNeverAcknowledgesIsReportedInTheWindow) {
+  LogIn();
+  Friends({Brief(7, "七")});
+  States({{7, 1}});
+  ImChat& chat = *windows->Open(7);
+  RecordingChat& sink = *windows->sinks[7];
+  const auto start = std::chrono::steady_clock::now();
+  client->lastAcknowledged = start + std::chrono::seconds(1);  // acknowledged after the send
+  ASSERT_EQ(chat.SendText(QStringLiteral("a")), ImChat::SendOutcome::Sent);
+  const std::size_t lines = sink.lines.size();
+  im->CheckDeliveries(start + std::chrono::seconds(11));
+  EXPECT_EQ(sink.lines.size(), lines) << "the server answered";
+  client->lastAcknowledged = start - std::chrono::seconds(5);  // nothing since before the send
+  ASSERT_EQ(chat.SendText(QStringLiteral("b")), ImChat::SendOutcome::Sent);
+  im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  EXPECT_EQ(sink.lines.size(), lines + 2) << "not yet";
+  im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(11));
+  ASSERT_EQ(sink.lines.size(), lines + 3);
+  EXPECT_TRUE(sink.lines.back().contains(texts::kServerSilent));
 }
 
 TEST_F(ImControllerTest, GiftsAreCheckedBeforeTheyGoAndAnswersShowTheirTexts) {

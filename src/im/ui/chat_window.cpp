@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kGiftShowMs = 50;
 constexpr int kMaxFontPoints = 20;
+constexpr int kInputFontPoints = 9;
 // The video areas hold a 320 × 240 picture and its volume bar inside a 1-pixel frame.
 constexpr QSize kVideoArea(322, 254);
 
@@ -131,8 +132,9 @@ void TIMChatForm::BuildWidgets() {
   input_->SetModuleDir(im_.Config().ProgramDir);
   input_->EmotionDir = im_.Config().ProgramDir + QStringLiteral("Emotion/");
   input_->setFrameStyle(QFrame::NoFrame);
+  // "宋体" of 12 pixels; the chat HTML states font sizes in points.
   QFont font(im_.Config().Settings.FontName);
-  font.setPixelSize(12);
+  font.setPointSize(kInputFontPoints);
   input_->SetChatFont(font, Qt::black);
   chatLayout->addWidget(input_);
   inputRow->addWidget(pnl_Chat, 1);
