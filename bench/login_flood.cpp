@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   TempFolder folder;
   ServerOptions o;
   o.dbPath = folder.File("flood.db");
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.presencePort = 0;
+  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = o.presencePort = 0;
   o.anyRoomPorts = true;
   o.media = false;
   o.web = false;

@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(folder.data())) return 1;
   orv::server::ServerOptions o;
   o.dbPath = folder + "/server.db";
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = 0;
+  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = 0;
   o.media = false;
   o.presencePort = 0;
   o.anyRoomPorts = true;

@@ -47,7 +47,7 @@ struct Server {
   ServerOptions Options(HashCost cost) {
     ServerOptions o;
     o.dbPath = folder.File("bench.db");
-    o.probePort = o.hallPort = o.auxPort = o.gamePort = o.presencePort = 0;
+    o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = o.presencePort = 0;
     o.anyRoomPorts = true;
     o.media = false;
     o.web = false;

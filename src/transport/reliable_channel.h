@@ -33,8 +33,7 @@ class ReliableChannel {
   // Sends a record: kind 1 once for a resend count of 1 or less, otherwise
   // kind 2 with at most `resendCount` transmissions.
   // `outcome` (optional) hears whether the record was acknowledged.
-  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now,
-            DeliveryOutcome outcome = {});
+  void Send(const Endpoint& to, std::int32_t resendCount, ByteSpan record, TimePoint now, DeliveryOutcome outcome = {});
   // A datagram as received from the socket.
   void OnDatagram(const Endpoint& from, ByteSpan datagram, TimePoint now);
   // Retransmissions and gap skips that have come due.

@@ -43,8 +43,7 @@ class ImHandlerTest : public ::testing::Test {
   ImHandler& Handler() {
     if (!handler_)
       handler_ = std::make_unique<ImHandler>(
-          *storage_, config_, media::MediaRelay::ImCallPorts(), [this] { return now_; },
-          [this] { return ++nextKey_; });
+          *storage_, config_, media::MediaRelay::ImCallPorts(), [this] { return now_; }, [this] { return ++nextKey_; });
     return *handler_;
   }
   static std::uint16_t PortOf(std::int32_t user) { return static_cast<std::uint16_t>(user - 10000 + 40000); }
@@ -261,8 +260,19 @@ TEST_F(ImHandlerTest, TextsToAFriendOnLineAreRelayedAndKeptWhenHisClientNeverTak
   EXPECT_EQ(TextOf(relayed[0]), "你好");
   EXPECT_EQ(I32(relayed[0].record, 12), 0);
   EXPECT_EQ(storage_->Im().MessageCount(kFriendB), 0u);
-  Handler().Delivered(relayed[0].track, false);
-  EXPECT_EQ(storage_->Im().MessageCount(kFriendB), 1u) << "not acknowledged: kept for his next login";
+  // Not acknowledged: kept, and sent again while he is on line, until he takes it.
+  const auto again = Handler().Delivered(relayed[0].track, false);
+  EXPECT_EQ(storage_->Im().MessageCount(kFriendB), 1u);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(TextOf(again[0]), "你好");
+  Handler().Delivered(again[0].track, true);
+  EXPECT_EQ(storage_->Im().MessageCount(kFriendB), 0u);
+  // Gone off line meanwhile: kept for his next login.
+  const auto second = Text(kFriendA, kFriendB, "later");
+  ASSERT_EQ(second.size(), 1u);
+  Send(SessionPacket<1013>(kFriendB), kFriendB);
+  EXPECT_TRUE(Handler().Delivered(second[0].track, false).empty());
+  EXPECT_EQ(storage_->Im().MessageCount(kFriendB), 1u);
 
   // Strangers, oneself, and malformed texts: nothing relayed, nothing kept.
   LogIn(kBob);

@@ -18,6 +18,7 @@ TEST(ServerOptions, DefaultsMatchTheClientsDefaultConfiguration) {
   EXPECT_EQ(p.options.auxPort, 6212);
   EXPECT_EQ(p.options.roomPortBase, 7001);
   EXPECT_EQ(p.options.webPort, 8088);
+  EXPECT_EQ(p.options.imPort, 12001);
   EXPECT_TRUE(p.options.web);
   EXPECT_EQ(p.options.hashCost, HashCost::Interactive);
 }
@@ -48,9 +49,14 @@ TEST(ServerOptions, BadInputIsReportedNotGuessed) {
            {"--config", "/nonexistent/file"},
            {"--workers", "0"},
            {"--room-port-base", "0"},
+           {"--im-timeout", "5"},
        }) {
     EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0];
   }
+  const ParsedOptions im = ParseServerOptions({"--im-port", "0", "--im-timeout", "90"});
+  EXPECT_TRUE(im.error.empty()) << im.error;
+  EXPECT_EQ(im.options.imPort, 0);
+  EXPECT_EQ(im.options.imTimeoutSeconds, 90);
   EXPECT_TRUE(ParseServerOptions({"--help"}).help);
   EXPECT_TRUE(ParseServerOptions({"--db", "x.db", "--version"}).version);
   EXPECT_NE(UsageText().find("grant-gold"), std::string::npos);

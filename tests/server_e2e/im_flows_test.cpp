@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <span>
 #include <thread>
-#include <memory>
 
 #include "../server/fake_media_grants.h"
 #include "../server/server_test_env.h"
@@ -93,9 +93,7 @@ class ImFlowsTest : public ::testing::Test {
     ASSERT_NE(app_->ImPort(), 0);
   }
   void TearDown() override { app_->Stop(); }
-  std::unique_ptr<ImClient> Client(std::int32_t userId) {
-    return std::make_unique<ImClient>(app_->ImPort(), userId);
-  }
+  std::unique_ptr<ImClient> Client(std::int32_t userId) { return std::make_unique<ImClient>(app_->ImPort(), userId); }
 
   testing::TempDir dir_;
   ServerOptions options_ = testing::TestOptions(dir_);

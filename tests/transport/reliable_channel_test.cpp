@@ -123,6 +123,29 @@ class Net : public ::testing::Test {
   TimePoint now = t0;
 };
 
+// The sender hears once how each record ended: acknowledged, given up after
+// its transmissions, sent without acknowledgement, or dropped by a reset.
+TEST_F(Net, EachTrackedRecordReportsItsOutcomeOnce) {
+  std::map<std::string, std::vector<bool>> outcomes;
+  auto track = [&](const std::string& name) {
+    return [&outcomes, name](bool acknowledged) { outcomes[name].push_back(acknowledged); };
+  };
+  A().channel.Send(kB, 60, Bytes("arrives"), now, track("arrives"));
+  Carry();
+  A().channel.Send(kB, 3, Bytes("lost"), now, track("lost"));
+  A().channel.Send(kB, 1, Bytes("once"), now, track("once"));
+  for (int i = 1; i <= 10; ++i) {
+    Carry([](const Node::Sent&) { return false; });
+    At(std::chrono::seconds(i));
+  }
+  A().channel.Send(kB, 60, Bytes("reset"), now, track("reset"));
+  A().channel.Reset();
+  EXPECT_EQ(outcomes["arrives"], std::vector<bool>{true});
+  EXPECT_EQ(outcomes["lost"], std::vector<bool>{false});
+  EXPECT_EQ(outcomes["once"], std::vector<bool>{false});
+  EXPECT_EQ(outcomes["reset"], std::vector<bool>{false});
+}
+
 TEST_F(Net, AcknowledgedRecordIsDeliveredOnceAndNotResent) {
   A().channel.Send(kB, 60, Bytes("hello"), now);
   Carry();  // record to B, acknowledgement back to A

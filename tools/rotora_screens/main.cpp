@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   orv::server::ServerOptions o;
   o.dbPath = data.filePath(QStringLiteral("screens.db")).toStdString();
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.presencePort = 0;
+  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = o.presencePort = 0;
   o.anyRoomPorts = true;
   o.media = false;
   o.web = false;

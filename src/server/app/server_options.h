@@ -38,8 +38,8 @@ struct ServerOptions {
   std::uint16_t gamePort = 18001;  // fixed: the game always logs in there
   std::int32_t gamePrice = 100;    // gold per spin of the wheel
   WheelTable gameTable = DefaultWheelTable();
-  std::uint16_t imPort = 12001;  // fixed: the client logs in to the IM there
-  int imTimeoutSeconds = 60;     // an IM user silent this long goes off line
+  std::uint16_t imPort = 12001;      // fixed: the client logs in to the IM there
+  int imTimeoutSeconds = 60;         // an IM user silent this long goes off line
   bool media = true;                 // the media relay of the microphones and IM calls
   bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports
 };

@@ -64,8 +64,8 @@ class ImCalls final : public MediaGrants {
   mutable std::mutex mutex_;
   std::set<std::uint16_t> free_;
   std::int32_t nextCallId_ = 1;
-  std::map<std::int32_t, ImCall> calls_;        // by call id
-  std::map<std::int32_t, std::int32_t> byUser_;  // user -> call id
+  std::map<std::int32_t, ImCall> calls_;                                        // by call id
+  std::map<std::int32_t, std::int32_t> byUser_;                                 // user -> call id
   std::map<std::pair<std::int32_t, std::int32_t>, Clock::time_point> invites_;  // (inviter, invitee)
 };
 

@@ -27,13 +27,15 @@ std::uint64_t ImHandler::Track(Tracked t) {
   return id;
 }
 
-void ImHandler::Keep(const OfflineMessage& m) {
-  const bool kept = storage_.Im().StoreMessage(m, config_.store) != 0;
+std::int64_t ImHandler::Keep(const OfflineMessage& m) {
+  const std::int64_t id = storage_.Im().StoreMessage(m, config_.store);
   std::lock_guard lock(mutex_);
-  ++(kept ? counters_.stored : counters_.refused);
+  ++(id != 0 ? counters_.stored : counters_.refused);
+  return id;
 }
 
 void ImHandler::Deliver(const OfflineMessage& m, std::vector<ImReply>& out) {
+  std::lock_guard delivery(deliveryMutex_);
   const std::optional<ImUser> r = sessions_.Find(m.receiverId);
   // A receiver whose client has no friend list yet would drop the text: it
   // waits with the kept ones, which follow his list.

@@ -43,6 +43,7 @@ void ImHandler::FriendList(const ImUser& u, std::vector<ImReply>& out) {
 
 void ImHandler::Backlog(const ImUser& u, std::vector<ImReply>& out) {
   if (u.backlogSent) return;
+  std::lock_guard delivery(deliveryMutex_);
   sessions_.MarkBacklogSent(u.userId, u.key);
   // Who asked while he was away: the asker's profile first, so that the
   // question shows who asks.

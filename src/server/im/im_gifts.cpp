@@ -53,11 +53,11 @@ std::vector<ImReply> ImHandler::Gift(const ImRequest& q, const ImUser& u) {
   const std::int64_t price = std::int64_t{gift->price} * n;
   if (price > std::numeric_limits<std::int32_t>::max()) return refuse();
   std::vector<Balance> after;
-  const bool paid = storage_.Money().ApplyAll(
-      {{u.userId, -price, 0, "im gift", 0, receiver},
-       {receiver, std::int64_t{gift->receiverGoldGain} * n, std::int64_t{gift->receiverScoreGain} * n,
-        "im gift received", 0, u.userId}},
-      &after);
+  const bool paid =
+      storage_.Money().ApplyAll({{u.userId, -price, 0, "im gift", 0, receiver},
+                                 {receiver, std::int64_t{gift->receiverGoldGain} * n,
+                                  std::int64_t{gift->receiverScoreGain} * n, "im gift received", 0, u.userId}},
+                                &after);
   if (!paid || after.size() != 2) return refuse();
 
   // Each side hears its own balances; the other's stay 0 (nobody's business).

@@ -62,7 +62,8 @@ bool ImHandler::Admit(std::uint32_t address, std::uint16_t port, wire::ByteView 
   std::lock_guard lock(mutex_);
   if (allowances_.size() > kMaxAllowances) {
     // Sources idle long enough to be full again lose nothing by being forgotten.
-    std::erase_if(allowances_, [&](const auto& a) { return now - a.second.request.refilled > std::chrono::minutes(1); });
+    std::erase_if(allowances_,
+                  [&](const auto& a) { return now - a.second.request.refilled > std::chrono::minutes(1); });
     if (allowances_.size() > kMaxAllowances) return false;
   }
   Allowance& a = allowances_[(std::uint64_t{address} << 16) | port];
@@ -208,6 +209,7 @@ std::vector<ImReply> ImHandler::Expire() {
 }
 
 std::vector<ImReply> ImHandler::Delivered(std::uint64_t track, bool acknowledged, bool mayResend) {
+  std::lock_guard delivery(deliveryMutex_);
   Tracked t;
   {
     std::lock_guard lock(mutex_);
@@ -218,25 +220,26 @@ std::vector<ImReply> ImHandler::Delivered(std::uint64_t track, bool acknowledged
     if (t.messageId != 0) keptInFlight_.erase(t.messageId);
     if (acknowledged && t.messageId != 0) ++counters_.delivered;
   }
-  if (t.messageId != 0) {
-    if (acknowledged) {
-      storage_.Im().DeleteMessage(t.messageId);
-      return {};
-    }
-    // Still kept. A receiver on line again (a new session) gets it now;
-    // otherwise at his next login.
-    std::vector<ImReply> out;
-    const std::optional<ImUser> r = sessions_.Find(t.message.receiverId);
-    if (mayResend && r && r->backlogSent) {
-      Tracked again{t.messageId, t.message};
-      ImReply reply = To(*r, TextRecord(t.message));
-      reply.track = Track(std::move(again));
-      out.push_back(std::move(reply));
-    }
-    return out;
+  if (t.messageId == 0) {
+    if (acknowledged) return {};
+    // A relayed text his client never took is kept (the friend's client went
+    // away, or a newer session of his came meanwhile: it goes there below).
+    t.messageId = Keep(t.message);
+    if (t.messageId == 0) return {};
+  } else if (acknowledged) {
+    storage_.Im().DeleteMessage(t.messageId);
+    return {};
   }
-  if (!acknowledged) Keep(t.message);  // the friend's client went away: kept for his next login
-  return {};
+  // Still kept. A receiver on line with his list gets it again now;
+  // otherwise it follows his next login's list.
+  std::vector<ImReply> out;
+  const std::optional<ImUser> r = sessions_.Find(t.message.receiverId);
+  if (mayResend && r && r->backlogSent) {
+    ImReply reply = To(*r, TextRecord(t.message));
+    reply.track = Track(Tracked{t.messageId, t.message});
+    out.push_back(std::move(reply));
+  }
+  return out;
 }
 
 }  // namespace orv::server::im

@@ -131,7 +131,8 @@ class ImHandler {
   std::vector<ImReply> Text(const ImRequest& q, const ImUser& u);
   // Sends a text to its on-line receiver (tracked) or keeps it.
   void Deliver(const OfflineMessage& m, std::vector<ImReply>& out);
-  void Keep(const OfflineMessage& m);
+  // Keeps the text; its id, 0 when a bound refused it.
+  std::int64_t Keep(const OfflineMessage& m);
   static wire::Bytes TextRecord(const OfflineMessage& m);
   std::uint64_t Track(Tracked t);
 
@@ -154,6 +155,10 @@ class ImHandler {
   ImCalls calls_;
   LoginGuard logins_;
 
+  // Whether a text goes live or is kept, the backlog a session takes, and a
+  // kept text sent again: one decision at a time, so that a text kept while
+  // its receiver's backlog is read is neither missed nor sent twice.
+  std::mutex deliveryMutex_;
   mutable std::mutex mutex_;  // what follows
   std::uint64_t nextTrack_ = 1;
   std::unordered_map<std::uint64_t, Tracked> tracked_;

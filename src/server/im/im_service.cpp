@@ -24,8 +24,7 @@ bool ImService::Start(std::string* error) {
     const std::uint32_t address = origin.from.address;
     const std::uint16_t from = origin.from.port;
     // Refused here, a record that wanted acknowledgement comes again later.
-    if (!handler_.Admit(address, from, wire::ByteView(data, static_cast<std::size_t>(length))) ||
-        !quota_.Take(address))
+    if (!handler_.Admit(address, from, wire::ByteView(data, static_cast<std::size_t>(length))) || !quota_.Take(address))
       return false;
     const std::uint64_t recordId = origin.sequence == 0 ? 0 : (std::uint64_t{origin.nonce} << 32 | origin.sequence);
     auto copy = std::make_shared<const wire::Bytes>(data, data + length);

@@ -26,7 +26,7 @@ struct ImServiceOptions {
   std::uint16_t port = 12001;  // 0: any free port (tests)
   std::size_t workers = 2;
   std::size_t queueCapacity = 4096;
-  std::size_t perSource = 256;  // records of one address waiting for the workers
+  std::size_t perSource = 256;    // records of one address waiting for the workers
   std::int32_t resendCount = 60;  // answers and relayed records want acknowledgement
   std::chrono::milliseconds expiryPeriod{1000};
   transport::ReliabilitySettings reliability;

@@ -58,8 +58,8 @@ bool ImStore::AddFriendship(std::int32_t a, std::int32_t b) {
 bool ImStore::RemoveFriendship(std::int32_t a, std::int32_t b) {
   std::lock_guard lock(db_.Mutex());
   WriteTransaction t(db_);
-  Statement s = db_.Prepare(
-      "DELETE FROM im_friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)");
+  Statement s =
+      db_.Prepare("DELETE FROM im_friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)");
   s.Bind(1, a).Bind(2, b).Bind(3, b).Bind(4, a);
   s.Run();
   const bool removed = db_.Changes() > 0;
@@ -67,15 +67,14 @@ bool ImStore::RemoveFriendship(std::int32_t a, std::int32_t b) {
   return removed;
 }
 
-FriendRequestOutcome ImStore::AddRequest(std::int32_t requesterId, std::int32_t targetId,
-                                         const ImStoreLimits& limits) {
+FriendRequestOutcome ImStore::AddRequest(std::int32_t requesterId, std::int32_t targetId, const ImStoreLimits& limits) {
   if (requesterId == targetId) return FriendRequestOutcome::UnknownUser;
   std::lock_guard lock(db_.Mutex());
   WriteTransaction t(db_);
   if (!AccountExists(db_, requesterId) || !AccountExists(db_, targetId)) return FriendRequestOutcome::UnknownUser;
   if (FriendRow(db_, requesterId, targetId)) return FriendRequestOutcome::AlreadyFriends;
-  if (Count(db_, "SELECT 1 FROM im_friend_requests WHERE requester_id = ? AND target_id = ?", requesterId,
-            targetId) > 0)
+  if (Count(db_, "SELECT 1 FROM im_friend_requests WHERE requester_id = ? AND target_id = ?", requesterId, targetId) >
+      0)
     return FriendRequestOutcome::Stored;  // asked again: still one request
   if (Count(db_, "SELECT COUNT(*) FROM im_friend_requests WHERE target_id = ?", targetId) >=
           static_cast<std::int64_t>(limits.requestsPerTarget) ||
@@ -122,8 +121,8 @@ bool ImStore::DropRequest(std::int32_t requesterId, std::int32_t targetId) {
 
 std::vector<std::int32_t> ImStore::RequestsFor(std::int32_t targetId) {
   std::lock_guard lock(db_.Mutex());
-  Statement s = db_.Prepare(
-      "SELECT requester_id FROM im_friend_requests WHERE target_id = ? ORDER BY asked_at, requester_id");
+  Statement s =
+      db_.Prepare("SELECT requester_id FROM im_friend_requests WHERE target_id = ? ORDER BY asked_at, requester_id");
   s.Bind(1, targetId);
   std::vector<std::int32_t> out;
   while (s.Step()) out.push_back(static_cast<std::int32_t>(s.Int(0)));
@@ -139,8 +138,8 @@ std::int64_t ImStore::StoreMessage(const OfflineMessage& m, const ImStoreLimits&
       Count(db_, "SELECT COUNT(*) FROM im_offline_messages WHERE receiver_id = ? AND sender_id = ?", m.receiverId,
             m.senderId) >= static_cast<std::int64_t>(limits.messagesPerPair))
     return 0;
-  Statement s = db_.Prepare(
-      "INSERT INTO im_offline_messages (receiver_id, sender_id, sent_at, text) VALUES (?, ?, ?, ?)");
+  Statement s =
+      db_.Prepare("INSERT INTO im_offline_messages (receiver_id, sender_id, sent_at, text) VALUES (?, ?, ?, ?)");
   s.Bind(1, m.receiverId).Bind(2, m.senderId).BindReal(3, m.sentAt).BindBlob(4, m.textGbk.data(), m.textGbk.size());
   if (!s.Run()) return 0;
   const std::int64_t id = db_.LastInsertRowId();

@@ -14,14 +14,14 @@ struct OfflineMessage {
   std::int64_t messageId = 0;
   std::int32_t receiverId = 0;
   std::int32_t senderId = 0;
-  double sentAt = 0;     // the sender's local time as a day count
-  std::string textGbk;   // as received, at most 800 bytes
+  double sentAt = 0;    // the sender's local time as a day count
+  std::string textGbk;  // as received, at most 800 bytes
 };
 
 enum class FriendRequestOutcome {
-  Stored,         // new, or asked again (kept once)
+  Stored,  // new, or asked again (kept once)
   AlreadyFriends,
-  TooMany,        // the asked user's, or the asker's, pending requests are at their bound
+  TooMany,  // the asked user's, or the asker's, pending requests are at their bound
   UnknownUser,
 };
 
