@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/bring_to_front.h"
+#include "app/im_video_wiring.h"
 #include "app/room_window_factory.h"
 #include "app/single_instance.h"
 #include "app/tray_notifications.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &orv::app::SingleInstance::raiseRequested, &mainForm,
                    [&mainForm] { orv::app::BringClientToFront(mainForm); });
   orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });
+  orv::shell::shellEnv().imVideoFactory = orv::app::ImVideoFactory([&mainForm] { return mainForm.Hall(); });
+  orv::shell::shellEnv().imShowProfile = orv::app::ImProfileHook();
   // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
   // on the screen.
   QTimer report;

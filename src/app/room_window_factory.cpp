@@ -73,6 +73,7 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
     // before the hall deletes the window.
     QObject::connect(
         room, &room::TfrmbMainForm::closeRequested, h, [h] { h->LeaveRoomFromHall(); }, Qt::QueuedConnection);
+    QObject::connect(room, &room::TfrmbMainForm::addFriendRequested, h, [h](int userId) { h->AddFriend(userId); });
     // The user information window: made at the first request, then reused, shown modally.
     QPointer<shell::TfrmUserMsg> userMsg;
     QObject::connect(room, &room::TfrmbMainForm::userInfoRequested, room, [h, room, userMsg](int userId) mutable {

@@ -112,6 +112,7 @@ class NullRoomAvReceiver final : public RoomAvReceiver, public NullMediaObject {
 class NullImAvSender final : public ImAvSender, public NullMediaObject {
  public:
   std::int32_t GetValue() const override;
+  void SetSessionProof(MediaProof proof) override { setProof(proof); }
   void SetFrameHandler(FrameHandler handler) override;
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override;
   void Stop() override;
@@ -126,6 +127,7 @@ class NullImAvSender final : public ImAvSender, public NullMediaObject {
 class NullImAvReceiver final : public ImAvReceiver, public NullMediaObject {
  public:
   std::int32_t GetValue() const override;
+  void SetSessionProof(MediaProof proof) override { setProof(proof); }
   void SetFrameHandler(FrameHandler handler) override;
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override;
   void Stop() override;

@@ -25,6 +25,9 @@ class ImVideoPart {
   // Stops both streams and frees the panels; harmless when none runs.
   virtual void StopVideo() = 0;
   virtual bool Running() const = 0;
+  // "音视频设置": opens the device settings (pnl_AvSet); a part without
+  // settings ignores it.
+  virtual void ShowSettings() {}
 };
 
 // Where the video part puts its widgets; all three outlive the part.

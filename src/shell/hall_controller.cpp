@@ -1,5 +1,6 @@
 #include "shell/hall_controller.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "foundation/configuration.h"
@@ -7,8 +8,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/record_inbox.h"
 #include "foundation/session_state.h"
-#include "im/im_configuration.h"
-#include "im/im_net_mng.h"
+#include "im/im_controller.h"
 #include "protocol/hall_net_mng.h"
 #include "room/right_tables.h"
 #include "shell/hall_links.h"
@@ -47,8 +47,7 @@ HallController::HallController(HallWindowSink& sink, QObject* parent) : QObject(
 }
 
 HallController::~HallController() {
-  if (imMng_) imMng_->SendLogout();
-  imMng_.reset();
+  im_.reset();  // the IM logout
   if (loggedIn_) mng_->Logout();
   inbox_->Stop();
   mng_->SetReceiver({});
@@ -62,15 +61,15 @@ void HallController::CompleteLogin() {
   mng_->RequestGiftList();
   mng_->RequestMngTable();
   mng_->RequestRoomTable();
-  // The IM login; the IM window that will answer it is still a placeholder.
-  imCfg_ = std::make_unique<im::TIMCFG>();
-  imCfg_->OwnUser.UserID = session_->GetUserId();
-  imCfg_->OwnUser.NickName = QString::fromStdString(session_->CurrentUser.Info.nickName);
-  imCfg_->ServerIP = cfg_->ImServerIp;
-  imCfg_->ServerPort = kImPort;
-  imMng_ = std::make_unique<im::TIMNetMng>(
-      *imCfg_, shellEnv().imClient ? shellEnv().imClient() : transport::CreatePackUdpClient());
-  imMng_->SendLogin(session_->GetUserId(), session_->Password);
+  // The IM login; the contact list the hall window puts in its friends tab answers it.
+  im::ImController::Parts parts;
+  parts.client = shellEnv().imClient ? shellEnv().imClient() : transport::CreatePackUdpClient();
+  parts.programDir = AppDir();
+  parts.executableName = QCoreApplication::applicationFilePath();
+  im_ = std::make_unique<im::ImController>(std::move(parts));
+  im_->SetFriendCondition([this] { return session_->ReadFriendCondition(); });
+  im_->LoginIM(cfg_->ImServerIp, kImPort, session_->Password, session_->GetUserId(),
+               QString::fromStdString(session_->CurrentUser.Info.nickName));
   loggedIn_ = true;
 }
 

@@ -24,8 +24,7 @@ namespace orv::protocol {
 class THallNetMng;
 }
 namespace orv::im {
-class TIMNetMng;
-struct TIMCFG;
+class ImController;
 }  // namespace orv::im
 namespace orv::room {
 class TMngCmd;
@@ -109,6 +108,8 @@ class HallController final : public QObject {
   protocol::THallNetMng& HallNetMng() { return *mng_; }
   room::TRoomCmd& RoomCmd() { return *roomCmd_; }
   room::TMngCmd& MngCmd() { return *mngCmd_; }
+  // The IM logic after the login (the contact list shows it); nullptr before.
+  im::ImController* Im() { return im_.get(); }
 
  private:
   void EndEntering();
@@ -129,8 +130,7 @@ class HallController final : public QObject {
   std::unique_ptr<room::TRoomCmd> roomCmd_;
   std::unique_ptr<room::TMngCmd> mngCmd_;
   std::unique_ptr<protocol::THallNetMng> mng_;
-  std::unique_ptr<im::TIMCFG> imCfg_;
-  std::unique_ptr<im::TIMNetMng> imMng_;
+  std::unique_ptr<im::ImController> im_;
   foundation::RecordInbox* inbox_ = nullptr;
 
   bool loggedIn_ = false;

@@ -16,8 +16,11 @@
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
+#include "foundation/message_boxes.h"
 #include "foundation/session_state.h"
 #include "foundation/widget_helpers.h"
+#include "im/im_controller.h"
+#include "im/ui/contact_list_window.h"
 #include "protocol/hall_net_mng.h"
 #include "room/give_detail.h"
 #include "room/ui/gift_detail_window.h"
@@ -71,6 +74,9 @@ TfrmHallForm::~TfrmHallForm() {
   if (login_) delete login_;
   FreeRoomWindow();
   favorites_.reset();
+  // The contact list goes before the IM logic it shows.
+  delete imWindow_;
+  imWindow_ = nullptr;
   // The controller logs out and writes the per-user values back.
   delete controller_;
   controller_ = nullptr;
@@ -332,6 +338,7 @@ void TfrmHallForm::CompleteLogin() {
   controller_->CompleteLogin();
   // The transaction log of the user who logged in, until the program ends.
   room::setGiveDetail(std::make_unique<room::TGiveDetail>(Session().GetUserId(), Session().DataDir));
+  CreateImWindow();
   RefreshUser();
   Timer1->start();
   show();
@@ -351,6 +358,36 @@ void TfrmHallForm::RefreshUser() {
 }
 
 TfrmLoginForm* TfrmHallForm::LoginForm() const { return login_; }
+
+void TfrmHallForm::CreateImWindow() {
+  im::ImController* im = controller_->Im();
+  if (!im || qobject_cast<im::TfrmimMainForm*>(imWindow_)) return;
+  im::ImChatWindowSetup setup;
+  setup.session = &Session();
+  setup.cfg = &Config();
+  setup.videoFactory = shellEnv().imVideoFactory;
+  setup.dialogs.confirm = [](QWidget* parent, const QString& caption, const QString& text) {
+    return skinDialogs().confirm(parent, caption, text);
+  };
+  setup.dialogs.input = [](QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+    return skinDialogs().input(parent, caption, prompt, value, false);
+  };
+  auto* window = new im::TfrmimMainForm(*im, std::move(setup), pnl_Left);
+  window->SetShowProfileHook(shellEnv().imShowProfile);
+  window->setVisible(imWindow_->isVisible());
+  delete pnl_Left->layout()->replaceWidget(imWindow_, window);
+  delete imWindow_;
+  imWindow_ = window;
+}
+
+im::TfrmimMainForm* TfrmHallForm::ImWindow() const { return qobject_cast<im::TfrmimMainForm*>(imWindow_); }
+
+void TfrmHallForm::AddFriend(std::int32_t userId) {
+  if (im::ImController* im = controller_->Im())
+    im->AddFriend(userId);
+  else
+    foundation::ShowInfoBox(QStringLiteral("尚未登录好友服务器，暂时无法添加好友，请稍后重试"));
+}
 bool TfrmHallForm::RoomListEnabled() const { return pnlRoomList->isEnabled(); }
 void TfrmHallForm::QuickEnter() {
   bool ok = false;

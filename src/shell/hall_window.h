@@ -22,6 +22,10 @@ class QPushButton;
 class QTimer;
 class QFrame;
 
+namespace orv::im {
+class TfrmimMainForm;
+}
+
 namespace orv::shell {
 
 class TfrmLoginForm;
@@ -44,6 +48,10 @@ class TfrmHallForm final : public QWidget, public HallWindowSink {
   void CompleteLogin();
 
   void StartRoomEntry(std::int32_t roomId, const QString& password, std::uint8_t ticket);
+  // The room's "加为好友": the friend request through the IM contact list.
+  void AddFriend(std::int32_t userId);
+  // The contact list of the "我的好友" tab; nullptr before the login.
+  im::TfrmimMainForm* ImWindow() const;
   void ShowRoomTab();
   void LeaveRoomFromHall();
   // Tabs 1 … 5.
@@ -97,6 +105,8 @@ class TfrmHallForm final : public QWidget, public HallWindowSink {
 
   void BuildWidgets();
   void BuildTopBar();
+  // The contact list in place of the friends tab's empty page, after the login.
+  void CreateImWindow();
   void OnLoginFinished(int result);
   void RefreshUser();
   void SetTabActive(int tab);

@@ -12,6 +12,7 @@
 
 #include "av/av_engine.h"
 #include "foundation/configuration.h"
+#include "im/im_video_part.h"
 #include "transport/packet_client.h"
 
 class QWidget;
@@ -45,6 +46,11 @@ struct ShellEnv {
   std::function<QWidget*(QWidget* parent)> createRoomWindow;
   // Ends the program; empty: QCoreApplication::quit (queued).
   std::function<void()> quitApplication;
+  // The video part of the IM chat windows; empty: the windows signal video
+  // calls and say that no video can be shown.
+  im::ImVideoPartFactory imVideoFactory;
+  // Shows a friend's profile (3006); empty: profiles are not shown.
+  im::ShowProfileHook imShowProfile;
   // False: the hall's web views are plain panels (tests of the hall's own
   // logic, which do not need pages).
   bool webViews = true;

@@ -85,6 +85,15 @@ TEST(DeploymentData, TheLoudspeakerSoundNoticeAndAutoReplies) {
   EXPECT_EQ(w.mid(8, 8), QByteArray("WAVEfmt "));
   EXPECT_EQ(w.mid(36, 4), QByteArray("data"));
   EXPECT_LT(w.size(), 64 * 1024) << "a short chime";
+  // The IM sounds beside it: short PCM WAV files too.
+  for (const char* name : {"Login.wav", "Msg.wav", "Videocall.wav"}) {
+    QFile im(kDeploy + QStringLiteral("sound/") + QString::fromLatin1(name));
+    ASSERT_TRUE(im.open(QIODevice::ReadOnly)) << name;
+    const QByteArray b = im.readAll();
+    EXPECT_TRUE(b.startsWith("RIFF")) << name;
+    EXPECT_EQ(b.mid(36, 4), QByteArray("data")) << name;
+    EXPECT_LT(b.size(), 64 * 1024) << name;
+  }
   const auto gbkText = [](const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();

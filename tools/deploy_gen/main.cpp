@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   ok &= Save(LoginBackground(), root.filePath(QStringLiteral("skin/img_Login.bmp")), "BMP");
   ok &= Save(VideoLogo(), root.filePath(QStringLiteral("skin/Videologo.png")), "PNG");
   ok &= Save(FavoriteRoomPicture(), root.filePath(QStringLiteral("skin/img_Rooms.bmp")), "BMP");
+  ok &= Save(VolumeBarPicture(false), root.filePath(QStringLiteral("skin/img_volume_bg.BMP")), "BMP");
+  ok &= Save(VolumeBarPicture(true), root.filePath(QStringLiteral("skin/img_volume.BMP")), "BMP");
   const struct {
     const char* name;
     QString caption;
@@ -133,5 +135,9 @@ int main(int argc, char** argv) {
   }
   // The room's dice, gift pictures and members' big emotions.
   ok &= WriteRoomPictures(root);
+  if (!WriteImSounds(root.filePath(QStringLiteral("sound")))) {
+    std::fprintf(stderr, "cannot write the IM sounds in sound/\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

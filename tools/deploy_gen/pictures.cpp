@@ -217,6 +217,23 @@ QImage VideoLogo() {
   return image;
 }
 
+QImage VolumeBarPicture(bool foreground) {
+  constexpr int kWidth = 320, kHeight = 8;
+  QImage image = Blank(kWidth, kHeight, QColor(24, 32, 40));
+  QPainter p(&image);
+  if (foreground) {
+    QLinearGradient g(0, 0, kWidth, 0);
+    g.setColorAt(0.0, QColor(60, 190, 80));
+    g.setColorAt(0.7, QColor(230, 210, 60));
+    g.setColorAt(1.0, QColor(230, 70, 50));
+    p.fillRect(image.rect(), g);
+  }
+  // Ten segments, as a level meter shows them.
+  p.setPen(QColor(12, 16, 20));
+  for (int x = kWidth / 10; x < kWidth; x += kWidth / 10) p.drawLine(x, 0, x, kHeight - 1);
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage FavoriteRoomPicture() {
   QImage image = Blank(40, 20, Qt::white);
   QPainter p(&image);

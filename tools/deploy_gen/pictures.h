@@ -26,6 +26,9 @@ QImage TopBarButton(const QString& caption, int state);  // 0 normal, 1 hover, 2
 QImage VideoLogo();
 // The favourite room list's picture, 40 x 20.
 QImage FavoriteRoomPicture();
+// The IM video volume bar: its background ("img_volume_bg.BMP") and the
+// foreground whose left part shows the level ("img_volume.BMP"), 320 × 8.
+QImage VolumeBarPicture(bool foreground);
 // The tray and window icon, 32 x 32.
 QImage TrayIcon();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace orv::deploygen {
@@ -19,15 +20,22 @@ void AppendLe(QByteArray& out, std::uint32_t v, int bytes) {
 
 }  // namespace
 
-bool WriteLoudspeakerChime(const QString& path) {
-  std::vector<double> samples(static_cast<std::size_t>(0.45 * kRate), 0.0);
-  // Two bell-like notes, E6 then A6, each with a soft attack and a decay.
-  const struct { double start, hz; } notes[] = {{0.0, 1318.5}, {0.14, 1760.0}};
-  for (const auto& n : notes) {
+namespace {
+
+struct Note {
+  double start;  // seconds
+  double hz;
+  double decay;  // per second
+};
+
+// Bell-like notes with a soft attack and a decay, written as a PCM WAV.
+bool WriteNotes(const QString& path, double seconds, std::initializer_list<Note> notes) {
+  std::vector<double> samples(static_cast<std::size_t>(seconds * kRate), 0.0);
+  for (const Note& n : notes) {
     const auto first = static_cast<std::size_t>(n.start * kRate);
     for (std::size_t i = first; i < samples.size(); ++i) {
       const double t = static_cast<double>(i - first) / kRate;
-      const double env = std::min(1.0, t / 0.005) * std::exp(-9.0 * t);
+      const double env = std::min(1.0, t / 0.005) * std::exp(-n.decay * t);
       samples[i] += 0.45 * env * (std::sin(2 * kPi * n.hz * t) + 0.25 * std::sin(4 * kPi * n.hz * t));
     }
   }
@@ -53,6 +61,26 @@ bool WriteLoudspeakerChime(const QString& path) {
   wav.append(pcm);
   QSaveFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size() && file.commit();
+}
+
+}  // namespace
+
+bool WriteLoudspeakerChime(const QString& path) {
+  // Two notes, E6 then A6.
+  return WriteNotes(path, 0.45, {{0.0, 1318.5, 9.0}, {0.14, 1760.0, 9.0}});
+}
+
+bool WriteImSounds(const QString& folder) {
+  bool ok = true;
+  // A friend came on line: three rising notes, C6 E6 G6.
+  ok &= WriteNotes(folder + QStringLiteral("/Login.wav"), 0.5,
+                   {{0.0, 1046.5, 12.0}, {0.1, 1318.5, 12.0}, {0.2, 1568.0, 10.0}});
+  // A message arrived: one short high note, A6.
+  ok &= WriteNotes(folder + QStringLiteral("/Msg.wav"), 0.25, {{0.0, 1760.0, 16.0}});
+  // A video call: a two-tone ring, twice.
+  ok &= WriteNotes(folder + QStringLiteral("/Videocall.wav"), 1.2,
+                   {{0.0, 880.0, 6.0}, {0.15, 1108.7, 6.0}, {0.6, 880.0, 6.0}, {0.75, 1108.7, 6.0}});
+  return ok;
 }
 
 }  // namespace orv::deploygen

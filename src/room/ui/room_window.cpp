@@ -350,6 +350,10 @@ void TfrmbMainForm::BuildMenus() {
   connect(N_LookUserMsg, &QAction::triggered, this, [this] {
     if (session_.SelectedUserId != 0) emit userInfoRequested(session_.SelectedUserId);
   });
+  connect(A_AddFriend, &QAction::triggered, this, [this, &lists] {
+    if (session_.SelectedUserId != 0 && !lists.IsCurrentUser(session_.SelectedUserId))
+      emit addFriendRequested(session_.SelectedUserId);
+  });
   // In the window's action list only: no menu item or button triggers it.
   A_CopyNickName = new QAction(QStringLiteral("复制昵称"), this);
   A_CopyNickName->setObjectName(QStringLiteral("A_CopyNickName"));

@@ -117,6 +117,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   void closeRequested();
   // "查看用户详细资料" for a selected user (never 0): the hall opens its user information window.
   void userInfoRequested(int userId);
+  // "加为好友" for a selected user other than the current one: the hall sends
+  // the friend request through its IM manager.
+  void addFriendRequested(int userId);
 
  protected:
   void closeEvent(QCloseEvent* e) override;

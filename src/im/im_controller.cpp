@@ -1,0 +1,331 @@
+#include "im/im_controller.h"
+
+#include <QCoreApplication>
+
+#include "foundation/deploy_path.h"
+#include "im/im_chat.h"
+#include "transport/pack_udp_client.h"
+#include "wire/record.h"
+
+namespace orv::im {
+namespace {
+
+// The periodic work's timer; the state query goes every 10 s, the keep-alive every 600 s.
+constexpr int kTickMs = 1000;
+
+const QString kLoginNoAnswer = QStringLiteral("好友服务器没有回应，正在重试……");
+const QString kLoginFailed = QStringLiteral("登录好友服务器失败，好友功能暂不可用");
+const QString kLoggingIn = QStringLiteral("正在登录好友服务器……");
+
+}  // namespace
+
+ImController::ImController(Parts parts, QObject* parent)
+    : QObject(parent),
+      inbox_(
+          kQueueCapacity, [this](wire::ByteView record) { HandlePacket(record); }, this) {
+  cfg_.ProgramDir = parts.programDir;
+  cfg_.SoundDir = parts.programDir + QStringLiteral("Sound/");
+  cfg_.Settings = ReadIMSettings(parts.programDir, parts.executableName);
+  cfg_.OwnUser.UserID = cfg_.Settings.UserID;
+  client_ = parts.client ? parts.client : transport::CreatePackUdpClient();
+  net_ = std::make_unique<TIMNetMng>(cfg_, client_, std::move(parts.clock), std::move(parts.pause));
+  // Runs on the packet client's thread: only the copy into the queue.
+  net_->SetReceiveHandler(inbox_.MakeReceiver());
+  net_->SetStateQueryBuilder([this] { return users_.BuildStateQuery(cfg_.OwnUser.UserID); });
+  tickTimer_.setInterval(kTickMs);
+  connect(&tickTimer_, &QTimer::timeout, this, [this] {
+    Tick();
+    CheckDeliveries(std::chrono::steady_clock::now());
+  });
+  tickTimer_.start();
+  loginTimer_.setSingleShot(true);
+  loginTimer_.setInterval(kLoginAnswerMs);
+  connect(&loginTimer_, &QTimer::timeout, this, &ImController::OnLoginTimeout);
+}
+
+ImController::~ImController() {
+  tickTimer_.stop();
+  inbox_.Stop();
+  net_->SetReceiveHandler({});
+  if (cfg_.ServerIP != 0) net_->SendLogout();
+  net_.reset();
+}
+
+void ImController::LoginIM(std::uint32_t serverIp, std::uint16_t port, const QString& password, std::int32_t userId,
+                           const QString& nickName) {
+  cfg_.ServerIP = serverIp;
+  cfg_.ServerPort = port;
+  cfg_.OwnUser.UserID = userId;
+  if (!nickName.isEmpty()) cfg_.OwnUser.NickName = nickName;
+  if (net_->SendLogin(userId, password, 1)) {
+    sink_->ShowStatus(kLoggingIn);
+    loginTimer_.start();
+  } else {
+    sink_->ShowStatus(kLoginFailed);
+  }
+}
+
+void ImController::OnLoginTimeout() {
+  if (cfg_.LoggedIn) return;
+  sink_->ShowStatus(kLoginNoAnswer);
+}
+
+void ImController::WatchDelivery(std::int32_t friendId) {
+  deliveries_.push_back({friendId, std::chrono::steady_clock::now()});
+}
+
+void ImController::CheckDeliveries(std::chrono::steady_clock::time_point now) {
+  bool told = false;
+  while (!deliveries_.empty() && now - deliveries_.front().sent >= kDeliveryMs) {
+    const Delivery d = deliveries_.front();
+    deliveries_.pop_front();
+    // A packet client that keeps no times tells nothing either way.
+    const auto acknowledged = client_->LastAcknowledged(cfg_.ServerIP, cfg_.ServerPort);
+    if (!acknowledged || *acknowledged >= d.sent || told) continue;
+    told = true;  // one notice per check is enough
+    if (ImChat* chat = windows_ ? windows_->Find(d.friendId) : nullptr) chat->AddNotice(texts::kServerSilent);
+  }
+}
+
+bool ImController::AddFriend(std::int32_t userId) {
+  if (userId <= 0) {
+    sink_->ShowNotice(QStringLiteral("请输入正确的用户号码"));
+    return false;
+  }
+  if (!cfg_.LoggedIn) {
+    sink_->ShowNotice(QStringLiteral("尚未登录好友服务器，暂时无法添加好友，请稍后重试"));
+    return false;
+  }
+  if (userId == cfg_.OwnUser.UserID) {
+    sink_->ShowNotice(QStringLiteral("不能添加自己为好友"));
+    return false;
+  }
+  if (const TUser* known = users_.FindUser(userId)) {
+    sink_->ShowNotice(QStringLiteral("%1已经是您的好友").arg(known->Caption()));
+    return false;
+  }
+  if (!net_->SendAddFriend(userId)) {
+    sink_->ShowNotice(QStringLiteral("好友请求发送失败，请稍后重试"));
+    return false;
+  }
+  sink_->ShowStatus(QStringLiteral("已向%1发出好友请求，请等待对方回应").arg(userId));
+  return true;
+}
+
+bool ImController::DeleteFriend(std::int32_t userId) {
+  if (!users_.FindUser(userId)) return false;
+  if (!cfg_.LoggedIn || !net_->SendDeleteFriend(userId)) {
+    sink_->ShowNotice(QStringLiteral("删除好友失败，尚未连接到好友服务器"));
+    return false;
+  }
+  return true;
+}
+
+void ImController::HandlePacket(wire::ByteView record) {
+  // Each handler checks its record's length (an empty friend list has 9 bytes).
+  if (record.size() < 4) return;
+  const std::int32_t cmd = wire::peekCmd(record);
+  try {
+    switch (cmd) {
+      case wire::TIMLoginAnswer::kCmd: OnLoginAnswer(record); break;
+      case wire::TIMFriendStates::kCmd: OnFriendStates(record); break;
+      case wire::TIMFriendList::kCmd: OnFriendList(record); break;
+      case wire::TIMFriendRequest::kCmd: OnFriendRequest(record); break;
+      case wire::TIMFriendReply::kCmd: OnFriendReply(record); break;
+      case wire::TIMDeleteFriendAnswer::kCmd: OnDeleteAnswer(record); break;
+      case wire::TIMProfileNotice::kCmd: OnProfile(record); break;
+      case wire::TIMChatText::kCmd:
+      case wire::TIMVideoInvite::kCmd:
+      case wire::TIMVideoReply::kCmd:
+      case wire::TIMVideoStop::kCmd:
+      case wire::TIMVideoStart::kCmd:
+      case wire::TIMGiftRefused::kCmd:
+      case wire::TIMGiftGiven::kCmd: OnChatRecord(cmd, record); break;
+      default: break;  // 3007, 3009, 4203 and unknown commands: nothing
+    }
+  } catch (...) {
+    // A failing handler never blocks the queue; the next record goes on.
+  }
+}
+
+void ImController::OnLoginAnswer(wire::ByteView record) {
+  const auto answer = wire::decode<wire::TIMLoginAnswer>(record);
+  if (!answer || cfg_.LoggedIn) return;
+  loginTimer_.stop();
+  if (answer->rec.result != 0) {
+    sink_->ShowStatus(kLoginFailed);
+    return;
+  }
+  cfg_.LoggedIn = true;
+  cfg_.SessionKey = answer->rec.sessionKey;
+  cfg_.OwnUser.Face = answer->rec.user.face;
+  if (!answer->rec.user.nickName.empty()) cfg_.OwnUser.NickName = QString::fromStdString(answer->rec.user.nickName);
+  cfg_.OwnUser.Profile = answer->rec.profile;
+  sink_->ShowStatus(QString());
+  net_->SendGetFriends();
+}
+
+void ImController::OnFriendList(wire::ByteView record) {
+  const auto list = wire::decode<wire::TIMFriendList>(record);
+  if (!list || !cfg_.LoggedIn) return;
+  bool added = false;
+  for (const wire::TIMUserBrief& brief : list->rec.friends) {
+    if (brief.userId == 0 || brief.userId == cfg_.OwnUser.UserID) continue;
+    auto user = std::make_unique<TUser>();
+    user->Brief = brief;
+    if (user->Brief.nickName.empty()) user->Brief.nickName = std::to_string(brief.userId).substr(0, 16);
+    user->SetState(0);
+    added = users_.AddUser(std::move(user)) || added;
+  }
+  if (added) sink_->FriendsChanged();
+  net_->SendStateQuery(TIMNetMng::kQueryAll, users_.BuildStateQuery(cfg_.OwnUser.UserID));
+  if (!friendListArrived_) {
+    friendListArrived_ = true;
+    // Records that came before the list (messages stored while this user
+    // was off line) are handled now, in their order.
+    std::deque<wire::Bytes> held;
+    held.swap(held_);
+    for (const wire::Bytes& r : held) HandlePacket(wire::view(r));
+  }
+}
+
+void ImController::OnFriendStates(wire::ByteView record) {
+  const auto states = wire::decode<wire::TIMFriendStates>(record);
+  if (!states) return;
+  bool cameOnline = false;
+  bool changed = false;
+  for (int i = 0; i < users_.Count(); ++i) {
+    TUser* user = users_.Items(i);
+    const wire::TIMFriendState* found = nullptr;
+    for (const auto& s : states->rec.states) {
+      if (s.userId == user->UserID()) {
+        found = &s;
+        break;
+      }
+    }
+    const std::uint8_t before = user->State();
+    if (found) {
+      if (before == 0 && found->state != 0) cameOnline = true;
+      user->SetState(found->state);
+      user->StateExtras = *found;
+    } else {
+      user->SetState(0);
+    }
+    changed = changed || before != user->State();
+  }
+  if (changed) sink_->StatesChanged();
+  if (cameOnline) sink_->PlaySound(SoundPath(QStringLiteral("Login.wav")));
+}
+
+void ImController::OnFriendRequest(wire::ByteView record) {
+  const auto request = wire::decodeExact<wire::TIMFriendRequest>(record);
+  if (!request || !cfg_.LoggedIn) return;
+  const std::int32_t requester = request->userId;
+  if (requester <= 0 || requester == cfg_.OwnUser.UserID) return;
+  if (friendCondition_ && friendCondition_().trimmed().toLower() == QStringLiteral("true")) return;
+  QString nick = QString::fromStdString(request->nickName);
+  if (nick.isEmpty()) nick = QString::number(requester);
+  const bool accept = sink_->AskFriendRequest(nick, requester);
+  net_->SendAddFriendReply(requester, accept ? wire::TIMFriendReply::kAccepted : wire::TIMFriendReply::kRefused);
+}
+
+void ImController::OnFriendReply(wire::ByteView record) {
+  const auto reply = wire::decodeExact<wire::TIMFriendReply>(record);
+  if (!reply || !cfg_.LoggedIn) return;
+  QString nick = QString::fromStdString(reply->nickName);
+  const std::int32_t answerer = reply->answererId != 0 ? reply->answererId : reply->userId;
+  if (nick.isEmpty()) nick = QString::number(answerer);
+  const QString who = QStringLiteral("%1(%2)").arg(nick).arg(answerer);
+  if (reply->answer == wire::TIMFriendReply::kAccepted) {
+    sink_->ShowStatus(QStringLiteral("%1已同意加为好友").arg(who));
+    net_->SendGetFriends();
+  } else {
+    sink_->ShowStatus(QString());
+    sink_->ShowNotice(QStringLiteral("%1拒绝了您的好友请求").arg(who));
+  }
+}
+
+void ImController::OnDeleteAnswer(wire::ByteView record) {
+  const auto answer = wire::decode<wire::TIMDeleteFriendAnswer>(record);
+  if (!answer) return;
+  if (answer->rec.result != 0) {
+    sink_->ShowNotice(QStringLiteral("删除好友失败，请稍后重试"));
+    return;
+  }
+  if (users_.RemoveUser(answer->rec.friendId)) sink_->FriendsChanged();
+}
+
+void ImController::OnProfile(wire::ByteView record) {
+  const auto profile = wire::decode<wire::TIMProfileNotice>(record);
+  if (profile) sink_->ShowProfile(profile->rec);
+}
+
+bool ImController::HoldUntilFriendList(wire::ByteView record) {
+  if (friendListArrived_ || !cfg_.LoggedIn) return false;
+  if (held_.size() < kMaxHeldRecords) held_.emplace_back(record.begin(), record.end());
+  return true;
+}
+
+void ImController::OnChatRecord(std::int32_t cmd, wire::ByteView record) {
+  if (!windows_) return;
+  const std::int32_t own = cfg_.OwnUser.UserID;
+  // The sender (8) must be a friend and the record addressed to this user (16).
+  const auto fromFriend = [&](std::int32_t sender, std::int32_t receiver) {
+    return receiver == own && users_.FindUser(sender) != nullptr;
+  };
+  switch (cmd) {
+    case wire::TIMChatText::kCmd: {
+      const auto text = wire::decode<wire::TIMChatText>(record);
+      if (!text || text->rec.receiverId != own) return;
+      if (!users_.FindUser(text->rec.userId)) {
+        HoldUntilFriendList(record);
+        return;
+      }
+      if (ImChat* chat = windows_->Open(text->rec.userId)) chat->ShowText(text->rec);
+      return;
+    }
+    case wire::TIMVideoInvite::kCmd: {
+      const auto invite = wire::decodeExact<wire::TIMVideoInvite>(record);
+      if (!invite || !fromFriend(invite->userId, invite->inviteeId)) return;
+      if (ImChat* chat = windows_->Open(invite->userId)) chat->ShowInvitation(*invite);
+      return;
+    }
+    case wire::TIMVideoReply::kCmd: {
+      const auto reply = wire::decodeExact<wire::TIMVideoReply>(record);
+      if (!reply || !fromFriend(reply->userId, reply->inviterId)) return;
+      if (ImChat* chat = windows_->Open(reply->userId)) chat->ShowInviteAnswer(*reply);
+      return;
+    }
+    case wire::TIMVideoStop::kCmd: {
+      const auto stop = wire::decodeExact<wire::TIMVideoStop>(record);
+      if (!stop || stop->otherId != own) return;
+      if (ImChat* chat = windows_->Find(stop->userId)) chat->ShowVideoStopped();
+      return;
+    }
+    case wire::TIMVideoStart::kCmd: {
+      const auto start = wire::decode<wire::TIMVideoStart>(record);
+      if (!start) return;
+      if (ImChat* chat = windows_->Find(start->rec.userId)) chat->StartVideo(start->rec);
+      return;
+    }
+    case wire::TIMGiftRefused::kCmd: {
+      const auto refused = wire::decode<wire::TIMGiftRefused>(record);
+      if (!refused) return;
+      if (ImChat* chat = windows_->Find(refused->rec.userId)) chat->ShowGiftRefused(refused->rec);
+      return;
+    }
+    case wire::TIMGiftGiven::kCmd: {
+      const auto given = wire::decode<wire::TIMGiftGiven>(record);
+      if (!given) return;
+      if (ImChat* chat = windows_->Find(given->rec.userId)) chat->ShowGiftGiven(given->rec, given->exact);
+      return;
+    }
+    default: return;
+  }
+}
+
+QString ImController::SoundPath(const QString& file) const {
+  return foundation::findPathIgnoringCase(cfg_.SoundDir + file);
+}
+
+}  // namespace orv::im

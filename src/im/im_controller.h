@@ -1,0 +1,151 @@
+#pragma once
+// The contact list's logic without widgets: the IM configuration, the friend
+// manager, the IM network manager with its receive queue and pump, the
+// periodic work, and the dispatcher of every received IM command. Friend
+// commands (login answer, list, states, requests, deletion) are handled here
+// and shown through ImWindowSink; chat, gift and video commands go to the
+// chat window of their friend through ImChatWindows.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "foundation/record_inbox.h"
+#include "im/im_configuration.h"
+#include "im/im_net_mng.h"
+#include "im/user_mng.h"
+#include "wire/bytes.h"
+
+namespace orv::im {
+
+class ImChat;
+
+// What the contact list shows; every call runs on the user-interface thread.
+class ImWindowSink {
+ public:
+  virtual ~ImWindowSink() = default;
+  // Friends were added or removed: the tree is rebuilt.
+  virtual void FriendsChanged() {}
+  // On-line states changed: the tree is repainted.
+  virtual void StatesChanged() {}
+  // Somebody asks to become a friend: true accepts.
+  virtual bool AskFriendRequest(const QString& nickName, std::int32_t userId) = 0;
+  // A refusal or failure the user has to read (a message box).
+  virtual void ShowNotice(const QString& text) = 0;
+  // The contact list's status line (login progress, requests on their way).
+  virtual void ShowStatus(const QString& /*text*/) {}
+  // A sound file of the IM sound folder ("Login.wav").
+  virtual void PlaySound(const QString& /*path*/) {}
+  // A user's profile (3006).
+  virtual void ShowProfile(const wire::TIMProfileNotice& /*profile*/) {}
+};
+
+// The open chat windows as the dispatcher reaches them.
+class ImChatWindows {
+ public:
+  virtual ~ImChatWindows() = default;
+  // The open window of this friend; nullptr when none is open.
+  virtual ImChat* Find(std::int32_t friendId) = 0;
+  // Finds or creates the window of this friend and shows it.
+  virtual ImChat* Open(std::int32_t friendId) = 0;
+};
+
+class ImController final : public QObject {
+ public:
+  static constexpr std::int32_t kQueueCapacity = 10240;
+  // How long the IM login may go unanswered before the user is told.
+  static constexpr int kLoginAnswerMs = 15000;
+  // Records from users not yet known, kept until the friend list arrives.
+  static constexpr std::size_t kMaxHeldRecords = 256;
+  static constexpr std::chrono::milliseconds kDeliveryMs{10000};
+
+  struct Parts {
+    std::shared_ptr<transport::IPacketClient> client;  // empty: a new UDP client
+    TIMNetMng::Clock clock;
+    TIMNetMng::Pause pause;
+    QString programDir;      // ends in "/"
+    QString executableName;  // its ".ini" holds the IM settings
+  };
+
+  explicit ImController(Parts parts, QObject* parent = nullptr);
+  // Sends the logout (five 1013) and frees the manager.
+  ~ImController() override;
+
+  void SetSink(ImWindowSink* sink) { sink_ = sink ? sink : &nullSink_; }
+  void SetChatWindows(ImChatWindows* windows) { windows_ = windows; }
+  // The friend condition of the session: "true" refuses every request silently.
+  void SetFriendCondition(std::function<QString()> read) { friendCondition_ = std::move(read); }
+
+  // Stores the server and the own user, then sends the login (status 1).
+  void LoginIM(std::uint32_t serverIp, std::uint16_t port, const QString& password, std::int32_t userId,
+               const QString& nickName = {});
+  // The room's "加为好友" and the contact list's add by id: the friend
+  // request, or a text saying why it was not sent. True when sent.
+  bool AddFriend(std::int32_t userId);
+  // Sends the deletion of a friend (the caller asked the user first).
+  bool DeleteFriend(std::int32_t userId);
+
+  // Handles one received IM record (the inbox calls it).
+  void HandlePacket(wire::ByteView record);
+  bool HandleOne() { return inbox_.HandleOne(); }
+  // The periodic state query and keep-alive (its timer calls it).
+  void Tick() { net_->Tick(); }
+  // No login answer in time: tells the user (the login's resends go on).
+  void OnLoginTimeout();
+  // A text to this friend went out: when the IM server acknowledges nothing
+  // within kDeliveryMs, his window says that it may not have arrived.
+  void WatchDelivery(std::int32_t friendId);
+  // The periodic timer's check of the watched texts (tests pass their time).
+  void CheckDeliveries(std::chrono::steady_clock::time_point now);
+
+  TIMCFG& Config() { return cfg_; }
+  TUserMng& Users() { return users_; }
+  TIMNetMng& Net() { return *net_; }
+  ImWindowSink& Sink() { return *sink_; }
+  bool FriendListArrived() const { return friendListArrived_; }
+  bool LoginPending() const { return loginTimer_.isActive(); }
+
+ private:
+  class NullSink final : public ImWindowSink {
+    bool AskFriendRequest(const QString&, std::int32_t) override { return false; }
+    void ShowNotice(const QString&) override {}
+  };
+
+  void OnLoginAnswer(wire::ByteView record);
+  void OnFriendList(wire::ByteView record);
+  void OnFriendStates(wire::ByteView record);
+  void OnFriendRequest(wire::ByteView record);
+  void OnFriendReply(wire::ByteView record);
+  void OnDeleteAnswer(wire::ByteView record);
+  void OnProfile(wire::ByteView record);
+  // Chat, gift and video records for a friend's window.
+  void OnChatRecord(std::int32_t cmd, wire::ByteView record);
+  // Keeps a record of a sender not yet in the friend list until the list comes.
+  bool HoldUntilFriendList(wire::ByteView record);
+  QString SoundPath(const QString& file) const;
+
+  TIMCFG cfg_;
+  TUserMng users_;
+  NullSink nullSink_;
+  ImWindowSink* sink_ = &nullSink_;
+  ImChatWindows* windows_ = nullptr;
+  std::function<QString()> friendCondition_;
+  foundation::RecordInbox inbox_;
+  QTimer tickTimer_;
+  QTimer loginTimer_;
+  bool friendListArrived_ = false;
+  std::deque<wire::Bytes> held_;
+  struct Delivery {
+    std::int32_t friendId;
+    std::chrono::steady_clock::time_point sent;
+  };
+  std::deque<Delivery> deliveries_;
+  std::shared_ptr<transport::IPacketClient> client_;
+  std::unique_ptr<TIMNetMng> net_;  // last: gone before the queue it feeds
+};
+
+}  // namespace orv::im
