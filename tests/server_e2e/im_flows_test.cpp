@@ -190,6 +190,29 @@ TEST_F(ImFlowsTest, ARefusedRequestMakesNoFriendsAndAForgedSessionIsIgnored) {
   EXPECT_EQ(app_->Data().Im().MessageCount(10002), 0u);
 }
 
+TEST_F(ImFlowsTest, AGiftBetweenFriendsIsPaidOnceAndBothSeeTheirBalances) {
+  auto giver = Client(10001);  // 1000 gold
+  auto taker = Client(10004);
+  ASSERT_TRUE(giver->LogIn());
+  ASSERT_TRUE(taker->LogIn());
+  const auto gifts = app_->Data().Catalogue().Gifts();
+  ASSERT_FALSE(gifts.empty());
+  const std::int32_t price = gifts.front().price;
+  ASSERT_TRUE(giver->mng->SendGift(10004, static_cast<std::uint8_t>(gifts.front().giftId), 2));
+  const auto mine = Exactly<wire::TIMGiftGiven>(giver->inbox.Take(wire::TIMGiftGiven::kCmd));
+  const auto theirs = Exactly<wire::TIMGiftGiven>(taker->inbox.Take(wire::TIMGiftGiven::kCmd));
+  EXPECT_EQ(mine.userId, 10004);
+  EXPECT_EQ(theirs.userId, 10001);
+  EXPECT_EQ(mine.giverGold, 1000 - 2 * price);
+  EXPECT_EQ(app_->Data().Money().BalanceOf(10001)->gold, 1000 - 2 * price);
+  EXPECT_EQ(theirs.receiverGold, app_->Data().Money().BalanceOf(10004)->gold);
+  // Beyond his gold: refused, nothing charged.
+  ASSERT_TRUE(giver->mng->SendGift(10004, static_cast<std::uint8_t>(gifts.front().giftId), 9999));
+  const auto refused = Exactly<wire::TIMGiftRefused>(giver->inbox.Take(wire::TIMGiftRefused::kCmd));
+  EXPECT_EQ(refused.refused, 1);
+  EXPECT_EQ(app_->Data().Money().BalanceOf(10001)->gold, 1000 - 2 * price);
+}
+
 // A UDP socket on loopback speaking the relay's protocol.
 class MediaSocket {
  public:
