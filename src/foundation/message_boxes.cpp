@@ -13,6 +13,8 @@ class QtMessageBoxes final : public MessageBoxes {
                        : icon == BoxIcon::Information ? QMessageBox::Information
                                                       : QMessageBox::Warning;
     QMessageBox box(qicon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    // Texts may carry names from the network (a friend's nickname): never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
 };

@@ -41,6 +41,8 @@ class SkinnedDialogs final : public SkinDialogs {
   bool confirm(QWidget* parent, const QString& caption, const QString& text) override {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("SkinMessage"));
+    // Questions may carry names from the network (who asks to be a friend): never markup.
+    box.setTextFormat(Qt::PlainText);
     if (dm()) dm()->ApplySkin(&box);
     return box.exec() == QMessageBox::Yes;
   }

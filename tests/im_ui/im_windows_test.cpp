@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -164,6 +166,30 @@ class ImWindowsWithVideo : public ImWindows {
     ImWindows::SetUp();
   }
 };
+
+// Faces are numbered by their place among the pictures found; each comes in
+// colour and in grey.
+TEST(ImFaces, MissingFacesAreSkippedAndEachHasAGreyTwin) {
+  orv::testing::EnsureApp();
+  QTemporaryDir program;
+  QDir(program.path()).mkpath(QStringLiteral("face"));
+  for (int n : {0, 2}) {
+    QImage face(20, 20, QImage::Format_RGB32);
+    face.fill(Qt::white);  // the corner's colour is the transparent one
+    for (int y = 5; y < 15; ++y)
+      for (int x = 5; x < 15; ++x) face.setPixelColor(x, y, QColor(200, 40, 40));
+    ASSERT_TRUE(face.save(program.filePath(QStringLiteral("face/%1-3.BMP").arg(n)), "BMP"));
+  }
+  const ImFaceImages faces = ImFaceImages::Load(program.path() + QStringLiteral("/"));
+  ASSERT_EQ(faces.coloured.size(), 2u);
+  ASSERT_EQ(faces.grey.size(), 2u);
+  const QImage grey = faces.grey[1].toImage();
+  const QColor c = grey.pixelColor(10, 10);
+  EXPECT_EQ(c.red(), c.green());
+  EXPECT_EQ(c.green(), c.blue());
+  EXPECT_EQ(c.red(), 88);  // round(0.3 × 200 + 0.59 × 40 + 0.11 × 40)
+  EXPECT_EQ(grey.pixelColor(1, 1).alpha(), 0) << "the corner's colour is transparent";
+}
 
 TEST_F(ImWindows, TreeShowsFriendsOnAndOffLineAndFollowsTheirStates) {
   QTreeWidget& tree = window->Tree();

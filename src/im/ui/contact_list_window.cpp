@@ -84,6 +84,7 @@ void TfrmimMainForm::BuildWidgets() {
   ListUser->setColumnCount(1);
   ListUser->setIconSize(QSize(kFaceSize, kFaceSize));
   ListUser->setUniformRowHeights(true);
+  ListUser->setExpandsOnDoubleClick(false);
   ListUser->setContextMenuPolicy(Qt::CustomContextMenu);
   ListUser->setStyleSheet(
       QStringLiteral("QTreeWidget { background: white; color: black; }"
@@ -120,6 +121,10 @@ void TfrmimMainForm::BuildWidgets() {
   connect(B_AddFriend, &QPushButton::clicked, this, &TfrmimMainForm::AddFriendById);
   connect(ListUser, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item && item != group_) im_.Config().SelectedFriendID = item->data(0, kIdRole).toInt();
+  });
+  // A left click on the group opens or closes it.
+  connect(ListUser, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (item == group_) group_->setExpanded(!group_->isExpanded());
   });
   connect(ListUser, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (!item || item == group_) return;

@@ -7,7 +7,9 @@ namespace orv::im {
 
 bool ImDialogs::Confirm(QWidget* parent, const QString& caption, const QString& text) const {
   if (confirm) return confirm(parent, caption, text);
-  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);  // names from the network are never markup
+  return box.exec() == QMessageBox::Yes;
 }
 
 bool ImDialogs::Input(QWidget* parent, const QString& caption, const QString& prompt, QString& value) const {
