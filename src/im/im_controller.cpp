@@ -194,6 +194,9 @@ void ImController::OnFriendStates(wire::ByteView record) {
   if (!states) return;
   bool cameOnline = false;
   bool changed = false;
+  // A friend list longer than one query is asked in several queries, and each
+  // answer covers only its own part: a friend missing from it keeps his state.
+  const bool answerCoversAll = static_cast<std::size_t>(users_.Count()) <= TIMNetMng::kMaxIdsPerQuery;
   for (int i = 0; i < users_.Count(); ++i) {
     TUser* user = users_.Items(i);
     const wire::TIMFriendState* found = nullptr;
@@ -208,7 +211,7 @@ void ImController::OnFriendStates(wire::ByteView record) {
       if (before == 0 && found->state != 0) cameOnline = true;
       user->SetState(found->state);
       user->StateExtras = *found;
-    } else {
+    } else if (answerCoversAll) {
       user->SetState(0);
     }
     changed = changed || before != user->State();

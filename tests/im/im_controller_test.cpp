@@ -236,6 +236,28 @@ TEST_F(ImControllerTest, StatesAnswerSetsMissingFriendsOffLineAndPlaysLoginOnceP
   EXPECT_EQ(window.sounds.size(), 1u);
 }
 
+// 300 friends go out in two queries; the answer to the second must not set
+// the friends of the first off line.
+TEST_F(ImControllerTest, AnAnswerForPartOfALongFriendListLeavesTheOtherFriendsAsTheyAre) {
+  LogIn();
+  // The friend list comes in answers of at most 255 friends.
+  for (int first : {1000, 1200}) {
+    std::vector<wire::TIMUserBrief> part;
+    for (int id = first; id < first + 200 && id < 1300; ++id) part.push_back(Brief(id, "f"));
+    Friends(part);
+  }
+  ASSERT_EQ(im->Users().Count(), 300);
+  im->Tick();
+  ASSERT_GE(Sent(1021).size(), 2u) << "the ids go out in more than one query";
+  States({{1000, 1}});
+  States({{1299, 1}});
+  EXPECT_TRUE(im->Users().IsOnline(1000));
+  EXPECT_TRUE(im->Users().IsOnline(1299));
+  States({{1000, 0}});
+  EXPECT_FALSE(im->Users().IsOnline(1000));
+  EXPECT_TRUE(im->Users().IsOnline(1299));
+}
+
 TEST_F(ImControllerTest, IncomingFriendRequestIsAskedAndAnswered) {
   LogIn();
   struct Case {
