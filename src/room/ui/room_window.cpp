@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
@@ -415,6 +416,10 @@ void TfrmbMainForm::BuildViews() {
     views_[i]->Attach(browsers_[i]);
     views_[i]->SetStyleSheet(css);
   }
+  // The runway strips are one line high: a notice wider than its strip is
+  // clipped instead of getting a scroll bar that covers it.
+  for (std::size_t i : {std::size_t{3}, std::size_t{4}})
+    browsers_[i]->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   // The public and private views: user links and their own menus.
   const char* const menuNames[] = {"pop_pub", "Pop_Private"};
   for (std::size_t i = 0; i < 2; ++i) {
