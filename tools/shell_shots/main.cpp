@@ -26,6 +26,7 @@
 
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
+#include "im/ui/contact_list_window.h"
 #include "server/app/server_app.h"
 #include "shell/data_module.h"
 #include "shell/face_picker_window.h"
@@ -178,6 +179,15 @@ int main(int argc, char** argv) {
       "memory: before login %ld KiB (all processes); hall with both pages %ld KiB in all processes, "
       "%ld KiB in the client process itself\n",
       beforeHall, withHall, OwnRssKib());
+
+  // The friends tab: the contact list with the demo friends of 10001 from the IM service.
+  hall->ShowTab(2);
+  orv::im::TfrmimMainForm* contacts = hall->ImWindow();
+  const bool friendsShown = contacts && RunUntil([&] { return contacts->FriendNode(10002) != nullptr; }, 15000);
+  Settle(500);
+  std::printf("friends tab: %s\n", friendsShown ? "friends listed" : "NO friends listed");
+  Save(hall, out + QStringLiteral("/hall_friends.png"));
+  hall->ShowTab(1);
 
   // A click on a group of the tree: the link command shows its room list.
   loaded = 0;
