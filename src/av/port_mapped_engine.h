@@ -5,6 +5,8 @@
 // mapped port; everything else is the wrapped engine's.
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "av/av_engine.h"
 
@@ -12,85 +14,55 @@ namespace orv::av {
 
 using MediaPortMap = std::function<std::uint16_t(std::uint16_t)>;
 
-class PortMappedSender final : public RoomAvSender {
+// What every stream of the engine has: the level, the pictures, the proof of
+// the session, and Connect, whose port is the one carried elsewhere.
+template <class Stream>
+class PortMapped : public Stream {
  public:
-  PortMappedSender(std::shared_ptr<RoomAvSender> inner, MediaPortMap map)
-      : inner_(std::move(inner)), map_(std::move(map)) {}
-  std::int32_t GetValue() const override { return inner_->GetValue(); }
+  PortMapped(std::shared_ptr<Stream> inner, MediaPortMap map) : inner_(std::move(inner)), map_(std::move(map)) {}
+  decltype(std::declval<const Stream&>().GetValue()) GetValue() const override { return inner_->GetValue(); }
   void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
   void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
   void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
     inner_->Connect(userId, ip, map_(port));
   }
   void Stop() override { inner_->Stop(); }
+
+ protected:
+  std::shared_ptr<Stream> inner_;
+
+ private:
+  MediaPortMap map_;
+};
+
+class PortMappedSender final : public PortMapped<RoomAvSender> {
+ public:
+  using PortMapped::PortMapped;
   void ShowSettings() override { inner_->ShowSettings(); }
   void Select(const std::string& name) override { inner_->Select(name); }
   void SetSendState(std::uint8_t v, std::uint8_t a) override { inner_->SetSendState(v, a); }
   void SetSongMode(std::uint8_t m) override { inner_->SetSongMode(m); }
   void Start() override { inner_->Start(); }
   RoomAvSender& Inner() { return *inner_; }
-
- private:
-  std::shared_ptr<RoomAvSender> inner_;
-  MediaPortMap map_;
 };
 
-class PortMappedReceiver final : public RoomAvReceiver {
+class PortMappedReceiver final : public PortMapped<RoomAvReceiver> {
  public:
-  PortMappedReceiver(std::shared_ptr<RoomAvReceiver> inner, MediaPortMap map)
-      : inner_(std::move(inner)), map_(std::move(map)) {}
-  std::uint16_t GetValue() const override { return inner_->GetValue(); }
-  void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
-  void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
-  void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
-    inner_->Connect(userId, ip, map_(port));
-  }
-  void Stop() override { inner_->Stop(); }
+  using PortMapped::PortMapped;
   void Apply() override { inner_->Apply(); }
   void Reset() override { inner_->Reset(); }
   void SetDelay(std::int32_t ms) override { inner_->SetDelay(ms); }
-
- private:
-  std::shared_ptr<RoomAvReceiver> inner_;
-  MediaPortMap map_;
 };
 
 // The IM call's sender and receiver: the video start (4304) names the
 // relay's fixed IM ports (20300 …), carried the same way.
-class PortMappedImSender final : public ImAvSender {
+class PortMappedImSender final : public PortMapped<ImAvSender> {
  public:
-  PortMappedImSender(std::shared_ptr<ImAvSender> inner, MediaPortMap map)
-      : inner_(std::move(inner)), map_(std::move(map)) {}
-  std::int32_t GetValue() const override { return inner_->GetValue(); }
-  void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
-  void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
-  void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
-    inner_->Connect(userId, ip, map_(port));
-  }
-  void Stop() override { inner_->Stop(); }
+  using PortMapped::PortMapped;
   void Select(const std::string& name) override { inner_->Select(name); }
-
- private:
-  std::shared_ptr<ImAvSender> inner_;
-  MediaPortMap map_;
 };
 
-class PortMappedImReceiver final : public ImAvReceiver {
- public:
-  PortMappedImReceiver(std::shared_ptr<ImAvReceiver> inner, MediaPortMap map)
-      : inner_(std::move(inner)), map_(std::move(map)) {}
-  std::int32_t GetValue() const override { return inner_->GetValue(); }
-  void SetFrameHandler(FrameHandler h) override { inner_->SetFrameHandler(std::move(h)); }
-  void SetSessionProof(MediaProof proof) override { inner_->SetSessionProof(proof); }
-  void Connect(std::int32_t userId, std::uint32_t ip, std::uint16_t port) override {
-    inner_->Connect(userId, ip, map_(port));
-  }
-  void Stop() override { inner_->Stop(); }
-
- private:
-  std::shared_ptr<ImAvReceiver> inner_;
-  MediaPortMap map_;
-};
+using PortMappedImReceiver = PortMapped<ImAvReceiver>;
 
 class PortMappedEngine final : public AvEngine {
  public:
