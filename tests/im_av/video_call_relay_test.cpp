@@ -20,6 +20,7 @@
 #include "im/av/ui/engine_video_part.h"
 #include "im/av/ui/volume_paint_box.h"
 #include "room/video_picture.h"
+#include "sent_picture.h"
 #include "server/media/media_relay.h"
 #include "support/test_app.h"
 
@@ -102,29 +103,9 @@ class VideoCallRelay : public ::testing::Test {
   }
   // The synthetic camera's picture as B's panel shows it: contrast raised by 30.
   QImage SentPicture() {
-    struct Local {
-      std::mutex mutex;
-      av::Frame frame;
-    } local;
-    auto sender = engine_->CreateImAvSender();
-    sender->SetFrameHandler([&local](const av::Frame& f) {
-      std::lock_guard lock(local.mutex);
-      local.frame = f;
-    });
-    // Connecting starts the local pictures; no grant on this port, so nothing is relayed.
-    sender->Connect(kC, av::testing::LoopbackValue(), relay_->LocalPort(MediaPorts::kPrivateBase + 9));
-    EXPECT_TRUE(RunUntil([&] {
-      std::lock_guard lock(local.mutex);
-      return local.frame.isComplete();
-    }));
-    sender.reset();
-    std::lock_guard lock(local.mutex);
-    const av::Frame& f = local.frame;
-    QImage image(f.width(), f.height(), QImage::Format_RGB888);
-    for (int y = 0; y < f.height(); ++y)
-      std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
-    room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())), 30);
-    return image;
+    // No grant on this port, so nothing is relayed.
+    return ::orv::testing::SentImPicture(*engine_, kC, av::testing::LoopbackValue(),
+                                         relay_->LocalPort(MediaPorts::kPrivateBase + 9));
   }
 
   FakeMediaGrants grants_;

@@ -17,6 +17,7 @@
 #include "im/av/ui/engine_video_part.h"
 #include "im/im_net_mng.h"
 #include "room/video_picture.h"
+#include "sent_picture.h"
 #include "server/app/server_app.h"
 #include "server/media/media_relay.h"
 
@@ -99,29 +100,7 @@ class VideoCallServer : public ::testing::Test {
   }
   // The synthetic camera's picture with the friend panel's contrast step.
   QImage SentPicture() {
-    struct Local {
-      std::mutex mutex;
-      av::Frame frame;
-    } local;
-    auto sender = gst_->CreateImAvSender();
-    sender->SetFrameHandler([&local](const av::Frame& f) {
-      std::lock_guard lock(local.mutex);
-      local.frame = f;
-    });
-    // Connecting starts the local pictures; a port nobody serves relays nothing.
-    sender->Connect(kC, inet_addr("127.0.0.1"), 9);
-    EXPECT_TRUE(RunUntil([&] {
-      std::lock_guard lock(local.mutex);
-      return local.frame.isComplete();
-    }));
-    sender.reset();
-    std::lock_guard lock(local.mutex);
-    const av::Frame& f = local.frame;
-    QImage image(f.width(), f.height(), QImage::Format_RGB888);
-    for (int y = 0; y < f.height(); ++y)
-      std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
-    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())), 30);
-    return image;
+    return ::orv::testing::SentImPicture(*gst_, kC, inet_addr("127.0.0.1"), 9);  // nobody relays port 9
   }
 
   testing::TempDir dir_;

@@ -25,6 +25,7 @@
 #include "im/ui/chat_window.h"
 #include "im/ui/contact_list_window.h"
 #include "room/video_picture.h"
+#include "sent_picture.h"
 #include "server/app/server_app.h"
 #include "server/media/media_relay.h"
 #include "support/find_child.h"
@@ -106,28 +107,7 @@ class VideoCallWindows : public ::testing::Test {
   }
   // The synthetic camera's picture with the friend panel's contrast step.
   QImage SentPicture() {
-    struct Local {
-      std::mutex mutex;
-      av::Frame frame;
-    } local;
-    auto sender = gst_->CreateImAvSender();
-    sender->SetFrameHandler([&local](const av::Frame& f) {
-      std::lock_guard lock(local.mutex);
-      local.frame = f;
-    });
-    sender->Connect(kC, server::testing::Address("127.0.0.1"), 9);  // nobody relays port 9
-    EXPECT_TRUE(RunUntil([&] {
-      std::lock_guard lock(local.mutex);
-      return local.frame.isComplete();
-    }));
-    sender.reset();
-    std::lock_guard lock(local.mutex);
-    const av::Frame& f = local.frame;
-    QImage image(f.width(), f.height(), QImage::Format_RGB888);
-    for (int y = 0; y < f.height(); ++y)
-      std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
-    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())), 30);
-    return image;
+    return ::orv::testing::SentImPicture(*gst_, kC, server::testing::Address("127.0.0.1"), 9);  // nobody relays port 9
   }
 
   ::orv::testing::RecordingBoxes boxes_;
