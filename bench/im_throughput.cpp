@@ -35,8 +35,14 @@
 #include <vector>
 
 #include "server/app/server_app.h"
+#include "simulated_users.h"
 
 namespace {
+
+using orv::bench::OpenSocket;
+using orv::bench::PortOf;
+using orv::bench::RawLoopbackRate;
+using orv::bench::SendTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,36 +56,7 @@ struct Sim {
   std::uint32_t nonce = 0;
   std::uint32_t sequence = 0;  // of the records he sent wanting acknowledgement
   std::uint64_t texts = 0;
-  std::unordered_set<std::uint32_t> seen;  // sequence numbers of records wanting acknowledgement
 };
-
-int OpenSocket(int receiveBuffer, std::uint32_t address = inet_addr("127.0.0.1")) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  if (fd < 0) throw std::runtime_error("socket failed (raise the open-file limit)");
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind failed");
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return fd;
-}
-
-std::uint16_t PortOf(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
-}
-
-void SendTo(int fd, std::uint16_t port, const std::vector<std::uint8_t>& d) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");  // the server's address
-  a.sin_port = htons(port);
-  ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-}
 
 // A record in the datagram envelope, kind 1 (no acknowledgement wanted).
 std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
@@ -114,125 +91,24 @@ std::vector<std::uint8_t> Text(const Sim& s, const std::string& text) {
   return r;
 }
 
-// Reads every socket that has something; acknowledges and counts.
+// Counts the texts each user receives.
 class Receiver {
  public:
-  explicit Receiver(std::vector<Sim>& sims) : sims_(sims), epoll_(::epoll_create1(0)) {
-    for (std::size_t i = 0; i < sims_.size(); ++i) {
-      epoll_event e{};
-      e.events = EPOLLIN;
-      e.data.u64 = i;
-      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, sims_[i].fd, &e);
-    }
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Receiver() {
-    stop_ = true;
-    thread_.join();
-    ::close(epoll_);
-  }
+  explicit Receiver(std::vector<Sim>& sims)
+      : sims_(sims), inner_(orv::bench::SocketsOf(sims), [this](std::size_t user, std::int32_t cmd) {
+          if (cmd == 4010) {
+            ++sims_[user].texts;
+            ++texts_;
+          }
+        }) {}
   std::uint64_t Texts() const { return texts_.load(); }
-  std::uint64_t Duplicates() const { return duplicates_.load(); }
+  std::uint64_t Duplicates() const { return inner_.Duplicates(); }
 
  private:
-  // Reads in batches and acknowledges each batch with one call, so that the
-  // simulated users cost the machine as little as possible.
-  void Run() {
-    constexpr unsigned kBatch = 64;
-    std::vector<epoll_event> events(256);
-    std::vector<std::array<std::uint8_t, 65536>> buffers(kBatch);
-    std::array<iovec, kBatch> iov{};
-    std::array<mmsghdr, kBatch> in{};
-    std::array<sockaddr_in, kBatch> from{};
-    std::array<std::array<std::uint8_t, 12>, kBatch> acks{};
-    std::array<iovec, kBatch> ackIov{};
-    std::array<mmsghdr, kBatch> out{};
-    while (!stop_) {
-      const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 50);
-      for (int i = 0; i < n; ++i) {
-        Sim& s = sims_[events[static_cast<std::size_t>(i)].data.u64];
-        for (;;) {
-          for (unsigned k = 0; k < kBatch; ++k) {
-            iov[k] = {buffers[k].data(), buffers[k].size()};
-            in[k] = {};
-            in[k].msg_hdr.msg_iov = &iov[k];
-            in[k].msg_hdr.msg_iovlen = 1;
-            in[k].msg_hdr.msg_name = &from[k];
-            in[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-          }
-          const int got = ::recvmmsg(s.fd, in.data(), kBatch, MSG_DONTWAIT, nullptr);
-          if (got <= 0) break;
-          unsigned ackCount = 0;
-          for (int k = 0; k < got; ++k) {
-            const std::uint8_t* d = buffers[static_cast<std::size_t>(k)].data();
-            if (in[static_cast<std::size_t>(k)].msg_len < 16) continue;  // an acknowledgement or a stray datagram
-            if (d[2] == 2) {  // acknowledge: kind 3, same nonce and sequence number
-              std::memcpy(acks[ackCount].data(), d, 12);
-              acks[ackCount][2] = 3;
-              ackIov[ackCount] = {acks[ackCount].data(), 12};
-              out[ackCount] = {};
-              out[ackCount].msg_hdr.msg_iov = &ackIov[ackCount];
-              out[ackCount].msg_hdr.msg_iovlen = 1;
-              out[ackCount].msg_hdr.msg_name = &from[static_cast<std::size_t>(k)];
-              out[ackCount].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-              ++ackCount;
-              std::uint32_t seq = 0;
-              std::memcpy(&seq, d + 8, 4);
-              if (!s.seen.insert(seq).second) {
-                ++duplicates_;
-                continue;
-              }
-            }
-            std::int32_t cmd = 0;
-            std::memcpy(&cmd, d + 12, 4);
-            if (cmd == 4010) {
-              ++s.texts;
-              ++texts_;
-            }
-          }
-          if (ackCount > 0) ::sendmmsg(s.fd, out.data(), ackCount, 0);
-          if (static_cast<unsigned>(got) < kBatch) break;
-        }
-      }
-    }
-  }
-
   std::vector<Sim>& sims_;
-  int epoll_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::uint64_t> texts_{0}, duplicates_{0};
-  std::thread thread_;
+  std::atomic<std::uint64_t> texts_{0};
+  orv::bench::AckingReceiver inner_;  // last: its thread uses the members above
 };
-
-// Datagrams per second one socket delivers to another over loopback.
-double RawLoopbackRate(std::size_t size, std::chrono::milliseconds span) {
-  const int rx = OpenSocket(8 << 20);
-  const int tx = OpenSocket(1 << 20);
-  const std::uint16_t port = PortOf(rx);
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> received{0};
-  std::thread reader([&] {
-    std::vector<std::uint8_t> b(65536);
-    while (!stop) {
-      const ssize_t n = ::recv(rx, b.data(), b.size(), 0);
-      if (n > 0)
-        ++received;
-      else
-        std::this_thread::yield();
-    }
-  });
-  const std::vector<std::uint8_t> d(size, 0x42);
-  const auto start = Clock::now();
-  while (Clock::now() - start < span)
-    for (int i = 0; i < 64; ++i) SendTo(tx, port, d);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what is in flight still counts
-  stop = true;
-  reader.join();
-  ::close(rx);
-  ::close(tx);
-  return static_cast<double>(received.load()) / seconds;
-}
 
 }  // namespace
 
