@@ -27,6 +27,8 @@ packages=(
   libsqlite3-dev
   # reference server web pages
   libcpp-httplib-dev
+  # a site on several processes: the bus between them (the NATS server and its C client)
+  nats-server libnats-dev
   # CJK fonts for the Chinese texts, headless display for window tests and screenshots
   fonts-wqy-microhei xvfb xauth x11-apps
   # the packages: their checks, and the fresh Debian root of scripts/package_test.sh
