@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include <stdexcept>
+
+#include "server/bus/nats_bus.h"
 #include "server/media/media_relay.h"
+#include "server/site/hall_site_link.h"
+#include "server/site/room_board.h"
+#include "server/site/room_site_link.h"
 #include "server/web/web_server.h"
 #include "transport/net_functions.h"
 #include "wire/record.h"
@@ -25,9 +31,21 @@ LoginLimits LoginLimitsFor(const ServerOptions& o) {
   return l;
 }
 
-HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort) {
+HallConfig HallConfigFor(const ServerOptions& o, std::function<std::uint16_t(std::int32_t)> servedRoomPort,
+                         std::function<site::HallSiteLink*()> link) {
   HallConfig c;
   c.servedRoomPort = std::move(servedRoomPort);
+  if (o.roles != 0) {
+    // The link is made at start; nothing asks before that.
+    c.admit = [link](const Session& s, std::int32_t roomId) {
+      site::HallSiteLink* l = link();
+      return l ? l->Admit(s, roomId) : std::optional<std::pair<std::uint32_t, std::uint16_t>>{};
+    };
+    c.servedRoomAddress = [link](std::int32_t roomId) {
+      site::HallSiteLink* l = link();
+      return l ? l->ServedAddress(roomId) : 0u;
+    };
+  }
   c.serverId = o.serverId;
   c.roomServerAddress = AdvertisedAddress(o);
   c.registrationsPerMinute = o.registrationsPerMinute;
@@ -77,17 +95,32 @@ im::ImServiceOptions ImOptionsFor(const ServerOptions& o) {
   return i;
 }
 
-room::RoomConfig RoomConfigFor(const ServerOptions& o) {
+room::RoomConfig RoomConfigFor(const ServerOptions& o, bus::Bus* bus) {
   room::RoomConfig c;
   c.serverId = o.serverId;
   c.mediaAddress = AdvertisedAddress(o);
+  if (bus) {
+    c.toSite = [bus](const wire::Bytes& record, bool stampEach) { site::PublishSiteNotice(*bus, record, stampEach); };
+    c.entered = [bus](std::int32_t userId, std::int32_t key, std::int32_t roomId) {
+      site::PublishEntered(*bus, userId, key, roomId);
+    };
+  }
   return c;
+}
+
+std::unique_ptr<bus::Bus> ConnectBus(const ServerOptions& o) {
+  if (o.roles == 0) return nullptr;
+  std::string error;
+  auto bus = bus::NatsBus::Connect(o.nats, "orvella-server", &error);
+  if (!bus) throw std::runtime_error(error);
+  return bus;
 }
 
 room::RoomServiceOptions RoomOptionsFor(const ServerOptions& o) {
   room::RoomServiceOptions r;
   r.bindAddress = o.address;
   r.anyPorts = o.anyRoomPorts;
+  r.onlyRooms = o.rooms;
   r.presencePort = o.presencePort;
   r.workers = o.workers;
   return r;
@@ -103,14 +136,20 @@ std::uint32_t AdvertisedAddress(const ServerOptions& o) {
 
 ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants)
     : options_(options),
+      bus_(ConnectBus(options)),
       storage_(StorageFor(options)),
       sessions_(SessionLimits{.maxSessions = options.maxSessions,
                               .maxGuests = options.maxGuests,
                               .maxGuestsPerAddress = options.guestsPerAddress}),
       handler_(storage_, sessions_, presence_,
-               HallConfigFor(options, [this](std::int32_t roomId) { return rooms_.RoomPort(roomId); })),
+               HallConfigFor(
+                   options,
+                   [this](std::int32_t roomId) {
+                     return hallLink_ ? hallLink_->ServedPort(roomId) : rooms_.RoomPort(roomId);
+                   },
+                   [this] { return hallLink_.get(); })),
       hall_(handler_, HallOptionsFor(options)),
-      roomCore_(storage_, sessions_, presence_, RoomConfigFor(options)),
+      roomCore_(storage_, sessions_, presence_, RoomConfigFor(options, bus_.get())),
       rooms_(roomCore_, storage_, RoomOptionsFor(options)),
       gameHandler_(storage_, GameConfigFor(options)),
       game_(gameHandler_, GameOptionsFor(options)),
@@ -127,6 +166,8 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
   // behind logins.
   hall_.SetRouter([this](HallSocket socket, std::uint32_t address, std::uint16_t port, wire::ByteView data,
                          std::uint64_t recordId) -> std::optional<bool> {
+    // A hall of a site hands them to the process of the sender's room.
+    if (hallLink_) return hallLink_->Forward(socket, address, port, data, recordId);
     if (socket == HallSocket::Probe) return std::nullopt;
     const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
     if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
@@ -136,7 +177,41 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
 
 ServerApp::~ServerApp() { Stop(); }
 
-bool ServerApp::Start(std::string* error) {
+bool ServerApp::Start(std::string* error) { return options_.roles == 0 ? StartAll(error) : StartRoles(error); }
+
+bool ServerApp::StartRoles(std::string* error) {
+  auto fail = [&] {
+    Stop();
+    return false;
+  };
+  if (options_.Runs(Role::Rooms)) {
+    if (!rooms_.Start(error)) return fail();
+    roomLink_ = std::make_unique<site::RoomSiteLink>(*bus_, roomCore_, rooms_, sessions_, presence_,
+                                                     AdvertisedAddress(options_));
+  }
+  if (options_.Runs(Role::Hall) || options_.Runs(Role::Web))
+    board_ = std::make_unique<site::RoomBoard>(*bus_, presence_);
+  if (options_.Runs(Role::Hall)) {
+    hallLink_ = std::make_unique<site::HallSiteLink>(*bus_, sessions_, *board_);
+    if (!hall_.Start(error) || !im_.Start(error)) return fail();
+  }
+  if (options_.Runs(Role::Game) && !game_.Start(error)) return fail();
+  if (options_.Runs(Role::Web)) {
+    web_ = std::make_unique<web::WebServer>(directory_, options_.address, options_.webPort);
+    if (!web_->Start()) {
+      if (error) *error = "cannot bind HTTP " + options_.address + ":" + std::to_string(options_.webPort);
+      web_.reset();
+      return fail();
+    }
+  }
+  if (options_.Runs(Role::Media)) {
+    if (error) *error = "the media role is not available yet: run the media relay with the rooms (no --role)";
+    return fail();
+  }
+  return true;
+}
+
+bool ServerApp::StartAll(std::string* error) {
   // The rooms first: the hall's answers name the rooms' ports.
   if (!rooms_.Start(error)) return false;
   if (!hall_.Start(error)) {
@@ -191,6 +266,9 @@ void ServerApp::Stop() {
   im_.Stop();
   game_.Stop();
   hall_.Stop();  // before the rooms: it hands them the economy's records
+  hallLink_.reset();
+  board_.reset();
+  roomLink_.reset();  // before the rooms: it hands them what the bus brings
   rooms_.Stop();
 }
 
@@ -199,17 +277,22 @@ int ServerApp::WebPort() const { return web_ ? web_->Port() : 0; }
 std::string ServerApp::ListeningSummary() const {
   const std::string& a = options_.address;
   std::string s;
-  s += "probe  udp " + a + ":" + std::to_string(ProbePort()) + "\n";
-  s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
-  s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
-  s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
-  s += "im     udp " + a + ":" + std::to_string(ImPort()) + "\n";
+  if (options_.Runs(Role::Hall)) {
+    s += "probe  udp " + a + ":" + std::to_string(ProbePort()) + "\n";
+    s += "hall   udp " + a + ":" + std::to_string(HallPort()) + "\n";
+    s += "aux    udp " + a + ":" + std::to_string(AuxPort()) + "\n";
+  }
+  if (options_.Runs(Role::Game)) s += "game   udp " + a + ":" + std::to_string(GamePort()) + "\n";
+  if (options_.Runs(Role::Hall)) s += "im     udp " + a + ":" + std::to_string(ImPort()) + "\n";
   if (web_) s += "web    http://" + a + ":" + std::to_string(WebPort()) + "/\n";
   if (media_) s += "media  udp " + a + ":20000-20050, 20101-20103, 20200, 20300-20399 (IM video)\n";
-  const auto [low, high] = rooms_.PortRange();
-  s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
-       std::to_string(rooms_.RoomCount()) + " rooms)\n";
-  s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";
+  if (options_.Runs(Role::Rooms)) {
+    const auto [low, high] = rooms_.PortRange();
+    s += "rooms  udp " + a + ":" + std::to_string(low) + "-" + std::to_string(high) + " (" +
+         std::to_string(rooms_.RoomCount()) + " rooms)\n";
+    s += "presence tcp " + a + ":" + std::to_string(PresencePort()) + "\n";
+  }
+  if (bus_) s += "bus    " + options_.nats + "\n";
   return s;
 }
 

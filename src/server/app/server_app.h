@@ -1,7 +1,11 @@
 #pragma once
 // One orvella-server: the database, the sessions, the hall service and the
 // web pages, started and stopped together. main() runs one; the end-to-end
-// tests run one in-process on free ports.
+// tests run one in-process on free ports. With roles (ServerOptions::roles)
+// it runs only its parts of a site and talks to the others through the bus:
+// a room process's SessionTable then holds the hall's sessions admitted to
+// its rooms, and the hall's and the pages' RoomPresence the room processes'
+// counts.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +30,14 @@ namespace orv::server {
 namespace web {
 class WebServer;
 }
+namespace bus {
+class Bus;
+}
+namespace site {
+class HallSiteLink;
+class RoomSiteLink;
+class RoomBoard;
+}  // namespace site
 namespace media {
 class MediaRelay;
 }
@@ -33,6 +45,8 @@ class MediaRelay;
 class ServerApp {
  public:
   // Opens (and on first start seeds) the database; throws DatabaseError.
+  // With roles it connects to the bus first; throws std::runtime_error when
+  // the NATS server cannot be reached.
   // `mediaGrants` (the room service's answers, outliving the app): without it
   // the media relay is not started.
   explicit ServerApp(const ServerOptions& options, const MediaGrants* mediaGrants = nullptr);
@@ -71,7 +85,11 @@ class ServerApp {
   media::MediaRelay* Media() { return media_.get(); }
 
  private:
+  bool StartAll(std::string* error);
+  bool StartRoles(std::string* error);
+
   ServerOptions options_;
+  std::unique_ptr<bus::Bus> bus_;  // with roles only
   Storage storage_;
   SessionTable sessions_;
   RoomPresence presence_;
@@ -87,6 +105,10 @@ class ServerApp {
   std::unique_ptr<web::WebServer> web_;
   const MediaGrants* mediaGrants_;
   std::unique_ptr<media::MediaRelay> media_;
+  // With roles: the site's links, as the roles need them.
+  std::unique_ptr<site::RoomBoard> board_;
+  std::unique_ptr<site::HallSiteLink> hallLink_;
+  std::unique_ptr<site::RoomSiteLink> roomLink_;
 };
 
 // The address (network order) written into room records for these options.

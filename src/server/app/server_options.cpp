@@ -1,5 +1,6 @@
 #include "server/app/server_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -31,6 +32,56 @@ bool ParseBool(const std::string& text, bool& out) {
     return true;
   }
   return false;
+}
+
+bool ParseRoles(const std::string& text, unsigned& out) {
+  out = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string name = Trimmed(text.substr(at, comma - at));
+    if (name == "hall") {
+      out |= static_cast<unsigned>(Role::Hall);
+    } else if (name == "rooms") {
+      out |= static_cast<unsigned>(Role::Rooms);
+    } else if (name == "media") {
+      out |= static_cast<unsigned>(Role::Media);
+    } else if (name == "game") {
+      out |= static_cast<unsigned>(Role::Game);
+    } else if (name == "web") {
+      out |= static_cast<unsigned>(Role::Web);
+    } else {
+      return false;
+    }
+    at = comma + 1;
+  }
+  return out != 0;
+}
+
+// "301-304", "301,302" or both ("301-304,310"); at most 65,535 rooms.
+bool ParseRoomList(const std::string& text, std::vector<std::int32_t>& out) {
+  out.clear();
+  std::size_t at = 0;
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = Trimmed(text.substr(at, comma - at));
+    const std::size_t dash = item.find('-');
+    std::int32_t low = 0, high = 0;
+    if (dash == std::string::npos) {
+      if (!ParseNumber<std::int32_t>(item, low, 1, kMax)) return false;
+      high = low;
+    } else if (!ParseNumber<std::int32_t>(item.substr(0, dash), low, 1, kMax) ||
+               !ParseNumber<std::int32_t>(item.substr(dash + 1), high, 1, kMax) || high < low) {
+      return false;
+    }
+    if (static_cast<std::int64_t>(high) - low + out.size() >= 65535) return false;
+    for (std::int64_t id = low; id <= high; ++id) out.push_back(static_cast<std::int32_t>(id));
+    at = comma + 1;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return !out.empty();
 }
 
 }  // namespace
@@ -90,6 +141,13 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     ok = ParseNumber<int>(value, o.imTimeoutSeconds, 15, 86400);
   } else if (key == "game-price") {
     ok = ParseNumber<std::int32_t>(value, o.gamePrice, 0, std::numeric_limits<std::int32_t>::max());
+  } else if (key == "role") {
+    ok = ParseRoles(value, o.roles);
+  } else if (key == "rooms") {
+    ok = ParseRoomList(value, o.rooms);
+  } else if (key == "nats") {
+    ok = value.rfind("nats://", 0) == 0 && value.size() > 7;
+    o.nats = value;
   } else if (key == "game-table") {
     std::string reason;
     if (!ParseWheelTable(value, o.gameTable, reason)) {
@@ -169,6 +227,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
         key == "config" ? ApplyConfigFile(p.options, value, p.error) : ApplySetting(p.options, key, value, p.error);
     if (!ok) return p;
   }
+  // The parts of a site find each other on the bus only.
+  if (p.options.roles != 0 && p.options.nats.empty()) p.error = "--role needs --nats nats://HOST:PORT";
+  if (!p.options.rooms.empty() && !p.options.Runs(Role::Rooms)) p.error = "--rooms needs --role rooms";
+  if (p.options.roles == 0 && !p.options.nats.empty()) p.error = "--nats needs --role";
   return p;
 }
 
@@ -215,6 +277,13 @@ Options (also as "key = value" lines of a --config file):
                           the client asks for its friends' states every 10 s)
   --game-table T          the wheel's sectors as sector:prize:weight,... (default
                           1:0:34,2:20:20,3:50:20,4:100:15,5:200:6,6:500:3,7:1000:1,8:2000:1)
+  --role R[,R...]         run only these parts of a site on several processes or
+                          hosts: hall (probe, hall and IM ports), rooms, media, game,
+                          web; without --role one process runs all of them
+  --rooms LIST            the rooms a room process serves: 301-304, 301,302 or both
+                          (default: every room of the database)
+  --nats URL              the NATS server the parts talk through (nats://HOST:PORT);
+                          needed with --role
   --config FILE           read settings from FILE
   -h, --help              this text
   --version               print the version and end

@@ -12,6 +12,10 @@
 
 namespace orv::server {
 
+// The parts of a site one process runs (--role); none: all of them in one
+// process without a bus, as a single machine runs.
+enum class Role : unsigned { Hall = 1, Rooms = 2, Media = 4, Game = 8, Web = 16 };
+
 struct ServerOptions {
   std::string address = "127.0.0.1";  // where every service listens
   std::string advertiseAddress;       // the room service's address in room records; empty: `address`
@@ -42,6 +46,14 @@ struct ServerOptions {
   int imTimeoutSeconds = 60;         // an IM user silent this long goes off line
   bool media = true;                 // the media relay of the microphones and IM calls
   bool mediaEphemeralPorts = false;  // tests: the media relay binds any free ports
+  // A site on several processes: the roles of this one (Role bits; 0: all,
+  // without a bus), the rooms a room process serves (empty: every room) and
+  // the NATS server between them.
+  unsigned roles = 0;
+  std::vector<std::int32_t> rooms;
+  std::string nats;
+
+  bool Runs(Role r) const { return roles == 0 || (roles & static_cast<unsigned>(r)) != 0; }
 };
 
 struct ParsedOptions {

@@ -22,6 +22,12 @@ class RoomPresence {
     auto it = online_.find(roomId);
     return it == online_.end() ? 0 : it->second;
   }
+  // All counts at once (a site's other processes report theirs).
+  void Replace(std::map<std::int32_t, std::int32_t> online) {
+    std::erase_if(online, [](const auto& e) { return e.second <= 0; });
+    std::lock_guard lock(mutex_);
+    online_ = std::move(online);
+  }
   std::map<std::int32_t, std::int32_t> Snapshot() const {
     std::lock_guard lock(mutex_);
     return online_;

@@ -30,6 +30,7 @@ std::int32_t SessionTable::NewKey() {
 }
 
 void SessionTable::Erase(std::unordered_map<std::int32_t, Session>::iterator it) {
+  if (ended_) ended_(it->first, it->second.key);
   if (it->second.guest) {
     --guests_;
     auto at = guestsAt_.find(it->second.address);
@@ -155,6 +156,54 @@ std::optional<Session> SessionTable::Find(std::int32_t userId) const {
 std::size_t SessionTable::Count() const {
   std::lock_guard lock(mutex_);
   return sessions_.size();
+}
+
+bool SessionTable::Adopt(const Session& session) {
+  if (session.userId == 0 || session.key == 0) return false;
+  std::lock_guard lock(mutex_);
+  if (auto it = sessions_.find(session.userId); it != sessions_.end()) {
+    if (it->second.key == session.key) {
+      // The same session (a process that is hall and rooms at once keeps its own).
+      it->second.admittedRoom = session.admittedRoom;
+      it->second.lastSeen = clock_();
+      return true;
+    }
+    Erase(it);
+  } else if (session.guest ? !MakeGuestRoom(session.address) : !MakeRoom()) {
+    return false;
+  }
+  Session s = session;
+  s.lastSeen = clock_();
+  sessions_[s.userId] = s;
+  if (s.guest) {
+    guestsAt_[s.address].insert(s.userId);
+    ++guests_;
+  }
+  return true;
+}
+
+void SessionTable::Forget(std::int32_t userId, std::int32_t key) {
+  std::lock_guard lock(mutex_);
+  if (auto it = sessions_.find(userId); it != sessions_.end() && it->second.key == key) Erase(it);
+}
+
+std::size_t SessionTable::ForgetIdle(std::chrono::steady_clock::time_point before) {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    auto next = std::next(it);
+    if (it->second.lastSeen < before) {
+      Erase(it);
+      ++n;
+    }
+    it = next;
+  }
+  return n;
+}
+
+void SessionTable::SetEndedHandler(std::function<void(std::int32_t userId, std::int32_t key)> ended) {
+  std::lock_guard lock(mutex_);
+  ended_ = std::move(ended);
 }
 
 }  // namespace orv::server

@@ -65,6 +65,20 @@ class SessionTable {
   std::optional<Session> Find(std::int32_t userId) const;
   std::size_t Count() const;
 
+  // A site on several processes: a room process holds the hall's sessions of
+  // the users admitted to its rooms. Inserts or replaces the user's session
+  // as the hall opened it; false when the table is full (the same bounds as
+  // the hall's, so a replica never holds more than the hall does).
+  bool Adopt(const Session& session);
+  // Drops the user's session when it has this key (the hall ended it).
+  void Forget(std::int32_t userId, std::int32_t key);
+  // Drops the sessions not used since `before` (a room member's presence
+  // uses his every few seconds); how many went.
+  std::size_t ForgetIdle(std::chrono::steady_clock::time_point before);
+  // Told of every session that ends here (logout, a newer login, a guest
+  // making room), with the table locked: only cheap work.
+  void SetEndedHandler(std::function<void(std::int32_t userId, std::int32_t key)> ended);
+
  private:
   std::int32_t NewKey();
   bool MakeRoom();  // under the lock
@@ -85,6 +99,7 @@ class SessionTable {
   std::unordered_map<std::uint32_t, std::set<std::int32_t>> guestsAt_;  // address -> guest ids
   std::size_t guests_ = 0;
   std::int32_t nextGuest_;
+  std::function<void(std::int32_t userId, std::int32_t key)> ended_;
 };
 
 }  // namespace orv::server

@@ -53,6 +53,8 @@ wire::TRoomInfo HallHandler::ServedRecord(const Room& room, bool showPassword) c
   wire::TRoomInfo info = RoomRecord(room, RoomRecordView{config_.roomServerAddress, showPassword});
   if (config_.servedRoomPort)
     if (const std::uint16_t port = config_.servedRoomPort(room.roomId)) info.roomPort = port;
+  if (config_.servedRoomAddress)
+    if (const std::uint32_t address = config_.servedRoomAddress(room.roomId)) info.serverAddress = address;
   return info;
 }
 
@@ -321,6 +323,20 @@ std::optional<HallReply> HallHandler::EnterRoom(const HallRequest& q, const Sess
   if (d.step == EntryStep::Admit) {
     sessions_.MarkAdmitted(s.userId, s.key, roomId);
     a.room = ServedRecord(*room, SeesRoomPassword(*room, s, e.userType));
+    if (config_.admit) {
+      // The room's process must know the admission before the room login comes.
+      Session admitted = s;
+      admitted.admittedRoom = roomId;
+      const auto at = config_.admit(admitted, roomId);
+      if (!at) {
+        a = wire::RoomEntryAnswer{};
+        a.result = static_cast<std::uint8_t>(wire::RoomEntryResult::NotOpen);
+        a.room.roomId = roomId;
+        return Answer(wire::encode(a), roomId);
+      }
+      a.room.serverAddress = at->first;
+      a.room.roomPort = at->second;
+    }
   }
   return Answer(wire::encode(a), roomId);
 }

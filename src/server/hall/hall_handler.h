@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "server/common/login_guard.h"
 #include "server/common/room_presence.h"
@@ -53,6 +54,14 @@ struct HallConfig {
   std::function<std::uint16_t(std::int32_t roomId)> servedRoomPort;
   LoginLimits logins;
   LoginGuard::Now clock;  // empty: the steady clock (login back-off)
+  // A site on several processes: carries an admission (the session as
+  // admitted to `roomId`) to the process serving the room before 912 goes
+  // out, and says where that process serves it (address in network order,
+  // port); nullopt: nobody serves the room now (refused as not open).
+  std::function<std::optional<std::pair<std::uint32_t, std::uint16_t>>(const Session& admitted, std::int32_t roomId)>
+      admit;
+  // A site on several processes: the address a room is served at (0: `roomServerAddress`).
+  std::function<std::uint32_t(std::int32_t roomId)> servedRoomAddress;
 };
 
 class HallHandler {

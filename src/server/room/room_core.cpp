@@ -151,11 +151,21 @@ void RoomCore::ToRoomByAddressRight(Outbox& out, LiveRoom& room, wire::Bytes wit
 }
 
 void RoomCore::ToEveryRoom(Outbox& out, const wire::Bytes& record) {
+  if (config_.toSite) return config_.toSite(record, true);
+  ToEveryLocalRoom(out, record);
+}
+
+void RoomCore::ToEveryLocalRoom(Outbox& out, const wire::Bytes& record) {
   for (auto& [roomId, room] : rooms_)
     if (!room.members.empty()) ToRoom(out, room, record);
 }
 
 void RoomCore::ToEveryRoomAsIs(Outbox& out, std::shared_ptr<const wire::Bytes> record) {
+  if (config_.toSite) return config_.toSite(*record, false);
+  ToEveryLocalRoomAsIs(out, record);
+}
+
+void RoomCore::ToEveryLocalRoomAsIs(Outbox& out, const std::shared_ptr<const wire::Bytes>& record) {
   for (auto& [roomId, room] : rooms_)
     for (const auto& [id, m] : room.members) Send(out, roomId, m, record);
 }
@@ -290,8 +300,39 @@ Outbox RoomCore::MaintenanceNotice() {
   wire::Bytes notice(wire::PacketHeader::kSize, 0);
   std::memcpy(notice.data(), &kMaintenanceCmd, 4);
   std::lock_guard lock(mutex_);
-  ToEveryRoom(out, notice);
+  // Every process sees the request itself: each tells its own rooms.
+  ToEveryLocalRoom(out, notice);
   return out;
+}
+
+Outbox RoomCore::FromSite(wire::ByteView record, bool stampEach) {
+  Outbox out;
+  if (record.size() < wire::PacketHeader::kSize) return out;
+  std::lock_guard lock(mutex_);
+  if (stampEach) {
+    ToEveryLocalRoom(out, wire::Bytes(record.begin(), record.end()));
+  } else {
+    ToEveryLocalRoomAsIs(out, std::make_shared<const wire::Bytes>(record.begin(), record.end()));
+  }
+  return out;
+}
+
+bool RoomCore::LeaveForElsewhere(Outbox& out, std::int32_t userId, std::int32_t roomId) {
+  std::lock_guard lock(mutex_);
+  auto where = roomOfUser_.find(userId);
+  if (where == roomOfUser_.end() || where->second == roomId) return false;
+  LiveRoom* room = RoomById(where->second);
+  if (!room) return false;
+  RemoveMember(out, *room, userId);
+  return true;
+}
+
+std::vector<std::int32_t> RoomCore::RoomIds() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::int32_t> ids;
+  for (const auto& [id, room] : rooms_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 // --- what the media relay asks ---------------------------------------------

@@ -63,6 +63,16 @@ struct RoomConfig {
   std::int32_t pointsPerGold = 10;
   std::function<Clock::time_point()> clock;  // empty: the steady clock
   std::function<double()> localTime;         // empty: the local time as a day count
+  // A site on several processes. What goes to every room (the loudspeaker,
+  // the gift runways, the broadcast mic's state) is handed here for every
+  // room process, this one included, which gets it back through
+  // RoomCore::FromSite; `stampEach`: each receiver's room goes into the
+  // header. Empty: straight to this process's rooms. Called with the room
+  // state locked: only cheap work.
+  std::function<void(const wire::Bytes& record, bool stampEach)> toSite;
+  // A user arrived in a room of this process: the other processes let him
+  // go from theirs (one room at a time). Called with the room state locked.
+  std::function<void(std::int32_t userId, std::int32_t key, std::int32_t roomId)> entered;
 };
 
 enum class HallPort { Hall, Aux };
@@ -89,6 +99,16 @@ class RoomCore final : public MediaGrants {
   Outbox Sweep();
   // The maintenance notice 917 to every user in every room.
   Outbox MaintenanceNotice();
+
+  // A site on several processes: a record for every room, from a room
+  // process (see RoomConfig::toSite), to this process's rooms.
+  Outbox FromSite(wire::ByteView record, bool stampEach);
+  // A site on several processes: the user arrived in `roomId` of another
+  // process; he leaves the room he was in here (its users hear 1014).
+  // True when he was in one.
+  bool LeaveForElsewhere(Outbox& out, std::int32_t userId, std::int32_t roomId);
+  // The rooms served here.
+  std::vector<std::int32_t> RoomIds() const;
 
   // MediaGrants
   std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const override;
@@ -160,8 +180,12 @@ class RoomCore final : public MediaGrants {
   void ToRoomByAddressRight(Outbox& out, LiveRoom& room, wire::Bytes withAddresses, wire::Bytes withoutAddresses,
                             std::int32_t except, std::int32_t addressOwner) const;
   bool SeesAddresses(const Member& m) const;
-  // To every member of every room; the header's RoomId is each receiver's room.
+  // To every member of every room of the site; the header's RoomId is each
+  // receiver's room.
   void ToEveryRoom(Outbox& out, const wire::Bytes& record);
+  // The same, to this process's rooms only.
+  void ToEveryLocalRoom(Outbox& out, const wire::Bytes& record);
+  void ToEveryLocalRoomAsIs(Outbox& out, const std::shared_ptr<const wire::Bytes>& record);
   // To every member of every room, the header as it stands.
   void ToEveryRoomAsIs(Outbox& out, std::shared_ptr<const wire::Bytes> record);
   // Sends to a user wherever he is now (nothing when he left every room).

@@ -123,6 +123,7 @@ void RoomCore::Login(Outbox& out, std::int32_t roomId, Endpoint from, wire::Byte
     existing = &room->members.emplace(userId, std::move(m)).first->second;
     roomOfUser_[userId] = roomId;
     presence_.Set(roomId, static_cast<std::int32_t>(room->members.size()));
+    if (config_.entered) config_.entered(userId, key, roomId);
   }
   Member& me = *existing;
   me.endpoint = from;

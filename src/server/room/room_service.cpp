@@ -25,7 +25,19 @@ bool RoomService::Start(std::string* error) {
   if (running_) return true;
   pool_ = std::make_unique<WorkerPool>(options_.workers, options_.queueCapacity);
   running_ = true;  // so that a failure below can Stop()
-  for (Room room : storage_.Rooms().AllRooms()) {
+  std::vector<Room> served = storage_.Rooms().AllRooms();
+  if (!options_.onlyRooms.empty()) {
+    for (std::int32_t id : options_.onlyRooms)
+      if (std::none_of(served.begin(), served.end(), [id](const Room& r) { return r.roomId == id; })) {
+        if (error) *error = "room " + std::to_string(id) + " is not in the database";
+        Stop();
+        return false;
+      }
+    std::erase_if(served, [this](const Room& r) {
+      return std::find(options_.onlyRooms.begin(), options_.onlyRooms.end(), r.roomId) == options_.onlyRooms.end();
+    });
+  }
+  for (Room room : served) {
     transport::PacketClientOptions o;
     o.bindAddress = options_.bindAddress;
     o.bindPort = options_.anyPorts ? 0 : room.port;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "server/common/source_quota.h"
 #include "server/common/worker_pool.h"
@@ -26,7 +27,9 @@ namespace orv::server::room {
 
 struct RoomServiceOptions {
   std::string bindAddress = "127.0.0.1";
-  bool anyPorts = false;              // every room on a free port
+  bool anyPorts = false;  // every room on a free port
+  // The rooms this process serves (a site on several processes); empty: every room.
+  std::vector<std::int32_t> onlyRooms;
   std::uint16_t presencePort = 6202;  // TCP; 0: any free port
   std::size_t workers = 2;
   std::size_t queueCapacity = 16384;  // records waiting per worker

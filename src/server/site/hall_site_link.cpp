@@ -1,0 +1,60 @@
+#include "server/site/hall_site_link.h"
+
+#include "server/room/room_core.h"
+#include "wire/record.h"
+#include "wire/records/hall.h"
+
+namespace orv::server::site {
+
+HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board,
+                           std::chrono::milliseconds admitTimeout)
+    : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout) {
+  sessions_.SetEndedHandler([this](std::int32_t userId, std::int32_t key) {
+    bus_.Publish(subjects::kSessionEnded, wire::view(EncodeSessionEnded({userId, key})));
+  });
+}
+
+HallSiteLink::~HallSiteLink() { sessions_.SetEndedHandler(nullptr); }
+
+std::optional<std::pair<std::uint32_t, std::uint16_t>> HallSiteLink::Admit(const Session& admitted,
+                                                                           std::int32_t roomId) {
+  const wire::Bytes request = EncodeAdmission(admitted);
+  const std::optional<wire::Bytes> reply = bus_.Request(subjects::Admit(roomId), wire::view(request), admitTimeout_);
+  if (!reply) return std::nullopt;
+  const std::optional<AdmissionAnswer> a = DecodeAdmissionAnswer(wire::view(*reply));
+  if (!a || !a->taken) return std::nullopt;
+  return std::pair{a->address, a->port};
+}
+
+std::optional<bool> HallSiteLink::Forward(HallSocket socket, std::uint32_t address, std::uint16_t port,
+                                          wire::ByteView data, std::uint64_t recordId) {
+  if (socket == HallSocket::Probe) return std::nullopt;
+  const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+  if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
+  if (data.size() < 24) return true;  // names no sender: dropped, as the room service would
+  // The dice carry their sender block four bytes later than the others.
+  wire::Reader r(data);
+  const std::size_t senderAt = wire::peekCmd(data) == wire::ThrowDiceRequest::kCmd ? 16 : 12;
+  const std::optional<Session> s = sessions_.Check(r.i32(senderAt), r.i32(senderAt + 4), address);
+  if (!s || s->admittedRoom == 0) return true;  // nobody's: the room service would drop it too
+  HallRecordMessage m;
+  m.aux = at == room::HallPort::Aux;
+  m.address = address;
+  m.port = port;
+  m.recordId = recordId;
+  m.record.assign(data.begin(), data.end());
+  bus_.Publish(subjects::HallRecord(s->admittedRoom), wire::view(EncodeHallRecord(m)));
+  return true;
+}
+
+std::uint32_t HallSiteLink::ServedAddress(std::int32_t roomId) const {
+  const auto r = board_.Find(roomId);
+  return r ? r->address : 0;
+}
+
+std::uint16_t HallSiteLink::ServedPort(std::int32_t roomId) const {
+  const auto r = board_.Find(roomId);
+  return r ? r->port : 0;
+}
+
+}  // namespace orv::server::site

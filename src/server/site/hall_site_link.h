@@ -1,0 +1,46 @@
+#pragma once
+// The hall's side of a site on several processes: carries each admission to
+// the process serving the room and waits for it to be taken (the room login
+// follows right after 912), hands the room economy's records that reach the
+// hall's ports to the process of the sender's room (its answers go out of
+// that room's socket, as in one process), tells the room processes of every
+// session that ends, and says where each room is served.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "server/bus/bus.h"
+#include "server/common/session_table.h"
+#include "server/hall/hall_handler.h"
+#include "server/site/room_board.h"
+
+namespace orv::server::site {
+
+class HallSiteLink {
+ public:
+  HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board,
+               std::chrono::milliseconds admitTimeout = kAdmitTimeout);
+  ~HallSiteLink();
+  HallSiteLink(const HallSiteLink&) = delete;
+  HallSiteLink& operator=(const HallSiteLink&) = delete;
+
+  // HallConfig::admit.
+  std::optional<std::pair<std::uint32_t, std::uint16_t>> Admit(const Session& admitted, std::int32_t roomId);
+  // The hall service's router: nullopt for what the hall answers itself;
+  // true for a room economy record (handed on, or dropped when it names no
+  // session of this hall with a room).
+  std::optional<bool> Forward(HallSocket socket, std::uint32_t address, std::uint16_t port, wire::ByteView data,
+                              std::uint64_t recordId);
+  // Where a live room process serves the room (0 when none does).
+  std::uint32_t ServedAddress(std::int32_t roomId) const;
+  std::uint16_t ServedPort(std::int32_t roomId) const;
+
+ private:
+  bus::Bus& bus_;
+  SessionTable& sessions_;
+  const RoomBoard& board_;
+  std::chrono::milliseconds admitTimeout_;
+};
+
+}  // namespace orv::server::site

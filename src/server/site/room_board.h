@@ -1,0 +1,39 @@
+#pragma once
+// The hall's and the web pages' view of a site's room processes: listens to
+// their heartbeats on the bus, keeps the RoomDirectory, and writes the
+// rooms' counts into the process's RoomPresence (the hall's full-room check,
+// the pages' counts) on every heartbeat and whenever a process is given up.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "server/bus/bus.h"
+#include "server/common/room_presence.h"
+#include "server/site/room_directory.h"
+
+namespace orv::server::site {
+
+class RoomBoard {
+ public:
+  RoomBoard(bus::Bus& bus, RoomPresence& presence, std::chrono::milliseconds liveness = kLiveness);
+  ~RoomBoard();
+  RoomBoard(const RoomBoard&) = delete;
+  RoomBoard& operator=(const RoomBoard&) = delete;
+
+  std::optional<ServedRoom> Find(std::int32_t roomId) const { return directory_.Find(roomId); }
+
+ private:
+  void Watch();
+
+  RoomPresence& presence_;
+  std::chrono::milliseconds liveness_;
+  RoomDirectory directory_;
+  std::unique_ptr<bus::Subscription> heartbeats_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread watcher_;
+};
+
+}  // namespace orv::server::site
