@@ -20,12 +20,15 @@ namespace orv::server {
 
 class RoomClient {
  public:
-  RoomClient(ServerApp& server, DottedResolver& resolver) {
+  RoomClient(ServerApp& server, DottedResolver& resolver)
+      : RoomClient(server.ProbePort(), server.PresencePort(), resolver) {}
+  // A server of other processes (a site's hall and the room process's presence port).
+  RoomClient(std::uint16_t probePort, std::uint16_t presencePort, DottedResolver& resolver) {
     QDir(dir_.path()).mkpath(QStringLiteral("Config"));
     QFile ini(dir_.filePath(QStringLiteral("Config/Global.ini")));
     if (ini.open(QIODevice::WriteOnly)) {
       ini.write(QStringLiteral("[app]\nAppName=OrvellaRoomTest\n[server1]\nHost=127.0.0.1\ntcpShakPort=%1\n")
-                    .arg(server.PresencePort())
+                    .arg(presencePort)
                     .toLatin1());
       ini.close();
     }
@@ -36,8 +39,7 @@ class RoomClient {
     places.resolver = &resolver;
     cfg_ = std::make_unique<foundation::TCFG>(places);
     session_ = foundation::TBChatCFG::Create({}, dir_.path(), dir_.path());
-    hall_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_,
-                                                    std::make_shared<ProbePortMapping>(server.ProbePort()));
+    hall_ = std::make_unique<protocol::THallNetMng>(*cfg_, *session_, std::make_shared<ProbePortMapping>(probePort));
     hall_->SetReceiver(hallInbox_.Receiver());
   }
   ~RoomClient() {

@@ -1,0 +1,148 @@
+// A site on several processes, driven through the client's own managers: a
+// hall and two room processes (real orvella-server children) on one
+// database, talking through a nats-server. Each test starts its own site.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../server_e2e/room_client.h"
+#include "server/storage/storage.h"
+#include "site_processes.h"
+#include "wire/records/room_gifts.h"
+#include "wire/records/room_loudspeaker.h"
+
+namespace orv::server {
+namespace {
+
+class SiteFlowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    ASSERT_TRUE(site_.Ready()) << site_.Hall().Output() << site_.A().Output() << site_.B().Output();
+  }
+  void TearDown() override { users_.clear(); }
+
+  // A user logged in at the hall whose room window talks to `rooms`.
+  RoomClient& User(std::int32_t id, testing::ServerProcess& rooms, const char* password = "123456") {
+    users_.push_back(std::make_unique<RoomClient>(site_.Hall().Port("probe"), rooms.Port("presence"), resolver_));
+    EXPECT_EQ(users_.back()->LogIn(id, QString::fromUtf8(password)), 0) << id;
+    return *users_.back();
+  }
+  RoomClient& InRoom(std::int32_t id, std::int32_t roomId, testing::ServerProcess& rooms,
+                     const char* password = "123456") {
+    RoomClient& u = User(id, rooms, password);
+    EXPECT_EQ(u.Enter(roomId), 0) << id << " in " << roomId;
+    return u;
+  }
+
+  testing::Site site_;
+  DottedResolver resolver_;
+  std::vector<std::unique_ptr<RoomClient>> users_;
+};
+
+TEST_F(SiteFlowsTest, ALoudspeakerMessageFromOneProcessReachesTheOther) {
+  RoomClient& speaker = InRoom(10001, 301, site_.A());
+  RoomClient& listener = InRoom(10003, 305, site_.B());
+
+  ASSERT_TRUE(speaker.Hall().Loudspeaker(QStringLiteral("小明"), QStringLiteral("大家好")));
+  const auto paid = Exactly<wire::LoudspeakerAnswer>(speaker.RoomInbox().Take(952));
+  EXPECT_TRUE(paid.done());
+  EXPECT_EQ(paid.gold, 1000 - 100);
+  const auto shout = Exactly<wire::LoudspeakerMessage>(listener.RoomInbox().Take(951));
+  EXPECT_EQ(shout.roomId, 301);
+  EXPECT_EQ(shout.sender.userId, 10001);
+  EXPECT_EQ(shout.text, "大家好");
+  // Its own room hears it once, not once per process.
+  EXPECT_TRUE(speaker.RoomInbox().Take(951));
+  EXPECT_EQ(listener.RoomInbox().CountOf(951), 0u);
+}
+
+// One account cannot sit in two rooms at once (entering one leaves the
+// other, across processes too), so the account pays for gifts in process A
+// while gifts in process B credit it as the owner of B's room, at the same
+// time: its ledger must still be one chain, never below zero.
+TEST_F(SiteFlowsTest, OneAccountChargedInBothProcessesAtOnceKeepsOneLedgerChain) {
+  RoomClient& payer = InRoom(10005, 301, site_.A());  // owns room 305 of process B
+  RoomClient& receiverA = InRoom(10001, 301, site_.A());
+  RoomClient& giverB = InRoom(10004, 305, site_.B());
+  RoomClient& receiverB = InRoom(10003, 305, site_.B());
+  (void)receiverA;
+  (void)receiverB;
+
+  // 40 gold microphones at 100 from 3,000 gold (and what B brings in): some
+  // must be refused; 40 roses in B, each giving the owner one gold.
+  constexpr int kGifts = 40;
+  for (int i = 0; i < kGifts; ++i) {
+    ASSERT_TRUE(payer.Hall().GiveGift(10001, 10, 1));
+    ASSERT_TRUE(giverB.Hall().GiveGift(10003, 1, 1));
+  }
+  int given = 0, refused = 0;
+  while (given + refused < kGifts) {
+    const auto r = payer.RoomInbox().TakeAny({wire::GiftGiven::kCmd, wire::GiftRefused::kCmd});
+    ASSERT_TRUE(r) << given << " given, " << refused << " refused";
+    if (wire::peekCmd(wire::view(r->second)) == wire::GiftRefused::kCmd) {
+      ++refused;
+    } else if (Exactly<wire::GiftGiven>(r).giverId == 10005) {
+      ++given;
+    }
+  }
+  int roses = 0;
+  while (roses < kGifts) {
+    const auto r = giverB.RoomInbox().Take(wire::GiftGiven::kCmd);
+    ASSERT_TRUE(r) << roses << " roses";
+    if (Exactly<wire::GiftGiven>(r).giverId == 10004) ++roses;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GE(given, 30);
+
+  StorageOptions o;
+  o.path = site_.Db();
+  Storage data(o);
+  const std::vector<LedgerEntry> ledger = data.Money().Ledger(10005);
+  ASSERT_FALSE(ledger.empty());
+  std::int64_t gold = 0;
+  int paidRows = 0, ownerRows = 0;
+  for (const LedgerEntry& e : ledger) {
+    EXPECT_EQ(e.goldAfter, gold + e.goldDelta) << "row " << e.entryId << " " << e.reason;
+    EXPECT_GE(e.goldAfter, 0) << "row " << e.entryId;
+    gold = e.goldAfter;
+    paidRows += e.reason == "gift given";
+    ownerRows += e.reason == "gift in own room";
+  }
+  EXPECT_EQ(paidRows, given);
+  EXPECT_EQ(ownerRows, kGifts);
+  EXPECT_EQ(data.Money().BalanceOf(10005)->gold, gold);
+}
+
+TEST_F(SiteFlowsTest, AUserKickedInAProcessIsRefusedAtItsNextLogin) {
+  RoomClient& admin = InRoom(10000, 301, site_.A(), "admin888");
+  RoomClient& kicked = InRoom(10006, 301, site_.A());
+  ASSERT_TRUE(admin.Room().ManageUser(0, 10006, 0, 0));
+  EXPECT_EQ(Exactly<wire::ManageUser>(kicked.RoomInbox().Take(1051)).kind, wire::ManageKind::Kick);
+  // The hall admits him again; the room's process refuses him.
+  EXPECT_EQ(kicked.Enter(301), static_cast<int>(wire::LoginResult::KickedRecently));
+  // Another process's room takes him.
+  EXPECT_EQ(kicked.Enter(305), 0) << "B does not know of A's kick: it is for A's room only";
+}
+
+TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
+  RoomClient& inA = InRoom(10001, 301, site_.A());
+  RoomClient& inB = InRoom(10003, 305, site_.B());
+  RoomClient& alsoB = InRoom(10004, 305, site_.B());
+
+  site_.B().Kill();
+  // Nobody serves 305 now: the hall says so at once.
+  EXPECT_EQ(inB.Enter(305), 100 + static_cast<int>(wire::RoomEntryResult::NotOpen));
+  // A goes on: its user's loudspeaker is paid and heard in his room.
+  ASSERT_TRUE(inA.Hall().Loudspeaker(QStringLiteral("小明"), QStringLiteral("还在")));
+  EXPECT_TRUE(Exactly<wire::LoudspeakerAnswer>(inA.RoomInbox().Take(952)).done());
+
+  site_.B().Restart();
+  ASSERT_TRUE(site_.B().Ready()) << site_.B().Output();
+  EXPECT_EQ(inB.Enter(305), 0);
+  EXPECT_EQ(alsoB.Enter(305), 0);
+}
+
+}  // namespace
+}  // namespace orv::server
