@@ -2,8 +2,10 @@
 // hall and two room processes (real orvella-server children) on one
 // database, talking through a nats-server. Each test starts its own site.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../server_e2e/room_client.h"
@@ -34,6 +36,24 @@ class SiteFlowsTest : public ::testing::Test {
     RoomClient& u = User(id, rooms, password);
     EXPECT_EQ(u.Enter(roomId), 0) << id << " in " << roomId;
     return u;
+  }
+
+  // Waits until the hall's page counts `n` users on line; the count it showed last.
+  std::int64_t WaitForHallCount(std::int64_t n) {
+    httplib::Client web("127.0.0.1", site_.Hall().Port("web"));
+    const std::string want = "当前在线 <b>" + std::to_string(n) + "</b>";
+    std::string last;
+    const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto page = web.Get("/hall"); page && page->status == 200) {
+        if (page->body.find(want) != std::string::npos) return n;
+        last = page->body;
+      }
+      // The counts come with the room processes' heartbeats, once a second.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the hall page never counted " << n;
+    return -1;
   }
 
   testing::Site site_;
@@ -130,8 +150,13 @@ TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
   RoomClient& inA = InRoom(10001, 301, site_.A());
   RoomClient& inB = InRoom(10003, 305, site_.B());
   RoomClient& alsoB = InRoom(10004, 305, site_.B());
+  EXPECT_EQ(WaitForHallCount(3), 3);
 
   site_.B().Kill();
+  // Its users leave the pages' counts within the liveness time (3 s).
+  const auto killed = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForHallCount(1), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
   // Nobody serves 305 now: the hall says so at once.
   EXPECT_EQ(inB.Enter(305), 100 + static_cast<int>(wire::RoomEntryResult::NotOpen));
   // A goes on: its user's loudspeaker is paid and heard in his room.
@@ -142,6 +167,7 @@ TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
   ASSERT_TRUE(site_.B().Ready()) << site_.B().Output();
   EXPECT_EQ(inB.Enter(305), 0);
   EXPECT_EQ(alsoB.Enter(305), 0);
+  EXPECT_EQ(WaitForHallCount(3), 3);
 }
 
 }  // namespace
