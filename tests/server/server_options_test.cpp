@@ -50,6 +50,14 @@ TEST(ServerOptions, BadInputIsReportedNotGuessed) {
            {"--workers", "0"},
            {"--room-port-base", "0"},
            {"--im-timeout", "5"},
+           {"--role", "rooms"},  // without --nats
+           {"--role", "kitchen", "--nats", "nats://127.0.0.1:4222"},
+           {"--nats", "nats://127.0.0.1:4222"},  // without --role
+           {"--rooms", "301-304"},               // without --role rooms
+           {"--role", "rooms", "--rooms", "304-301", "--nats", "nats://h:1"},
+           {"--role", "rooms", "--rooms", "301-", "--nats", "nats://h:1"},
+           {"--role", "rooms", "--rooms", "1-100000", "--nats", "nats://h:1"},
+           {"--role", "hall", "--nats", "http://h:1"},
        }) {
     EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0];
   }
@@ -61,6 +69,26 @@ TEST(ServerOptions, BadInputIsReportedNotGuessed) {
   EXPECT_TRUE(ParseServerOptions({"--db", "x.db", "--version"}).version);
   EXPECT_NE(UsageText().find("grant-gold"), std::string::npos);
   EXPECT_NE(UsageText().find("create-room"), std::string::npos);
+}
+
+TEST(ServerOptions, RolesRoomsAndTheBus) {
+  const ParsedOptions none = ParseServerOptions({});
+  EXPECT_EQ(none.options.roles, 0u);
+  EXPECT_TRUE(none.options.Runs(Role::Hall) && none.options.Runs(Role::Rooms) && none.options.Runs(Role::Media));
+
+  const ParsedOptions rooms =
+      ParseServerOptions({"--role", "rooms", "--rooms", "303-304,301, 302,304", "--nats", "nats://127.0.0.1:4222"});
+  ASSERT_TRUE(rooms.error.empty()) << rooms.error;
+  EXPECT_TRUE(rooms.options.Runs(Role::Rooms));
+  EXPECT_FALSE(rooms.options.Runs(Role::Hall));
+  EXPECT_EQ(rooms.options.rooms, (std::vector<std::int32_t>{301, 302, 303, 304}));
+  EXPECT_EQ(rooms.options.nats, "nats://127.0.0.1:4222");
+
+  const ParsedOptions two = ParseServerOptions({"--role=hall,web", "--nats=nats://h:1"});
+  ASSERT_TRUE(two.error.empty()) << two.error;
+  EXPECT_TRUE(two.options.Runs(Role::Hall) && two.options.Runs(Role::Web));
+  EXPECT_FALSE(two.options.Runs(Role::Game) || two.options.Runs(Role::Rooms));
+  EXPECT_NE(UsageText().find("--role"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "server/storage/models.h"
 
@@ -110,6 +112,58 @@ TEST(SessionTable, RoomMarksBelongToTheSessionThatEarnedThem) {
   const Session again = *t.OpenAccount(10001, kHome);
   EXPECT_FALSE(t.Find(10001)->passwordPassed.count(302)) << "a new login starts clean";
   (void)again;
+}
+
+TEST(SessionTable, AReplicaHoldsTheHallsSessionsWithinTheSameBounds) {
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  SessionTable hall;
+  std::vector<std::pair<std::int32_t, std::int32_t>> ended;
+  hall.SetEndedHandler([&](std::int32_t userId, std::int32_t key) { ended.push_back({userId, key}); });
+  SessionTable replica(SessionLimits{.maxSessions = 2}, [&now] { return now; });
+
+  Session first = *hall.OpenAccount(10001, kHome);
+  first.admittedRoom = 301;
+  ASSERT_TRUE(replica.Adopt(first));
+  EXPECT_EQ(replica.Check(10001, first.key, kHome)->admittedRoom, 301);
+  EXPECT_FALSE(replica.Check(10001, first.key, kOther)) << "bound to the login's address, as in the hall";
+
+  // A newer login replaces the hall's session: the hall says so, the replica forgets the old key.
+  const Session second = *hall.OpenAccount(10001, kHome);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(10001, first.key));
+  replica.Forget(10001, second.key);  // not the key it holds: nothing happens
+  EXPECT_TRUE(replica.Check(10001, first.key, kHome));
+  replica.Forget(10001, first.key);
+  EXPECT_FALSE(replica.Check(10001, first.key, kHome));
+
+  // Full of members: a new one is refused, as the hall would refuse him.
+  for (std::int32_t id : {10002, 10003}) {
+    Session s = *hall.OpenAccount(id, kHome);
+    s.admittedRoom = 301;
+    EXPECT_TRUE(replica.Adopt(s));
+  }
+  Session third = *hall.OpenAccount(10004, kHome);
+  EXPECT_FALSE(replica.Adopt(third));
+  EXPECT_FALSE(replica.Adopt(Session{})) << "no user, no key";
+
+  // Sessions unused for a while go; one used just now stays.
+  now += 3min;
+  EXPECT_TRUE(replica.Check(10002, hall.Find(10002)->key, kHome));
+  EXPECT_EQ(replica.ForgetIdle(now - 2min), 1u);
+  EXPECT_EQ(replica.Count(), 1u);
+  EXPECT_TRUE(replica.Adopt(third));
+}
+
+TEST(SessionTable, AdoptingItsOwnSessionKeepsWhatTheHallMarked) {
+  SessionTable t;
+  const Session s = *t.OpenAccount(10001, kHome);
+  t.MarkPasswordPassed(10001, s.key, 302);
+  Session admitted = s;
+  admitted.admittedRoom = 302;
+  ASSERT_TRUE(t.Adopt(admitted));
+  const Session now = *t.Find(10001);
+  EXPECT_EQ(now.admittedRoom, 302);
+  EXPECT_EQ(now.passwordPassed.count(302), 1u);
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   }
   // The parts of a site find each other on the bus only.
   if (p.options.roles != 0 && p.options.nats.empty()) p.error = "--role needs --nats nats://HOST:PORT";
-  if (!p.options.rooms.empty() && !p.options.Runs(Role::Rooms)) p.error = "--rooms needs --role rooms";
+  if (!p.options.rooms.empty() && (p.options.roles & static_cast<unsigned>(Role::Rooms)) == 0)
+    p.error = "--rooms needs --role rooms";
   if (p.options.roles == 0 && !p.options.nats.empty()) p.error = "--nats needs --role";
   return p;
 }
