@@ -5,7 +5,7 @@
 # their --role, sharing one database. Runs until Ctrl+C (or, with --check,
 # until every process listens), then stops them all.
 #
-#   scripts/local_site.sh [--db DB] [--server PATH] [--nats-port N] [--any-ports] [--check]
+#   scripts/local_site.sh [--db DB] [--server PATH] [--nats-port N] [--any-ports] [--media] [--check]
 #
 # DB: the database every process opens (--db, or ORV_SITE_DB; default
 # run/site.db, SQLite). A postgresql:// URL goes here too once that backend
@@ -15,7 +15,8 @@
 # 6212, IM 12001, game 18001, rooms at their stored ports, web 8088); the
 # first room process takes the presence port 6202, the second 6203.
 # --any-ports puts every process on free ports instead (printed at start),
-# beside another server that holds the fixed ones.
+# beside another server that holds the fixed ones. --media also starts the
+# media relay (--role media, its fixed ports 20000-20399).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,7 @@ db="${ORV_SITE_DB:-run/site.db}"
 server="build/src/server/orvella-server"
 nats_port=4222
 check=0
+media=0
 any=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,9 +32,10 @@ while [ $# -gt 0 ]; do
     --server) server="$2"; shift 2 ;;
     --nats-port) nats_port="$2"; shift 2 ;;
     --check) check=1; shift ;;
+    --media) media=1; shift ;;
     --any-ports) any=(--probe-port 0 --hall-port 0 --aux-port 0 --im-port 0 --game-port 0 --web-port 0
                       --any-room-ports true); shift ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "local_site.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -95,6 +98,7 @@ start rooms-a --role rooms --rooms 301-304 --presence-port "$presence_a"
 start rooms-b --role rooms --rooms 305-308 --presence-port "$presence_b"
 start game --role game
 start web --role web
+if [ "$media" = 1 ]; then start media --role media; fi
 
 echo "site running (logs in $logs)"
 if [ "$check" = 1 ]; then exit 0; fi

@@ -6,6 +6,7 @@
 
 #include "server/bus/nats_bus.h"
 #include "server/media/media_relay.h"
+#include "server/site/bus_media_grants.h"
 #include "server/site/hall_site_link.h"
 #include "server/site/room_board.h"
 #include "server/site/room_site_link.h"
@@ -98,7 +99,7 @@ im::ImServiceOptions ImOptionsFor(const ServerOptions& o) {
 room::RoomConfig RoomConfigFor(const ServerOptions& o, bus::Bus* bus) {
   room::RoomConfig c;
   c.serverId = o.serverId;
-  c.mediaAddress = AdvertisedAddress(o);
+  c.mediaAddress = o.mediaAddress.empty() ? AdvertisedAddress(o) : transport::TextToAddress(o.mediaAddress);
   if (bus) {
     c.toSite = [bus](const wire::Bytes& record, bool stampEach) { site::PublishSiteNotice(*bus, record, stampEach); };
     c.entered = [bus](std::int32_t userId, std::int32_t key, std::int32_t roomId) {
@@ -157,9 +158,10 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
       im_(imHandler_, ImOptionsFor(options)),
       directory_(storage_, presence_),
       // The relay asks the room service unless a test hands it other grants.
-      mediaGrants_(mediaGrants     ? mediaGrants
-                   : options.media ? &roomCore_
-                                   : nullptr) {
+      // (A site's media role asks the other processes: see StartRoles.)
+      mediaGrants_(mediaGrants                           ? mediaGrants
+                   : options.media && options.roles == 0 ? &roomCore_
+                                                         : nullptr) {
   // Gifts, dice, exchanges, the loudspeaker and the broadcast mic reach the
   // hall and auxiliary ports; the room service answers them.
   // They go to the room service's own queues: the economy never waits
@@ -192,7 +194,7 @@ bool ServerApp::StartRoles(std::string* error) {
   if (options_.Runs(Role::Hall) || options_.Runs(Role::Web))
     board_ = std::make_unique<site::RoomBoard>(*bus_, presence_);
   if (options_.Runs(Role::Hall)) {
-    hallLink_ = std::make_unique<site::HallSiteLink>(*bus_, sessions_, *board_);
+    hallLink_ = std::make_unique<site::HallSiteLink>(*bus_, sessions_, *board_, imHandler_.Calls());
     if (!hall_.Start(error) || !im_.Start(error)) return fail();
   }
   if (options_.Runs(Role::Game) && !game_.Start(error)) return fail();
@@ -205,8 +207,18 @@ bool ServerApp::StartRoles(std::string* error) {
     }
   }
   if (options_.Runs(Role::Media)) {
-    if (error) *error = "the media role is not available yet: run the media relay with the rooms (no --role)";
-    return fail();
+    // The relay asks the hall and the room processes through the bus.
+    roomGrants_ = std::make_unique<site::BusMediaGrants>(*bus_, site::BusMediaGrants::Of::Rooms);
+    imGrants_ = std::make_unique<site::BusMediaGrants>(*bus_, site::BusMediaGrants::Of::ImCalls);
+    media::MediaRelayOptions m;
+    m.bindAddress = options_.address;
+    m.ephemeral = options_.mediaEphemeralPorts;
+    media_ = std::make_unique<media::MediaRelay>(mediaGrants_ ? *mediaGrants_ : *roomGrants_, m);
+    media_->ServeAlso(*imGrants_, media::MediaRelay::ImCallPorts());
+    if (!media_->Start(error)) {
+      media_.reset();
+      return fail();
+    }
   }
   return true;
 }

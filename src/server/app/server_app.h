@@ -37,6 +37,7 @@ namespace site {
 class HallSiteLink;
 class RoomSiteLink;
 class RoomBoard;
+class BusMediaGrants;
 }  // namespace site
 namespace media {
 class MediaRelay;
@@ -109,6 +110,8 @@ class ServerApp {
   std::unique_ptr<site::RoomBoard> board_;
   std::unique_ptr<site::HallSiteLink> hallLink_;
   std::unique_ptr<site::RoomSiteLink> roomLink_;
+  // The media role's questions to the hall and the room processes.
+  std::unique_ptr<site::BusMediaGrants> roomGrants_, imGrants_;
 };
 
 // The address (network order) written into room records for these options.

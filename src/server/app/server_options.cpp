@@ -93,6 +93,8 @@ bool ApplySetting(ServerOptions& o, const std::string& key, const std::string& v
     o.address = value;
   } else if (key == "advertise-address") {
     o.advertiseAddress = value;
+  } else if (key == "media-address") {
+    o.mediaAddress = value;
   } else if (key == "db") {
     ok = !value.empty();
     o.dbPath = value;
@@ -247,6 +249,9 @@ Options (also as "key = value" lines of a --config file):
   --address A             listen address (default 127.0.0.1)
   --advertise-address A   room service address written into room records
                           (default: the listen address; 127.0.0.1 for 0.0.0.0)
+  --media-address A       the media relay's address written into the microphone
+                          tables (default: the advertised address; a site whose
+                          relay runs on another host names that host)
   --db PATH               database file (default orvella-server.db)
   --probe-port N          UDP server probe port (default 6201, fixed for clients)
   --hall-port N           UDP hall port (default 6211)

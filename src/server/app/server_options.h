@@ -19,6 +19,7 @@ enum class Role : unsigned { Hall = 1, Rooms = 2, Media = 4, Game = 8, Web = 16 
 struct ServerOptions {
   std::string address = "127.0.0.1";  // where every service listens
   std::string advertiseAddress;       // the room service's address in room records; empty: `address`
+  std::string mediaAddress;           // the media relay's address in the mic tables; empty: as advertised
   std::string dbPath = "orvella-server.db";
   std::uint16_t probePort = 6201;  // fixed: clients probe this port
   std::uint16_t hallPort = 6211;

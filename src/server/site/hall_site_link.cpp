@@ -6,15 +6,21 @@
 
 namespace orv::server::site {
 
-HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board,
+HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board, const MediaGrants& imCalls,
                            std::chrono::milliseconds admitTimeout)
-    : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout) {
+    : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout), sessionGrants_(sessions) {
+  sessionQuestions_ = ServeGrants(bus_, subjects::kHallGrants, sessionGrants_);
+  imQuestions_ = ServeGrants(bus_, subjects::kImGrants, imCalls);
   sessions_.SetEndedHandler([this](std::int32_t userId, std::int32_t key) {
     bus_.Publish(subjects::kSessionEnded, wire::view(EncodeSessionEnded({userId, key})));
   });
 }
 
-HallSiteLink::~HallSiteLink() { sessions_.SetEndedHandler(nullptr); }
+HallSiteLink::~HallSiteLink() {
+  sessionQuestions_.reset();
+  imQuestions_.reset();
+  sessions_.SetEndedHandler(nullptr);
+}
 
 std::optional<std::pair<std::uint32_t, std::uint16_t>> HallSiteLink::Admit(const Session& admitted,
                                                                            std::int32_t roomId) {

@@ -4,7 +4,8 @@
 // follows right after 912), hands the room economy's records that reach the
 // hall's ports to the process of the sender's room (its answers go out of
 // that room's socket, as in one process), tells the room processes of every
-// session that ends, and says where each room is served.
+// session that ends, says where each room is served, and answers the media
+// relay's questions about the hall's sessions and the IM calls.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,15 @@
 #include "server/bus/bus.h"
 #include "server/common/session_table.h"
 #include "server/hall/hall_handler.h"
+#include "server/site/bus_media_grants.h"
 #include "server/site/room_board.h"
 
 namespace orv::server::site {
 
 class HallSiteLink {
  public:
-  HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board,
+  // `imCalls`: the IM calls' grants of this process's IM service.
+  HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board, const MediaGrants& imCalls,
                std::chrono::milliseconds admitTimeout = kAdmitTimeout);
   ~HallSiteLink();
   HallSiteLink(const HallSiteLink&) = delete;
@@ -41,6 +44,8 @@ class HallSiteLink {
   SessionTable& sessions_;
   const RoomBoard& board_;
   std::chrono::milliseconds admitTimeout_;
+  HallSessionGrants sessionGrants_;
+  std::unique_ptr<bus::Subscription> sessionQuestions_, imQuestions_;
 };
 
 }  // namespace orv::server::site

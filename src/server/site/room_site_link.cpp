@@ -4,6 +4,8 @@
 #include <exception>
 #include <random>
 
+#include "server/site/bus_media_grants.h"
+
 namespace orv::server::site {
 
 void PublishSiteNotice(bus::Bus& bus, const wire::Bytes& record, bool stampEach) {
@@ -31,6 +33,8 @@ RoomSiteLink::RoomSiteLink(bus::Bus& bus, room::RoomCore& core, room::RoomServic
     subscriptions_.push_back(bus_.Serve(subjects::Admit(roomId), [this, roomId](const std::string&, wire::ByteView p) {
       return TakeAdmission(roomId, p);
     }));
+    // The media relay's questions about this room's users.
+    subscriptions_.push_back(ServeGrants(bus_, subjects::RoomGrants(roomId), core_));
     subscriptions_.push_back(bus_.Subscribe(subjects::HallRecord(roomId), [this](const std::string&, wire::ByteView p) {
       const auto m = DecodeHallRecord(p);
       if (!m) return;
