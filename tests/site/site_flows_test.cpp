@@ -13,6 +13,7 @@
 #include "site_processes.h"
 #include "wire/records/room_gifts.h"
 #include "wire/records/room_loudspeaker.h"
+#include "wire/records/room_mics.h"
 
 namespace orv::server {
 namespace {
@@ -168,6 +169,26 @@ TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
   EXPECT_EQ(inB.Enter(305), 0);
   EXPECT_EQ(alsoB.Enter(305), 0);
   EXPECT_EQ(WaitForHallCount(3), 3);
+}
+
+TEST_F(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
+  RoomClient& admin = InRoom(10000, 301, site_.A(), "admin888");
+  RoomClient& agent = InRoom(10007, 305, site_.B());  // type 35 has the broadcast right too
+  ASSERT_TRUE(admin.Hall().RequestBroadcastMic());
+  EXPECT_EQ(Exactly<wire::BroadcastMicAnswer>(admin.RoomInbox().Take(6002)).result, 0);
+  EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(agent.RoomInbox().Take(6005)).userId, 10000);
+
+  ASSERT_TRUE(agent.Hall().RequestBroadcastMic());
+  EXPECT_NE(Exactly<wire::BroadcastMicAnswer>(agent.RoomInbox().Take(6002)).result, 0) << "held in the other process";
+
+  ASSERT_TRUE(admin.Hall().ReleaseBroadcastMic());
+  EXPECT_EQ(Exactly<wire::BroadcastStoppedNotice>(admin.RoomInbox().Take(6004)).userId, 10000);
+  EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(agent.RoomInbox().Take(6005)).userId, 0);
+  ASSERT_TRUE(agent.Hall().RequestBroadcastMic());
+  EXPECT_EQ(Exactly<wire::BroadcastMicAnswer>(agent.RoomInbox().Take(6002)).result, 0);
+  // A newcomer in the first process hears who holds it.
+  RoomClient& newcomer = InRoom(10001, 301, site_.A());
+  EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(newcomer.RoomInbox().Take(6005)).userId, 10007);
 }
 
 }  // namespace

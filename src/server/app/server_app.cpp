@@ -105,6 +105,10 @@ room::RoomConfig RoomConfigFor(const ServerOptions& o, bus::Bus* bus) {
     c.entered = [bus](std::int32_t userId, std::int32_t key, std::int32_t roomId) {
       site::PublishEntered(*bus, userId, key, roomId);
     };
+    c.claimBroadcast = [bus](std::int32_t userId, std::int32_t roomId) {
+      return site::ClaimBroadcast(*bus, userId, roomId);
+    };
+    c.releasedBroadcast = [bus](std::int32_t userId) { site::PublishBroadcastReleased(*bus, userId); };
   }
   return c;
 }

@@ -19,12 +19,29 @@ void RoomCore::BroadcastRequest(Outbox& out, Endpoint from, wire::ByteView data)
   const std::int32_t userId = r.i32(12);
   const std::int32_t key = r.i32(16);
   if (!sessions_.Check(userId, key, from.address)) return;
+  // A site's other processes may hold it: the site says, before the room
+  // state is locked.
+  bool claimed = true;
+  if (config_.claimBroadcast) {
+    std::int32_t roomId = 0;
+    bool allowed = false;
+    {
+      std::lock_guard lock(mutex_);
+      auto [room, m] = Locate(userId, key, from.address);
+      if (!m) return;
+      roomId = room->stored.roomId;
+      allowed = HasRoomRight(*m, kBroadcastRight);
+    }
+    claimed = allowed && config_.claimBroadcast(userId, roomId);
+  }
   std::lock_guard lock(mutex_);
   auto [room, m] = Locate(userId, key, from.address);
   if (!m) return;
   wire::BroadcastMicAnswer a;
   a.userId = userId;
-  const bool granted = HasRoomRight(*m, kBroadcastRight) && (broadcast_.userId == 0 || broadcast_.userId == userId);
+  // With a site's claim, the site's word stands for who holds it now.
+  const bool granted = claimed && HasRoomRight(*m, kBroadcastRight) &&
+                       (config_.claimBroadcast || broadcast_.userId == 0 || broadcast_.userId == userId);
   a.result = granted ? 0 : 1;
   Send(out, room->stored.roomId, *m, wire::encode(a));
   if (!granted) return;
@@ -49,6 +66,7 @@ void RoomCore::BroadcastRelease(Outbox& out, Endpoint from, wire::ByteView data)
 void RoomCore::ReleaseBroadcastOf(Outbox& out, std::int32_t userId) {
   if (userId == 0 || broadcast_.userId != userId) return;
   broadcast_ = BroadcastHolder{};
+  if (config_.releasedBroadcast) config_.releasedBroadcast(userId);
   if (auto where = roomOfUser_.find(userId); where != roomOfUser_.end()) {
     LiveRoom* room = RoomById(where->second);
     if (const Member* m = room ? room->Find(userId) : nullptr) {

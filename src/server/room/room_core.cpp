@@ -309,6 +309,11 @@ Outbox RoomCore::FromSite(wire::ByteView record, bool stampEach) {
   Outbox out;
   if (record.size() < wire::PacketHeader::kSize) return out;
   std::lock_guard lock(mutex_);
+  // Who holds the broadcast mic, wherever he is: for the arrivals' state
+  // notice and the relay's questions.
+  if (wire::peekCmd(record) == wire::BroadcastStateNotice::kCmd)
+    if (const auto b = wire::decodeExact<wire::BroadcastStateNotice>(record))
+      broadcast_ = BroadcastHolder{b->userId, b->userId ? b->nickName : std::string()};
   if (stampEach) {
     ToEveryLocalRoom(out, wire::Bytes(record.begin(), record.end()));
   } else {

@@ -73,6 +73,12 @@ struct RoomConfig {
   // A user arrived in a room of this process: the other processes let him
   // go from theirs (one room at a time). Called with the room state locked.
   std::function<void(std::int32_t userId, std::int32_t key, std::int32_t roomId)> entered;
+  // A site on several processes: the broadcast microphone has one holder in
+  // the whole site. Asked (without the room state locked) before it is
+  // granted: true when the site lets this user have it; told when he gives
+  // it up (with the room state locked: only cheap work).
+  std::function<bool(std::int32_t userId, std::int32_t roomId)> claimBroadcast;
+  std::function<void(std::int32_t userId)> releasedBroadcast;
 };
 
 enum class HallPort { Hall, Aux };

@@ -11,6 +11,14 @@ HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoar
     : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout), sessionGrants_(sessions) {
   sessionQuestions_ = ServeGrants(bus_, subjects::kHallGrants, sessionGrants_);
   imQuestions_ = ServeGrants(bus_, subjects::kImGrants, imCalls);
+  claims_ = bus_.Serve(subjects::kClaimBroadcast, [this](const std::string&, wire::ByteView p) {
+    const auto c = DecodeEntered(p);
+    if (!c) return std::optional<wire::Bytes>{};
+    return std::optional<wire::Bytes>(wire::Bytes{static_cast<std::uint8_t>(ClaimBroadcast(c->userId, c->roomId))});
+  });
+  releases_ = bus_.Subscribe(subjects::kBroadcastReleased, [this](const std::string&, wire::ByteView p) {
+    if (const auto r = DecodeSessionEnded(p)) BroadcastReleased(r->userId);
+  });
   sessions_.SetEndedHandler([this](std::int32_t userId, std::int32_t key) {
     bus_.Publish(subjects::kSessionEnded, wire::view(EncodeSessionEnded({userId, key})));
   });
@@ -19,6 +27,8 @@ HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoar
 HallSiteLink::~HallSiteLink() {
   sessionQuestions_.reset();
   imQuestions_.reset();
+  claims_.reset();
+  releases_.reset();
   sessions_.SetEndedHandler(nullptr);
 }
 
@@ -37,10 +47,10 @@ std::optional<bool> HallSiteLink::Forward(HallSocket socket, std::uint32_t addre
   if (socket == HallSocket::Probe) return std::nullopt;
   const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
   if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
-  if (data.size() < 24) return true;  // names no sender: dropped, as the room service would
   // The dice carry their sender block four bytes later than the others.
-  wire::Reader r(data);
   const std::size_t senderAt = wire::peekCmd(data) == wire::ThrowDiceRequest::kCmd ? 16 : 12;
+  if (data.size() < senderAt + 8) return true;  // names no sender: dropped, as the room service would
+  wire::Reader r(data);
   const std::optional<Session> s = sessions_.Check(r.i32(senderAt), r.i32(senderAt + 4), address);
   if (!s || s->admittedRoom == 0) return true;  // nobody's: the room service would drop it too
   HallRecordMessage m;
@@ -51,6 +61,22 @@ std::optional<bool> HallSiteLink::Forward(HallSocket socket, std::uint32_t addre
   m.record.assign(data.begin(), data.end());
   bus_.Publish(subjects::HallRecord(s->admittedRoom), wire::view(EncodeHallRecord(m)));
   return true;
+}
+
+bool HallSiteLink::ClaimBroadcast(std::int32_t userId, std::int32_t roomId) {
+  if (userId == 0) return false;
+  std::lock_guard lock(broadcastMutex_);
+  // A holder whose room's process died gave it up with it.
+  const bool free = broadcastHolder_ == 0 || broadcastHolder_ == userId || !board_.Find(broadcastRoom_);
+  if (!free) return false;
+  broadcastHolder_ = userId;
+  broadcastRoom_ = roomId;
+  return true;
+}
+
+void HallSiteLink::BroadcastReleased(std::int32_t userId) {
+  std::lock_guard lock(broadcastMutex_);
+  if (broadcastHolder_ == userId) broadcastHolder_ = broadcastRoom_ = 0;
 }
 
 std::uint32_t HallSiteLink::ServedAddress(std::int32_t roomId) const {

@@ -8,6 +8,7 @@
 // relay's questions about the hall's sessions and the IM calls.
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -38,6 +39,10 @@ class HallSiteLink {
   // Where a live room process serves the room (0 when none does).
   std::uint32_t ServedAddress(std::int32_t roomId) const;
   std::uint16_t ServedPort(std::int32_t roomId) const;
+  // The site's broadcast mic: granted when free, to its holder again, or
+  // when its holder's room is no longer served by a live process.
+  bool ClaimBroadcast(std::int32_t userId, std::int32_t roomId);
+  void BroadcastReleased(std::int32_t userId);
 
  private:
   bus::Bus& bus_;
@@ -45,7 +50,10 @@ class HallSiteLink {
   const RoomBoard& board_;
   std::chrono::milliseconds admitTimeout_;
   HallSessionGrants sessionGrants_;
-  std::unique_ptr<bus::Subscription> sessionQuestions_, imQuestions_;
+  std::mutex broadcastMutex_;
+  std::int32_t broadcastHolder_ = 0;
+  std::int32_t broadcastRoom_ = 0;
+  std::unique_ptr<bus::Subscription> sessionQuestions_, imQuestions_, claims_, releases_;
 };
 
 }  // namespace orv::server::site

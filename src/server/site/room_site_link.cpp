@@ -16,6 +16,16 @@ void PublishEntered(bus::Bus& bus, std::int32_t userId, std::int32_t key, std::i
   bus.Publish(subjects::kEntered, wire::view(EncodeEntered({userId, key, roomId})));
 }
 
+bool ClaimBroadcast(bus::Bus& bus, std::int32_t userId, std::int32_t roomId) {
+  const auto answer =
+      bus.Request(subjects::kClaimBroadcast, wire::view(EncodeEntered({userId, 0, roomId})), kAdmitTimeout);
+  return answer && answer->size() == 1 && (*answer)[0] == 1;
+}
+
+void PublishBroadcastReleased(bus::Bus& bus, std::int32_t userId) {
+  bus.Publish(subjects::kBroadcastReleased, wire::view(EncodeSessionEnded({userId, 0})));
+}
+
 RoomSiteLink::RoomSiteLink(bus::Bus& bus, room::RoomCore& core, room::RoomService& service, SessionTable& replicas,
                            const RoomPresence& presence, std::uint32_t advertisedAddress,
                            std::chrono::milliseconds heartbeat)

@@ -63,5 +63,8 @@ class RoomSiteLink {
 // RoomConfig::toSite and RoomConfig::entered of a room process.
 void PublishSiteNotice(bus::Bus& bus, const wire::Bytes& record, bool stampEach);
 void PublishEntered(bus::Bus& bus, std::int32_t userId, std::int32_t key, std::int32_t roomId);
+// RoomConfig::claimBroadcast and RoomConfig::releasedBroadcast: the hall decides.
+bool ClaimBroadcast(bus::Bus& bus, std::int32_t userId, std::int32_t roomId);
+void PublishBroadcastReleased(bus::Bus& bus, std::int32_t userId);
 
 }  // namespace orv::server::site

@@ -33,6 +33,10 @@ inline constexpr const char* kSiteNotice = "orv.site.notice";      // a record f
 inline constexpr const char* kEntered = "orv.site.entered";        // a user arrived in a room
 inline constexpr const char* kSessionEnded = "orv.session.ended";  // the hall ended a session
 inline constexpr const char* kHeartbeat = "orv.rooms.heartbeat";   // which rooms a process serves
+// Request: a room process asks the hall for the site's broadcast mic (an
+// Entered message without key); the hall answers one byte, 1 granted.
+inline constexpr const char* kClaimBroadcast = "orv.broadcast.claim";
+inline constexpr const char* kBroadcastReleased = "orv.broadcast.released";  // a SessionEnded without key
 }  // namespace subjects
 
 // The session as the hall admitted it (what the room's checks need).
