@@ -146,9 +146,10 @@ TEST(SessionTable, AReplicaHoldsTheHallsSessionsWithinTheSameBounds) {
   EXPECT_FALSE(replica.Adopt(third));
   EXPECT_FALSE(replica.Adopt(Session{})) << "no user, no key";
 
-  // Sessions unused for a while go; one used just now stays.
+  // Sessions unused for a while go; one used just now (or said to be in use) stays.
   now += 3min;
-  EXPECT_TRUE(replica.Check(10002, hall.Find(10002)->key, kHome));
+  replica.Touch(10002, hall.Find(10002)->key + 1);  // not its key: no use
+  replica.Touch(10002, hall.Find(10002)->key);
   EXPECT_EQ(replica.ForgetIdle(now - 2min), 1u);
   EXPECT_EQ(replica.Count(), 1u);
   EXPECT_TRUE(replica.Adopt(third));

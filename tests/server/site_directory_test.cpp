@@ -53,6 +53,7 @@ TEST(SiteMessagesTest, EachMessageComesBackAsSentAndACutOrLongerOneIsRefused) {
       {"entered", [](const wire::Bytes& x) { return DecodeEntered(wire::view(x)).has_value(); }},
       {"ended", [](const wire::Bytes& x) { return DecodeSessionEnded(wire::view(x)).has_value(); }},
       {"answer", [](const wire::Bytes& x) { return DecodeAdmissionAnswer(wire::view(x)).has_value(); }},
+      {"active", [](const wire::Bytes& x) { return DecodeActive(wire::view(x)).has_value(); }},
   };
   const std::vector<wire::Bytes> encoded = {admission,
                                             hall,
@@ -60,7 +61,8 @@ TEST(SiteMessagesTest, EachMessageComesBackAsSentAndACutOrLongerOneIsRefused) {
                                             EncodeSiteNotice({true, wire::Bytes(20, 1)}),
                                             EncodeEntered({1, 2, 3}),
                                             EncodeSessionEnded({1, 2}),
-                                            EncodeAdmissionAnswer({true, 1, 2})};
+                                            EncodeAdmissionAnswer({true, 1, 2}),
+                                            EncodeActive({{10001, 5}, {10002, 6}})};
   for (std::size_t i = 0; i < decoders.size(); ++i) {
     const auto& [name, decode] = decoders[i];
     wire::Bytes whole = encoded[i];
@@ -70,6 +72,8 @@ TEST(SiteMessagesTest, EachMessageComesBackAsSentAndACutOrLongerOneIsRefused) {
     whole.push_back(0);
     EXPECT_FALSE(decode(whole)) << name;
   }
+  EXPECT_EQ(*DecodeActive(wire::view(encoded.back())),
+            (std::vector<std::pair<std::int32_t, std::int32_t>>{{10001, 5}, {10002, 6}}));
   // A heartbeat that claims more rooms than a process may serve is refused unread.
   wire::Bytes huge(12, 0xFF);
   EXPECT_FALSE(DecodeHeartbeat(wire::view(huge)));

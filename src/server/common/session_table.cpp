@@ -187,6 +187,11 @@ void SessionTable::Forget(std::int32_t userId, std::int32_t key) {
   if (auto it = sessions_.find(userId); it != sessions_.end() && it->second.key == key) Erase(it);
 }
 
+void SessionTable::Touch(std::int32_t userId, std::int32_t key) {
+  std::lock_guard lock(mutex_);
+  if (auto it = sessions_.find(userId); it != sessions_.end() && it->second.key == key) it->second.lastSeen = clock_();
+}
+
 std::size_t SessionTable::ForgetIdle(std::chrono::steady_clock::time_point before) {
   std::lock_guard lock(mutex_);
   std::size_t n = 0;

@@ -72,6 +72,9 @@ class SessionTable {
   bool Adopt(const Session& session);
   // Drops the user's session when it has this key (the hall ended it).
   void Forget(std::int32_t userId, std::int32_t key);
+  // Counts as activity of the session with this key (a room process says
+  // its user is in a room): a guest in a room is not idle.
+  void Touch(std::int32_t userId, std::int32_t key);
   // Drops the sessions not used since `before` (a room member's presence
   // uses his every few seconds); how many went.
   std::size_t ForgetIdle(std::chrono::steady_clock::time_point before);

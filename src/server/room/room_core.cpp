@@ -332,6 +332,14 @@ bool RoomCore::LeaveForElsewhere(Outbox& out, std::int32_t userId, std::int32_t 
   return true;
 }
 
+std::vector<std::pair<std::int32_t, std::int32_t>> RoomCore::MemberSessions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<std::int32_t, std::int32_t>> out;
+  for (const auto& [id, room] : rooms_)
+    for (const auto& [userId, m] : room.members) out.emplace_back(userId, m.key);
+  return out;
+}
+
 std::vector<std::int32_t> RoomCore::RoomIds() const {
   std::lock_guard lock(mutex_);
   std::vector<std::int32_t> ids;

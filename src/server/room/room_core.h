@@ -115,6 +115,8 @@ class RoomCore final : public MediaGrants {
   bool LeaveForElsewhere(Outbox& out, std::int32_t userId, std::int32_t roomId);
   // The rooms served here.
   std::vector<std::int32_t> RoomIds() const;
+  // Every member's user id and session key (a site's hall counts them active).
+  std::vector<std::pair<std::int32_t, std::int32_t>> MemberSessions() const;
 
   // MediaGrants
   std::optional<std::int32_t> RoomOfUser(std::int32_t userId) const override;

@@ -16,6 +16,10 @@ HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoar
     if (!c) return std::optional<wire::Bytes>{};
     return std::optional<wire::Bytes>(wire::Bytes{static_cast<std::uint8_t>(ClaimBroadcast(c->userId, c->roomId))});
   });
+  active_ = bus_.Subscribe(subjects::kSessionsActive, [this](const std::string&, wire::ByteView p) {
+    if (const auto list = DecodeActive(p))
+      for (const auto& [userId, key] : *list) sessions_.Touch(userId, key);
+  });
   releases_ = bus_.Subscribe(subjects::kBroadcastReleased, [this](const std::string&, wire::ByteView p) {
     if (const auto r = DecodeSessionEnded(p)) BroadcastReleased(r->userId);
   });
@@ -29,6 +33,7 @@ HallSiteLink::~HallSiteLink() {
   imQuestions_.reset();
   claims_.reset();
   releases_.reset();
+  active_.reset();
   sessions_.SetEndedHandler(nullptr);
 }
 

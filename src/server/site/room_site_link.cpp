@@ -110,8 +110,16 @@ void RoomSiteLink::Run() {
     try {
       bus_.Publish(subjects::kHeartbeat, wire::view(EncodeHeartbeat(Beat(false))));
       const auto now = std::chrono::steady_clock::now();
-      if (now - pruned >= std::chrono::seconds(10)) {
+      if (now - pruned >= kActiveInterval) {
         replicas_.ForgetIdle(now - kReplicaIdle);
+        // The hall's guests in rooms here are not idle there.
+        const auto members = core_.MemberSessions();
+        for (std::size_t at = 0; at < members.size(); at += kMaxActivePerMessage) {
+          const std::vector<std::pair<std::int32_t, std::int32_t>> part(
+              members.begin() + static_cast<std::ptrdiff_t>(at),
+              members.begin() + static_cast<std::ptrdiff_t>(std::min(members.size(), at + kMaxActivePerMessage)));
+          bus_.Publish(subjects::kSessionsActive, wire::view(EncodeActive(part)));
+        }
         pruned = now;
       }
     } catch (const std::exception& e) {

@@ -28,6 +28,9 @@
 namespace orv::server::site {
 
 inline constexpr std::chrono::seconds kReplicaIdle{120};
+// How often the members' sessions are said to be in use (well within the
+// hall's two minutes before an idle guest may be pushed out).
+inline constexpr std::chrono::seconds kActiveInterval{30};
 
 class RoomSiteLink {
  public:

@@ -165,6 +165,27 @@ std::optional<SessionEnded> DecodeSessionEnded(wire::ByteView b) {
   return e;
 }
 
+wire::Bytes EncodeActive(const std::vector<std::pair<std::int32_t, std::int32_t>>& sessions) {
+  Packer p;
+  const std::size_t n = std::min(sessions.size(), kMaxActivePerMessage);
+  p.u32(static_cast<std::uint32_t>(n));
+  for (std::size_t i = 0; i < n; ++i) p.i32(sessions[i].first).i32(sessions[i].second);
+  return p.take();
+}
+
+std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> DecodeActive(wire::ByteView b) {
+  Unpacker u(b);
+  const std::uint32_t n = u.u32();
+  if (n > kMaxActivePerMessage || b.size() != 4 + 8 * std::size_t{n}) return std::nullopt;
+  std::vector<std::pair<std::int32_t, std::int32_t>> out;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::int32_t userId = u.i32();
+    out.emplace_back(userId, u.i32());
+  }
+  if (!u.whole()) return std::nullopt;
+  return out;
+}
+
 wire::Bytes EncodeHeartbeat(const Heartbeat& h) {
   Packer p;
   const std::size_t n = std::min(h.rooms.size(), kMaxRoomsPerProcess);

@@ -37,6 +37,8 @@ inline constexpr const char* kHeartbeat = "orv.rooms.heartbeat";   // which room
 // Entered message without key); the hall answers one byte, 1 granted.
 inline constexpr const char* kClaimBroadcast = "orv.broadcast.claim";
 inline constexpr const char* kBroadcastReleased = "orv.broadcast.released";  // a SessionEnded without key
+// A room process's members, every half minute: their hall sessions are in use.
+inline constexpr const char* kSessionsActive = "orv.session.active";
 }  // namespace subjects
 
 // The session as the hall admitted it (what the room's checks need).
@@ -85,6 +87,11 @@ struct SessionEnded {
 };
 wire::Bytes EncodeSessionEnded(const SessionEnded& e);
 std::optional<SessionEnded> DecodeSessionEnded(wire::ByteView b);
+
+// Users and their session keys, at most kMaxActivePerMessage per message.
+inline constexpr std::size_t kMaxActivePerMessage = 8192;
+wire::Bytes EncodeActive(const std::vector<std::pair<std::int32_t, std::int32_t>>& sessions);
+std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> DecodeActive(wire::ByteView b);
 
 struct ServedRoom {
   std::int32_t roomId = 0;
