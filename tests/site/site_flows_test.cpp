@@ -1,14 +1,21 @@
 // A site on several processes, driven through the client's own managers: a
 // hall and two room processes (real orvella-server children) on one
 // database, talking through a nats-server. Each test starts its own site.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "../server_e2e/room_client.h"
+#include "av/relay_protocol.h"
+#include "server/media/media_relay.h"
 #include "server/storage/storage.h"
 #include "site_processes.h"
 #include "wire/records/room_gifts.h"
@@ -57,6 +64,7 @@ class SiteFlowsTest : public ::testing::Test {
     return -1;
   }
 
+  testing::TempDir dir_;
   testing::Site site_;
   DottedResolver resolver_;
   std::vector<std::unique_ptr<RoomClient>> users_;
@@ -189,6 +197,87 @@ TEST_F(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
   // A newcomer in the first process hears who holds it.
   RoomClient& newcomer = InRoom(10001, 301, site_.A());
   EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(newcomer.RoomInbox().Take(6005)).userId, 10007);
+}
+
+// A UDP socket of the test speaking the media relay's protocol.
+class RelaySocket {
+ public:
+  explicit RelaySocket(std::uint16_t relayPort) : port_(relayPort), fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~RelaySocket() { ::close(fd_); }
+  void Send(const std::uint8_t* data, std::size_t n) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port_);
+    ::sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  void Say(av::RelayMessage::Kind kind, RoomClient& u) {
+    const av::RelayMessage m{kind, u.Id(), {av::MediaProof::Kind::kRoomSession, u.Session().SessionKey}};
+    const auto b = m.encode();
+    Send(b.data(), b.size());
+  }
+  // The next datagram within `wait`; empty without one.
+  std::vector<std::uint8_t> Receive(std::chrono::milliseconds wait) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return {};
+    std::vector<std::uint8_t> b(2048);
+    const ssize_t n = ::recv(fd_, b.data(), b.size(), 0);
+    b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return b;
+  }
+
+ private:
+  std::uint16_t port_;
+  int fd_;
+};
+
+TEST_F(SiteFlowsTest, TheMediaRelayOfAMediaProcessAsksTheRoomProcessesWhoMayPublish) {
+  // The media role in this program, on the site's bus and database.
+  ServerOptions o = testing::TestOptions(dir_);
+  o.dbPath = site_.Db();
+  o.roles = static_cast<unsigned>(Role::Media);
+  o.nats = site_.Nats();
+  o.mediaEphemeralPorts = true;
+  ServerApp media(o);
+  std::string error;
+  ASSERT_TRUE(media.Start(&error)) << error;
+  const std::uint16_t mic0 = media.Media()->LocalPort(MediaPorts::kPublic[0]);
+
+  RoomClient& speaker = InRoom(10001, 301, site_.A());
+  RoomClient& listener = InRoom(10002, 301, site_.A());
+  RoomClient& elsewhere = InRoom(10003, 305, site_.B());
+  ASSERT_TRUE(speaker.Room().MicRequest(2, 0));
+  ASSERT_EQ(Exactly<wire::MicRequestAnswer>(speaker.RoomInbox().Take(2132)).kind, wire::MicState::Public);
+
+  RelaySocket pub(mic0), sub(mic0), other(mic0), intruder(mic0);
+  pub.Say(av::RelayMessage::Kind::kHello, speaker);
+  intruder.Say(av::RelayMessage::Kind::kHello, listener);  // holds no microphone
+  sub.Say(av::RelayMessage::Kind::kSubscribe, listener);
+  other.Say(av::RelayMessage::Kind::kSubscribe, elsewhere);
+  // The listener hears who publishes in his room once the relay took both.
+  std::vector<std::uint8_t> source;
+  for (int i = 0; i < 50 && source.empty(); ++i) {
+    source = sub.Receive(std::chrono::milliseconds(100));
+    if (source.empty()) sub.Say(av::RelayMessage::Kind::kSubscribe, listener);
+  }
+  const auto said = av::RelayMessage::decode(source);
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->kind, av::RelayMessage::Kind::kSource);
+  EXPECT_EQ(said->userId, 10001);
+
+  std::uint8_t rtp[20] = {0x80, av::RelayMessage::kVideoPayloadType};
+  intruder.Send(rtp, sizeof rtp);
+  pub.Send(rtp, sizeof rtp);
+  const auto got = sub.Receive(testing::kPatience);
+  EXPECT_EQ(got.size(), sizeof rtp) << "the speaker's stream reaches his room";
+  EXPECT_TRUE(sub.Receive(std::chrono::milliseconds(0)).empty()) << "the intruder's does not";
+  EXPECT_TRUE(other.Receive(std::chrono::milliseconds(0)).empty()) << "another room's user gets nothing";
+  media.Stop();
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ class Site {
   ServerProcess& A() { return *a_; }
   ServerProcess& B() { return *b_; }
   const std::string& Db() const { return db_; }
+  std::string Nats() const { return nats_.Url(); }
 
  private:
   std::vector<std::string> RoomArgs(const std::string& rooms) {
