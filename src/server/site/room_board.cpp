@@ -6,6 +6,7 @@ RoomBoard::RoomBoard(bus::Bus& bus, RoomPresence& presence, std::chrono::millise
     : presence_(presence), liveness_(liveness), directory_(liveness) {
   heartbeats_ = bus.Subscribe(subjects::kHeartbeat, [this](const std::string&, wire::ByteView payload) {
     if (const auto h = DecodeHeartbeat(payload)) {
+      std::lock_guard lock(update_);
       directory_.Heard(*h);
       presence_.Replace(directory_.Online());
     }
@@ -27,8 +28,10 @@ void RoomBoard::Watch() {
   // A dead process is given up within a quarter of the liveness time after it expired.
   const auto step = std::max(std::chrono::milliseconds(50), liveness_ / 4);
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, step, [this] { return stopping_; }))
+  while (!wake_.wait_for(lock, step, [this] { return stopping_; })) {
+    std::lock_guard update(update_);
     if (directory_.Expire()) presence_.Replace(directory_.Online());
+  }
 }
 
 }  // namespace orv::server::site

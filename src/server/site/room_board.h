@@ -29,6 +29,7 @@ class RoomBoard {
   RoomPresence& presence_;
   std::chrono::milliseconds liveness_;
   RoomDirectory directory_;
+  std::mutex update_;  // a change and the counts it leaves go out together
   std::unique_ptr<bus::Subscription> heartbeats_;
   std::mutex mutex_;
   std::condition_variable wake_;
