@@ -243,7 +243,9 @@ std::string UsageText() {
 
 The reference server of Orvella on one machine: the hall and game services
 (UDP), the web pages (HTTP) and their SQLite database, created and seeded with demo data on
-first start. Stops cleanly on SIGINT or SIGTERM.
+first start. Stops cleanly on SIGINT or SIGTERM. With --role it runs only some parts of a
+site spread over several processes and hosts that talk through a NATS server (a room
+process not heard for 3 s is given up; see docs/deployment.md).
 
 Options (also as "key = value" lines of a --config file):
   --address A             listen address (default 127.0.0.1)
