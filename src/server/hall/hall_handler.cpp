@@ -295,6 +295,13 @@ std::optional<HallReply> HallHandler::EnterRoom(const HallRequest& q, const Sess
   }
   EntryDecision d = DecideEntry(e);
   if (d.passwordGiven) sessions_.MarkPasswordPassed(s.userId, s.key, roomId);
+  // A site's room nobody serves now is refused before its ticket is charged
+  // (the admission below decides for every other entry).
+  if (config_.admit && d.step == EntryStep::ChargeTicket && config_.servedRoomPort &&
+      config_.servedRoomPort(roomId) == 0) {
+    d.step = EntryStep::Refuse;
+    d.result = wire::RoomEntryResult::NotOpen;
+  }
 
   auto offerTicket = [&](std::int32_t fee) {
     sessions_.MarkTicketOffered(s.userId, s.key, roomId, fee);
