@@ -123,6 +123,38 @@ TEST_P(StoreStatements, KeptTextsKeepEveryByteAndTheirOrder) {
   EXPECT_EQ(im.MessageCount(10002), 1u);
 }
 
+TEST_P(StoreStatements, ListsAndSettingsReadBackWhatWasWritten) {
+  RoomStore& rooms = S().Rooms();
+  Room r = *rooms.Find(305);
+  r.name = "新名字";
+  r.password = "it's ?";
+  r.vip = true;
+  r.videoFrameRate = 255;
+  ASSERT_TRUE(rooms.SaveSettings(r));
+  const Room saved = *rooms.Find(305);
+  EXPECT_EQ(saved.name, "新名字");
+  EXPECT_EQ(saved.password, "it's ?");
+  EXPECT_TRUE(saved.vip);
+  EXPECT_EQ(saved.videoFrameRate, 255);
+  EXPECT_EQ(rooms.RoomsInGroup(12).front().roomId, 305);
+  EXPECT_EQ(rooms.Groups().front().groupId, 1);
+  EXPECT_EQ(rooms.FindGroup(21)->name, "棋牌游戏");
+
+  AccountStore& accounts = S().Accounts();
+  EXPECT_EQ(accounts.LockedAccounts(), (std::vector<std::int32_t>{10008}));
+  ASSERT_TRUE(accounts.SetLocked(10003, true));
+  EXPECT_EQ(accounts.LockedAccounts(), (std::vector<std::int32_t>{10003, 10008}));
+  const std::vector<Account> staff = accounts.OfTypes(30, 40, 10);
+  ASSERT_EQ(staff.size(), 3u);
+  EXPECT_EQ(staff[0].userId, 10000) << "highest type first";
+
+  ImStore& im = S().Im();
+  EXPECT_EQ(im.Friends(10001), (std::vector<std::int32_t>{10002, 10003, 10004}));
+  ASSERT_EQ(im.AddRequest(10006, 10007, {}), FriendRequestOutcome::Stored);
+  EXPECT_TRUE(im.DropRequest(10006, 10007));
+  EXPECT_FALSE(im.DropRequest(10006, 10007));
+}
+
 // The address of a database that does not answer is refused at once with a
 // reason, not a crash or a hang.
 TEST(DatabaseTarget, AnUnreachableServerIsAClearError) {

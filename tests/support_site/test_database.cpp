@@ -13,6 +13,8 @@
 
 namespace orv::site_testing {
 
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::Postgres ? "postgresql" : "sqlite"); }
+
 std::string PostgresClusterUrl() {
   const char* file = std::getenv("ORV_TEST_PG_URL_FILE");
   if (!file || !*file) return {};

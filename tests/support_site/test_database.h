@@ -6,6 +6,8 @@
 // by side never see each other's rows. `Target()` is what StorageOptions::path
 // and the server's --db take; several connections and processes may share it.
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 namespace orv::site_testing {
 
 enum class Backend { Sqlite, Postgres };
+// How test names show the backend.
+void PrintTo(Backend backend, std::ostream* out);
 
 // The URL of the test cluster, or empty when ORV_TEST_PG_URL_FILE is not set
 // (or its file is missing or empty).
