@@ -186,10 +186,19 @@ class PgConnection final : public Connection {
   // previous writer committed.
   void BeginWrite() override {
     ReconnectIfLost(false);
-    Check(PQexec(conn_, ("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
-                         std::to_string(kWriteLockClass) + ", " + std::to_string(siteKey_) + ")")
-                            .c_str()),
-          "cannot begin a write transaction");
+    auto begin = [this] {
+      return PQexec(conn_, ("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
+                            std::to_string(kWriteLockClass) + ", " + std::to_string(siteKey_) + ")")
+                               .c_str());
+    };
+    PGresult* r = begin();
+    if (LostWhileIdle(r)) {
+      // Nothing had begun: begin on a new connection.
+      PQclear(r);
+      ReconnectIfLost(false);
+      r = begin();
+    }
+    Check(r, "cannot begin a write transaction");
   }
 
   // Runs a cursor's statement; nullptr when a constraint refused it (the
@@ -207,8 +216,17 @@ class PgConnection final : public Connection {
       pointers[i] = values[i] ? values[i]->data() : nullptr;
       lengths[i] = values[i] ? static_cast<int>(values[i]->size()) : 0;
     }
-    PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, pointers.data(),
-                               lengths.data(), formats.data(), 0);
+    auto execute = [&] {
+      return PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, pointers.data(), lengths.data(),
+                          formats.data(), 0);
+    };
+    PGresult* r = execute();
+    if (!guarded && sql.rfind("SELECT", 0) == 0 && LostWhileIdle(r)) {
+      // A read on its own changed nothing: read again on a new connection.
+      PQclear(r);
+      ReconnectIfLost(false);
+      r = execute();
+    }
     NoteTransaction();
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -265,6 +283,14 @@ class PgConnection final : public Connection {
     const std::string message = ErrorText(conn_, r);
     PQclear(r);
     throw DatabaseError(std::string(what) + ": " + message);
+  }
+
+  // Whether `r` failed because the connection was found closed (the database
+  // restarted, or ended it) while no transaction was open.
+  bool LostWhileIdle(const PGresult* r) const {
+    const ExecStatusType status = PQresultStatus(r);
+    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(conn_) == CONNECTION_BAD &&
+           !lastInTransaction_;
   }
 
   // Whether a transaction was open when the connection was last seen alive.
