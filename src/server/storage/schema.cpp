@@ -177,7 +177,9 @@ CREATE TABLE IF NOT EXISTS settings (
 // are unsigned 32-bit values), double day counts, bytes, a sequence for the
 // numbered rows, and the same text time stamps. Two things SQLite has without
 // asking: the insertion order of a room's members (its `rowid`, which the
-// member lists are sorted by) and the schema version (PRAGMA user_version).
+// member lists are sorted by; added only when missing, since an ALTER TABLE
+// would hold up every other process's readers at each start) and the schema
+// version (PRAGMA user_version).
 std::string PostgresTables() {
   std::string sql = kTables;
   const std::pair<const char*, const char*> kTypes[] = {
@@ -191,41 +193,46 @@ std::string PostgresTables() {
   };
   for (const auto& [from, to] : kTypes) sql = std::regex_replace(sql, std::regex(from), to);
   return sql + R"SQL(
-ALTER TABLE room_members ADD COLUMN IF NOT EXISTS rowid BIGSERIAL;
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                 AND table_name = 'room_members' AND column_name = 'rowid') THEN
+    ALTER TABLE room_members ADD COLUMN rowid BIGSERIAL;
+  END IF;
+END $$;
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
 )SQL";
 }
 
- }  // namespace
+}  // namespace
 
- void CreateSchema(Database& db) {
-   if (db.Kind() == DatabaseKind::Postgres) {
-     db.Exec(PostgresTables());
-   } else {
-     db.Exec(kTables);
-   }
- }
+void CreateSchema(Database& db) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    db.Exec(PostgresTables());
+  } else {
+    db.Exec(kTables);
+  }
+}
 
- int SchemaVersion(Database& db) {
-   if (db.Kind() == DatabaseKind::Postgres) {
-     Statement exists = db.Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
-     if (!exists.Step() || exists.Text(0) != "t") return 0;
-     Statement s = db.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
-     return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-   }
-   Statement s = db.Prepare("PRAGMA user_version");
-   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
- }
+int SchemaVersion(Database& db) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    Statement exists = db.Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!exists.Step() || exists.Text(0) != "t") return 0;
+    Statement s = db.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+  }
+  Statement s = db.Prepare("PRAGMA user_version");
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
 
- void SetSchemaVersion(Database& db, int version) {
-   if (db.Kind() == DatabaseKind::Postgres) {
-     db.Exec(
-         "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); DELETE FROM schema_version; "
-         "INSERT INTO schema_version VALUES (" +
-         std::to_string(version) + ")");
-     return;
-   }
-   db.Exec("PRAGMA user_version = " + std::to_string(version));
- }
+void SetSchemaVersion(Database& db, int version) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    db.Exec(
+        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); DELETE FROM schema_version; "
+        "INSERT INTO schema_version VALUES (" +
+        std::to_string(version) + ")");
+    return;
+  }
+  db.Exec("PRAGMA user_version = " + std::to_string(version));
+}
 
- }  // namespace orv::server
+}  // namespace orv::server
