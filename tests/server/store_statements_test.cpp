@@ -91,6 +91,16 @@ TEST_P(StoreStatements, UpsertsReplaceWhatIsStored) {
   EXPECT_EQ(rights[0].userType, 1) << "kept in their order";
 }
 
+TEST_P(StoreStatements, ATextIsStoredWholeOrRefused) {
+  const std::string withNul("a\0b", 3);
+  try {
+    S().Accounts().SaveProfile(10001, withNul, 1);
+    EXPECT_EQ(S().Accounts().Find(10001)->nick, withNul);
+  } catch (const DatabaseError&) {
+    EXPECT_NE(S().Accounts().Find(10001)->nick, "a") << "never cut short";
+  }
+}
+
 TEST_P(StoreStatements, AccountsKeepExactDayCountsAndFullAddresses) {
   AccountStore& accounts = S().Accounts();
   const double when = 46000.123456789012;

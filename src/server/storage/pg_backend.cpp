@@ -64,7 +64,11 @@ class PgCursor final : public Cursor {
   PgCursor& operator=(const PgCursor&) = delete;
 
   void BindInt(int index, std::int64_t value) override { Set(index, std::to_string(value), 0); }
-  void BindText(int index, std::string_view text) override { Set(index, std::string(text), 0); }
+  // Text parameters end at a NUL byte: refuse one rather than store less.
+  void BindText(int index, std::string_view text) override {
+    if (text.find('\0') != std::string_view::npos) throw DatabaseError("cannot bind: a text holds a NUL byte");
+    Set(index, std::string(text), 0);
+  }
   void BindBlob(int index, const void* data, std::size_t size) override {
     Set(index, std::string(static_cast<const char*>(data), size), 1);
   }
@@ -202,13 +206,15 @@ class PgConnection final : public Connection {
   }
 
   // Runs a cursor's statement; nullptr when a constraint refused it (the
-  // refusal's text in `refusal`). Inside a transaction the statement runs
-  // under a savepoint of its own, so that a refusal undoes only it and the
+  // refusal's text in `refusal`). Inside a transaction a change runs under a
+  // savepoint of its own, so that a refusal undoes only it and the
   // transaction goes on, as it does on SQLite.
   PGresult* Run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
                 const std::vector<int>& formats, std::string& refusal) {
     ReconnectIfLost(false);
-    const bool guarded = InTransaction();
+    const bool read = sql.rfind("SELECT", 0) == 0;
+    const bool inTransaction = InTransaction();
+    const bool guarded = !read && inTransaction;  // no constraint refuses a read
     if (guarded) Exec("SAVEPOINT orv_statement");
     std::vector<const char*> pointers(values.size());
     std::vector<int> lengths(values.size());
@@ -221,7 +227,7 @@ class PgConnection final : public Connection {
                           formats.data(), 0);
     };
     PGresult* r = execute();
-    if (!guarded && sql.rfind("SELECT", 0) == 0 && LostWhileIdle(r)) {
+    if (read && !inTransaction && LostWhileIdle(r)) {
       // A read on its own changed nothing: read again on a new connection.
       PQclear(r);
       ReconnectIfLost(false);
