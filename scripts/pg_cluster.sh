@@ -24,6 +24,7 @@ usage() {
 action=$1
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
+cd /  # the cluster's owner may not enter the caller's folder
 
 # Runs a command as the cluster's owner (directly when we are not root).
 as_owner() {
