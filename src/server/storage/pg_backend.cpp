@@ -215,7 +215,6 @@ class PgConnection final : public Connection {
     const bool read = sql.rfind("SELECT", 0) == 0;
     const bool inTransaction = InTransaction();
     const bool guarded = !read && inTransaction;  // no constraint refuses a read
-    if (guarded) Exec("SAVEPOINT orv_statement");
     std::vector<const char*> pointers(values.size());
     std::vector<int> lengths(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -226,7 +225,9 @@ class PgConnection final : public Connection {
       return PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, pointers.data(), lengths.data(),
                           formats.data(), 0);
     };
-    PGresult* r = execute();
+    PGresult* r = guarded ? RunUnderSavepoint(sql, static_cast<int>(values.size()), pointers.data(), lengths.data(),
+                                              formats.data())
+                          : execute();
     if (read && !inTransaction && LostWhileIdle(r)) {
       // A read on its own changed nothing: read again on a new connection.
       PQclear(r);
@@ -238,7 +239,6 @@ class PgConnection final : public Connection {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
       const char* tuples = PQcmdTuples(r);
       changes_ = tuples && *tuples ? std::atoi(tuples) : 0;
-      if (guarded) Exec("RELEASE SAVEPOINT orv_statement");
       return r;
     }
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -254,6 +254,37 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // SAVEPOINT, the statement and RELEASE in one round trip (libpq's pipeline):
+  // the statement's result. When it fails, the RELEASE is skipped and the
+  // caller rolls back to the savepoint.
+  PGresult* RunUnderSavepoint(const std::string& sql, int count, const char* const* values, const int* lengths,
+                              const int* formats) {
+    if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("step failed: " + ErrorText(conn_, nullptr));
+    const bool sent =
+        PQsendQueryParams(conn_, "SAVEPOINT orv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQsendQueryParams(conn_, sql.c_str(), count, nullptr, values, lengths, formats, 0) == 1 &&
+        PQsendQueryParams(conn_, "RELEASE SAVEPOINT orv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(conn_) == 1;
+    PGresult* results[3] = {nullptr, nullptr, nullptr};
+    if (sent) {
+      for (PGresult*& result : results) {
+        result = PQgetResult(conn_);
+        if (!result) break;                                         // the connection is gone
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);  // up to the end of this query's results
+      }
+      if (results[2]) PQclear(PQgetResult(conn_));  // the pipeline's sync
+    }
+    PQexitPipelineMode(conn_);
+    PQclear(results[2]);
+    const bool savepointSet = PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+    PQclear(results[0]);
+    if (!savepointSet) {
+      PQclear(results[1]);
+      throw DatabaseError("step failed: " + ErrorText(conn_, nullptr));
+    }
+    return results[1];
+  }
+
   void SetUpSession() {
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
     Check(PQexec(conn_, "SET client_encoding = 'UTF8'; SET client_min_messages = warning"), "cannot set up");
