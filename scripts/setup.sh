@@ -23,8 +23,9 @@ packages=(
   libasio-dev
   # saved-password cipher and password hashing
   libsodium-dev
-  # reference server storage
-  libsqlite3-dev
+  # reference server storage: SQLite, and PostgreSQL for a site of several processes
+  # (libpq for the server, the server itself for scripts/pg_cluster.sh and its tests)
+  libsqlite3-dev libpq-dev postgresql
   # reference server web pages
   libcpp-httplib-dev
   # a site on several processes: the bus between them (the NATS server and its C client)

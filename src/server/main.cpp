@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
 
   try {
     orv::server::ServerApp app(parsed.options);
-    if (app.Data().CreatedNow()) std::cout << "created the database " << parsed.options.dbPath << " with demo data\n";
+    if (app.Data().CreatedNow())
+      std::cout << "created the database " << orv::server::PrintableTarget(parsed.options.dbPath)
+                << " with demo data\n";
     std::string error;
     if (!app.Start(&error)) {
       std::cerr << "orvella-server: " << error << "\n";

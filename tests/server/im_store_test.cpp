@@ -6,21 +6,24 @@
 
 #include "server/storage/schema.h"
 #include "server/storage/storage.h"
-#include "server_test_env.h"
+#include "support_site/test_database.h"
 
 namespace orv::server {
 namespace {
 
-StorageOptions Options(const testing::TempDir& dir) {
-  StorageOptions o;
-  o.path = dir.File("im.db");
-  o.hashCost = HashCost::Minimal;
-  return o;
-}
+class ImStoreTest : public site_testing::OnEveryBackend {
+ protected:
+  StorageOptions Options() const {
+    StorageOptions o;
+    o.path = Target();
+    o.hashCost = HashCost::Minimal;
+    return o;
+  }
+};
+ORV_ON_EVERY_BACKEND(ImStoreTest);
 
-TEST(ImStore, RequestsAreBoundedAndAnAcceptanceMakesFriendsBothWaysOnce) {
-  testing::TempDir dir;
-  Storage s(Options(dir));
+TEST_P(ImStoreTest, RequestsAreBoundedAndAnAcceptanceMakesFriendsBothWaysOnce) {
+  Storage s(Options());
   ImStore& im = s.Im();
   ImStoreLimits limits;
   limits.requestsPerTarget = 2;
@@ -48,15 +51,14 @@ TEST(ImStore, RequestsAreBoundedAndAnAcceptanceMakesFriendsBothWaysOnce) {
   EXPECT_FALSE(im.RemoveFriendship(10003, 10002));
 }
 
-TEST(ImStore, ADemoDatabaseFromBeforeTheImGetsItsTablesAndDemoFriends) {
-  testing::TempDir dir;
+TEST_P(ImStoreTest, ADemoDatabaseFromBeforeTheImGetsItsTablesAndDemoFriends) {
   {
-    Storage s(Options(dir));
+    Storage s(Options());
     std::lock_guard lock(s.Db().Mutex());
     s.Db().Exec("DROP TABLE im_friends; DROP TABLE im_friend_requests; DROP TABLE im_offline_messages");
     SetSchemaVersion(s.Db(), 1);
   }
-  Storage s(Options(dir));
+  Storage s(Options());
   EXPECT_EQ(SchemaVersion(s.Db()), kSchemaVersion);
   EXPECT_TRUE(s.Im().AreFriends(10001, 10002));
   EXPECT_TRUE(s.Im().AreFriends(10007, 10005));

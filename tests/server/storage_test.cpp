@@ -7,20 +7,26 @@
 
 #include "server/storage/schema.h"
 #include "server/storage/storage.h"
-#include "server_test_env.h"
+#include "support_site/test_database.h"
 #include "wire/gbk.h"
 
 namespace orv::server {
 namespace {
 
-using testing::TempDir;
-
-StorageOptions FileStorage(const TempDir& dir) {
-  StorageOptions o;
-  o.path = dir.File("store.db");
-  o.hashCost = HashCost::Minimal;
-  return o;
-}
+// Every test here runs on SQLite and on PostgreSQL, each time on a database of its own.
+class StorageTest : public site_testing::OnEveryBackend {
+ protected:
+  StorageOptions Options() const {
+    StorageOptions o;
+    o.path = Target();
+    o.hashCost = HashCost::Minimal;
+    return o;
+  }
+};
+using StorageSeed = StorageTest;
+using TicketConcurrency = StorageTest;
+ORV_ON_EVERY_BACKEND(StorageSeed);
+ORV_ON_EVERY_BACKEND(TicketConcurrency);
 
 std::int64_t LedgerGold(Storage& s, std::int32_t userId) {
   std::int64_t sum = 0;
@@ -28,9 +34,8 @@ std::int64_t LedgerGold(Storage& s, std::int32_t userId) {
   return sum;
 }
 
-TEST(StorageSeed, NewDatabaseHoldsTheDemoData) {
-  TempDir dir;
-  Storage s(FileStorage(dir));
+TEST_P(StorageSeed, NewDatabaseHoldsTheDemoData) {
+  Storage s(Options());
   EXPECT_TRUE(s.CreatedNow());
 
   const auto admin = s.Accounts().Find(kSiteAdministratorId);
@@ -80,16 +85,15 @@ TEST(StorageSeed, NewDatabaseHoldsTheDemoData) {
   EXPECT_NE(room(301).port, room(302).port);
 }
 
-TEST(StorageSeed, SecondStartKeepsTheDataAndSeedsNothingAgain) {
-  TempDir dir;
+TEST_P(StorageSeed, SecondStartKeepsTheDataAndSeedsNothingAgain) {
   std::size_t ledgerRows = 0;
   {
-    Storage s(FileStorage(dir));
+    Storage s(Options());
     ASSERT_TRUE(s.Money().Grant(10001, 77, 0, "test"));
     ASSERT_TRUE(s.Accounts().SaveProfile(10001, "改过的名字", 12));
     ledgerRows = s.Money().Ledger(10001).size();
   }
-  Storage again(FileStorage(dir));
+  Storage again(Options());
   EXPECT_FALSE(again.CreatedNow());
   EXPECT_EQ(again.Accounts().Find(10001)->gold, 1077);
   EXPECT_EQ(again.Accounts().Find(10001)->nick, "改过的名字");
@@ -98,75 +102,79 @@ TEST(StorageSeed, SecondStartKeepsTheDataAndSeedsNothingAgain) {
   EXPECT_EQ(SchemaVersion(again.Db()), kSchemaVersion);
 }
 
-TEST(StorageSeed, RefusesADatabaseOfANewerVersion) {
-  TempDir dir;
+TEST_P(StorageSeed, RefusesADatabaseOfANewerVersion) {
   {
-    Storage s(FileStorage(dir));
+    Storage s(Options());
     SetSchemaVersion(s.Db(), kSchemaVersion + 1);
   }
-  EXPECT_THROW(Storage{FileStorage(dir)}, DatabaseError);
+  EXPECT_THROW(Storage{Options()}, DatabaseError);
 }
 
-class EconomyTest : public ::testing::Test {
+class EconomyTest : public StorageTest {
  protected:
-  TempDir dir_;
-  Storage s_{FileStorage(dir_)};
+  void SetUp() override {
+    StorageTest::SetUp();
+    if (!IsSkipped()) storage_ = std::make_unique<Storage>(Options());
+  }
+  std::unique_ptr<Storage> storage_;
+  // The store under test, opened on this test's database.
+  Storage& S() { return *storage_; }
 };
+ORV_ON_EVERY_BACKEND(EconomyTest);
 
-TEST_F(EconomyTest, NoChangeTakesABalanceBelowZeroOrPastTheRecordRange) {
-  const Balance before = *s_.Money().BalanceOf(10006);  // 10 gold
-  EXPECT_FALSE(s_.Money().Grant(10006, -11, 0, "too much"));
-  EXPECT_FALSE(s_.Money().Grant(10006, 0, -1, "no points"));
-  EXPECT_FALSE(s_.Money().Grant(10006, 2147483647, 0, "overflow"));
-  EXPECT_FALSE(s_.Money().Grant(99999, 5, 0, "nobody"));
-  EXPECT_EQ(*s_.Money().BalanceOf(10006), before);
-  EXPECT_EQ(LedgerGold(s_, 10006), before.gold) << "a refused change leaves no ledger row";
+TEST_P(EconomyTest, NoChangeTakesABalanceBelowZeroOrPastTheRecordRange) {
+  const Balance before = *S().Money().BalanceOf(10006);  // 10 gold
+  EXPECT_FALSE(S().Money().Grant(10006, -11, 0, "too much"));
+  EXPECT_FALSE(S().Money().Grant(10006, 0, -1, "no points"));
+  EXPECT_FALSE(S().Money().Grant(10006, 2147483647, 0, "overflow"));
+  EXPECT_FALSE(S().Money().Grant(99999, 5, 0, "nobody"));
+  EXPECT_EQ(*S().Money().BalanceOf(10006), before);
+  EXPECT_EQ(LedgerGold(S(), 10006), before.gold) << "a refused change leaves no ledger row";
 
-  EXPECT_EQ(s_.Money().Grant(10006, -10, 0, "all of it")->gold, 0);
-  EXPECT_EQ(LedgerGold(s_, 10006), 0);
+  EXPECT_EQ(S().Money().Grant(10006, -10, 0, "all of it")->gold, 0);
+  EXPECT_EQ(LedgerGold(S(), 10006), 0);
 
   // The table itself refuses a negative balance, whatever the code does.
-  std::lock_guard lock(s_.Db().Mutex());
-  EXPECT_THROW(s_.Db().Exec("UPDATE accounts SET gold = -1 WHERE user_id = 10006"), DatabaseError);
+  std::lock_guard lock(S().Db().Mutex());
+  EXPECT_THROW(S().Db().Exec("UPDATE accounts SET gold = -1 WHERE user_id = 10006"), DatabaseError);
 }
 
-TEST_F(EconomyTest, ApplyAllIsAllOrNothing) {
-  const Balance a = *s_.Money().BalanceOf(10001);
-  const Balance b = *s_.Money().BalanceOf(10006);
-  EXPECT_FALSE(s_.Money().ApplyAll({{10001, 5, 0, "credit", 0, 10006}, {10006, -500, 0, "debit", 0, 10001}}));
-  EXPECT_EQ(*s_.Money().BalanceOf(10001), a);
-  EXPECT_EQ(*s_.Money().BalanceOf(10006), b);
-  EXPECT_EQ(LedgerGold(s_, 10001), a.gold);
+TEST_P(EconomyTest, ApplyAllIsAllOrNothing) {
+  const Balance a = *S().Money().BalanceOf(10001);
+  const Balance b = *S().Money().BalanceOf(10006);
+  EXPECT_FALSE(S().Money().ApplyAll({{10001, 5, 0, "credit", 0, 10006}, {10006, -500, 0, "debit", 0, 10001}}));
+  EXPECT_EQ(*S().Money().BalanceOf(10001), a);
+  EXPECT_EQ(*S().Money().BalanceOf(10006), b);
+  EXPECT_EQ(LedgerGold(S(), 10001), a.gold);
 }
 
-TEST_F(EconomyTest, TicketIsChargedOncePerUserAndRoomWithTheOwnersShare) {
-  const std::int64_t owner = s_.Money().BalanceOf(10002)->gold;
-  const TicketCharge first = s_.Money().PayTicket(10001, 304);
+TEST_P(EconomyTest, TicketIsChargedOncePerUserAndRoomWithTheOwnersShare) {
+  const std::int64_t owner = S().Money().BalanceOf(10002)->gold;
+  const TicketCharge first = S().Money().PayTicket(10001, 304);
   EXPECT_EQ(first.outcome, TicketOutcome::Paid);
   EXPECT_EQ(first.fee, 50);
   EXPECT_EQ(first.balance.gold, 950);
-  EXPECT_EQ(s_.Money().BalanceOf(10002)->gold, owner + 10) << "20 % of 50";
+  EXPECT_EQ(S().Money().BalanceOf(10002)->gold, owner + 10) << "20 % of 50";
 
-  EXPECT_EQ(s_.Money().PayTicket(10001, 304).outcome, TicketOutcome::AlreadyPaid);
-  EXPECT_EQ(s_.Money().BalanceOf(10001)->gold, 950);
-  EXPECT_EQ(LedgerGold(s_, 10001), 950);
-  EXPECT_EQ(LedgerGold(s_, 10002), owner + 10);
+  EXPECT_EQ(S().Money().PayTicket(10001, 304).outcome, TicketOutcome::AlreadyPaid);
+  EXPECT_EQ(S().Money().BalanceOf(10001)->gold, 950);
+  EXPECT_EQ(LedgerGold(S(), 10001), 950);
+  EXPECT_EQ(LedgerGold(S(), 10002), owner + 10);
 
-  EXPECT_EQ(s_.Money().PayTicket(10006, 304).outcome, TicketOutcome::NotEnoughGold);
-  EXPECT_EQ(s_.Money().BalanceOf(10006)->gold, 10);
-  EXPECT_FALSE(s_.Money().HasPaidTicket(10006, 304));
-  EXPECT_EQ(s_.Money().PayTicket(10001, 301).outcome, TicketOutcome::NoTicket);
-  EXPECT_EQ(s_.Money().PayTicket(10001, 999).outcome, TicketOutcome::UnknownRoom);
+  EXPECT_EQ(S().Money().PayTicket(10006, 304).outcome, TicketOutcome::NotEnoughGold);
+  EXPECT_EQ(S().Money().BalanceOf(10006)->gold, 10);
+  EXPECT_FALSE(S().Money().HasPaidTicket(10006, 304));
+  EXPECT_EQ(S().Money().PayTicket(10001, 301).outcome, TicketOutcome::NoTicket);
+  EXPECT_EQ(S().Money().PayTicket(10001, 999).outcome, TicketOutcome::UnknownRoom);
 }
 
 // Two requests for the same ticket at the same moment, through two
 // connections of the same file (as two processes would): one charge.
-TEST(TicketConcurrency, TwoSimultaneousPaymentsChargeOnce) {
-  TempDir dir;
-  { Storage seed(FileStorage(dir)); }
+TEST_P(TicketConcurrency, TwoSimultaneousPaymentsChargeOnce) {
+  { Storage seed(Options()); }
   for (int round = 0; round < 5; ++round) {
-    Storage a(FileStorage(dir));
-    Storage b(FileStorage(dir));
+    Storage a(Options());
+    Storage b(Options());
     const std::int32_t user = 10004;
     const std::int32_t roomId = *a.Rooms().CreateRoom(Room{.groupId = 11, .name = "并发", .ticket = 7}, 7001);
     const std::int64_t before = a.Money().BalanceOf(user)->gold;
@@ -217,44 +225,44 @@ TEST(PasswordRule, TheFirstSixteenGbkBytesAreCompared) {
   EXPECT_EQ(ComparedPassword("abcdefghijklmno" + wire::utf8ToGbk("中")).size(), 15u);
 }
 
-TEST_F(EconomyTest, AccountsRegisterChangePasswordAndRefuseBadInput) {
+TEST_P(EconomyTest, AccountsRegisterChangePasswordAndRefuseBadInput) {
   NewAccount n;
   n.nick = "  新用户 ";
   n.passwordGbk = "pw-1";
   n.email = "a@b.cn";
-  const auto id = s_.Accounts().Register(n);
+  const auto id = S().Accounts().Register(n);
   ASSERT_TRUE(id);
   EXPECT_GT(*id, 10008);
-  EXPECT_EQ(s_.Accounts().Find(*id)->nick, "新用户");
-  EXPECT_EQ(s_.Accounts().Find(*id)->gold, 0);
-  EXPECT_EQ(*s_.Accounts().Register(n), *id + 1);
+  EXPECT_EQ(S().Accounts().Find(*id)->nick, "新用户");
+  EXPECT_EQ(S().Accounts().Find(*id)->gold, 0);
+  EXPECT_EQ(*S().Accounts().Register(n), *id + 1);
 
-  EXPECT_EQ(s_.Accounts().CheckLogin(*id, "pw-1").check, LoginCheck::Ok);
-  EXPECT_EQ(s_.Accounts().CheckLogin(*id, "pw-2").check, LoginCheck::WrongPassword);
-  EXPECT_EQ(s_.Accounts().CheckLogin(5, "pw-1").check, LoginCheck::UnknownUser);
-  EXPECT_EQ(s_.Accounts().CheckLogin(10008, "123456").check, LoginCheck::Locked);
+  EXPECT_EQ(S().Accounts().CheckLogin(*id, "pw-1").check, LoginCheck::Ok);
+  EXPECT_EQ(S().Accounts().CheckLogin(*id, "pw-2").check, LoginCheck::WrongPassword);
+  EXPECT_EQ(S().Accounts().CheckLogin(5, "pw-1").check, LoginCheck::UnknownUser);
+  EXPECT_EQ(S().Accounts().CheckLogin(10008, "123456").check, LoginCheck::Locked);
 
-  EXPECT_FALSE(s_.Accounts().ChangePassword(*id, "wrong", "new"));
-  EXPECT_FALSE(s_.Accounts().ChangePassword(*id, "pw-1", ""));
-  EXPECT_TRUE(s_.Accounts().ChangePassword(*id, "pw-1", "new"));
-  EXPECT_EQ(s_.Accounts().CheckLogin(*id, "new").check, LoginCheck::Ok);
-  EXPECT_EQ(s_.Accounts().CheckLogin(*id, "pw-1").check, LoginCheck::WrongPassword);
+  EXPECT_FALSE(S().Accounts().ChangePassword(*id, "wrong", "new"));
+  EXPECT_FALSE(S().Accounts().ChangePassword(*id, "pw-1", ""));
+  EXPECT_TRUE(S().Accounts().ChangePassword(*id, "pw-1", "new"));
+  EXPECT_EQ(S().Accounts().CheckLogin(*id, "new").check, LoginCheck::Ok);
+  EXPECT_EQ(S().Accounts().CheckLogin(*id, "pw-1").check, LoginCheck::WrongPassword);
 
   NewAccount empty = n;
   empty.nick = "  ";
-  EXPECT_FALSE(s_.Accounts().Register(empty));
+  EXPECT_FALSE(S().Accounts().Register(empty));
   NewAccount noPassword = n;
   noPassword.passwordGbk.clear();
-  EXPECT_FALSE(s_.Accounts().Register(noPassword));
+  EXPECT_FALSE(S().Accounts().Register(noPassword));
 }
 
-TEST_F(EconomyTest, CreatedRoomsTakeTheNextIdAndPort) {
-  const auto id = s_.Rooms().CreateRoom(Room{.groupId = 12, .name = "新房间"}, 7001);
+TEST_P(EconomyTest, CreatedRoomsTakeTheNextIdAndPort) {
+  const auto id = S().Rooms().CreateRoom(Room{.groupId = 12, .name = "新房间"}, 7001);
   ASSERT_TRUE(id);
   EXPECT_EQ(*id, 309);
-  EXPECT_EQ(s_.Rooms().Find(*id)->port, 7009);
-  EXPECT_FALSE(s_.Rooms().CreateRoom(Room{.roomId = 301, .groupId = 12, .name = "taken"}, 7001));
-  EXPECT_FALSE(s_.Rooms().CreateRoom(Room{.groupId = 999, .name = "no group"}, 7001));
+  EXPECT_EQ(S().Rooms().Find(*id)->port, 7009);
+  EXPECT_FALSE(S().Rooms().CreateRoom(Room{.roomId = 301, .groupId = 12, .name = "taken"}, 7001));
+  EXPECT_FALSE(S().Rooms().CreateRoom(Room{.groupId = 999, .name = "no group"}, 7001));
 }
 
 }  // namespace

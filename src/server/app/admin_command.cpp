@@ -281,7 +281,8 @@ int RunAdminCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   try {
     Storage storage(c.storage);
-    if (storage.CreatedNow()) err << "admin: created a new database with demo data at " << c.storage.path << "\n";
+    if (storage.CreatedNow())
+      err << "admin: created a new database with demo data at " << PrintableTarget(c.storage.path) << "\n";
     if (command == "grant-gold") return GrantGold(storage, c.rest, out, err);
     if (command == "create-room") return CreateRoom(storage, c.rest, out, err);
     if (command == "maintenance-notice") return NotifyMaintenance(storage, c.rest, out, err);

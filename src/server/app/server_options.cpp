@@ -239,13 +239,14 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: orvella-server [options]
-       orvella-server admin --db PATH [--pwhash COST] COMMAND ...
+       orvella-server admin --db PATH|URL [--pwhash COST] COMMAND ...
 
 The reference server of Orvella on one machine: the hall and game services
-(UDP), the web pages (HTTP) and their SQLite database, created and seeded with demo data on
-first start. Stops cleanly on SIGINT or SIGTERM. With --role it runs only some parts of a
-site spread over several processes and hosts that talk through a NATS server (a room
-process not heard for 3 s is given up; see docs/deployment.md).
+(UDP), the web pages (HTTP) and their database (an SQLite file, or PostgreSQL),
+created and seeded with demo data on first start. Stops cleanly on SIGINT or SIGTERM.
+With --role it runs only some parts of a site spread over several processes and hosts
+that talk through a NATS server (a room process not heard for 3 s is given up; see
+docs/deployment.md).
 
 Options (also as "key = value" lines of a --config file):
   --address A             listen address (default 127.0.0.1)
@@ -254,7 +255,9 @@ Options (also as "key = value" lines of a --config file):
   --media-address A       the media relay's address written into the microphone
                           tables (default: the advertised address; a site whose
                           relay runs on another host names that host)
-  --db PATH               database file (default orvella-server.db)
+  --db PATH|URL           database: an SQLite file (default orvella-server.db), or a
+                          PostgreSQL database postgresql://user@host:port/name
+                          (also postgres://) that several processes can share
   --probe-port N          UDP server probe port (default 6201, fixed for clients)
   --hall-port N           UDP hall port (default 6211)
   --aux-port N            UDP auxiliary port (default 6212)

@@ -150,7 +150,8 @@ bool AccountStore::IsAddressBanned(std::uint32_t address) {
 
 void AccountStore::BanAddress(std::uint32_t address, const std::string& note) {
   std::lock_guard lock(db_.Mutex());
-  Statement s = db_.Prepare("INSERT OR REPLACE INTO ip_bans (address, note) VALUES (?, ?)");
+  Statement s = db_.Prepare(
+      "INSERT INTO ip_bans (address, note) VALUES (?, ?) ON CONFLICT (address) DO UPDATE SET note = excluded.note");
   s.Bind(1, std::int64_t{address}).Bind(2, note);
   s.Run();
 }

@@ -87,7 +87,8 @@ std::optional<std::string> CatalogueStore::Setting(const std::string& key) {
 
 void CatalogueStore::SetSetting(const std::string& key, const std::string& value) {
   std::lock_guard lock(db_.Mutex());
-  Statement s = db_.Prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
+  Statement s = db_.Prepare(
+      "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   s.Bind(1, key).Bind(2, value);
   s.Run();
 }
@@ -95,8 +96,11 @@ void CatalogueStore::SetSetting(const std::string& key, const std::string& value
 bool CatalogueStore::PutGift(const Gift& g) {
   std::lock_guard lock(db_.Mutex());
   Statement s = db_.Prepare(
-      "INSERT OR REPLACE INTO gifts (gift_id, name, unit, price, receiver_score_gain, receiver_gold_gain, "
-      "owner_score_gain, owner_gold_gain) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+      "INSERT INTO gifts (gift_id, name, unit, price, receiver_score_gain, receiver_gold_gain, owner_score_gain, "
+      "owner_gold_gain) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (gift_id) DO UPDATE SET name = excluded.name, "
+      "unit = excluded.unit, price = excluded.price, receiver_score_gain = excluded.receiver_score_gain, "
+      "receiver_gold_gain = excluded.receiver_gold_gain, owner_score_gain = excluded.owner_score_gain, "
+      "owner_gold_gain = excluded.owner_gold_gain");
   s.Bind(1, g.giftId).Bind(2, g.name).Bind(3, g.unit).Bind(4, g.price).Bind(5, g.receiverScoreGain);
   s.Bind(6, g.receiverGoldGain).Bind(7, g.ownerScoreGain).Bind(8, g.ownerGoldGain);
   return s.Run();
@@ -104,13 +108,16 @@ bool CatalogueStore::PutGift(const Gift& g) {
 
 bool CatalogueStore::PutUserType(const UserTypeInfo& t) {
   std::lock_guard lock(db_.Mutex());
-  Statement s = db_.Prepare("INSERT OR REPLACE INTO user_types (user_type, name, order_value) VALUES (?, ?, ?)");
+  Statement s = db_.Prepare(
+      "INSERT INTO user_types (user_type, name, order_value) VALUES (?, ?, ?) "
+      "ON CONFLICT (user_type) DO UPDATE SET name = excluded.name, order_value = excluded.order_value");
   s.Bind(1, std::int64_t{t.userType}).Bind(2, t.name).Bind(3, std::int64_t{t.orderValue});
   return s.Run();
 }
 
 void CatalogueStore::ReplaceRoomRights(const std::vector<RoomRight>& rights) {
   std::lock_guard lock(db_.Mutex());
+  WriteTransaction t(db_);  // another process reads the old table or the new one, never half of one
   db_.Exec("DELETE FROM room_rights");
   Statement s = db_.Prepare("INSERT INTO room_rights (position, user_type, operation, allowed) VALUES (?, ?, ?, ?)");
   std::int64_t position = 0;
@@ -120,10 +127,12 @@ void CatalogueStore::ReplaceRoomRights(const std::vector<RoomRight>& rights) {
     s.Run();
     s.Reset();
   }
+  t.Commit();
 }
 
 void CatalogueStore::ReplaceMngRights(const std::vector<MngRight>& rights) {
   std::lock_guard lock(db_.Mutex());
+  WriteTransaction t(db_);
   db_.Exec("DELETE FROM mng_rights");
   Statement s = db_.Prepare(
       "INSERT INTO mng_rights (position, acting_type, operation, target_type, allowed) VALUES (?, ?, ?, ?, ?)");
@@ -134,6 +143,7 @@ void CatalogueStore::ReplaceMngRights(const std::vector<MngRight>& rights) {
     s.Run();
     s.Reset();
   }
+  t.Commit();
 }
 
 }  // namespace orv::server

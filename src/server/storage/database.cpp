@@ -1,142 +1,118 @@
 #include "server/storage/database.h"
 
-#include <sqlite3.h>
-
-#include <limits>
+#include "server/storage/db_backend.h"
 
 namespace orv::server {
-namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const char* what) {
-  throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+bool IsPostgresUrl(std::string_view target) {
+  return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
-bool IsConstraint(int rc) { return (rc & 0xFF) == SQLITE_CONSTRAINT; }
-
-}  // namespace
-
-Database::Database(const std::string& path) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw DatabaseError("cannot open database " + path + ": " + message);
-  }
-  // Another connection (the administrative command beside a running server)
-  // may hold the write lock for a moment: wait for it rather than fail.
-  sqlite3_busy_timeout(db_, 10000);
-  sqlite3_extended_result_codes(db_, 1);
-  Exec("PRAGMA foreign_keys = ON");
-  if (path != ":memory:") {
-    Exec("PRAGMA journal_mode = WAL");
-    Exec("PRAGMA synchronous = NORMAL");
-  }
+std::string PrintableTarget(const std::string& target) {
+  if (!IsPostgresUrl(target)) return target;
+  // scheme://user:password@host… → scheme://user@host…
+  const std::size_t authority = target.find("://") + 3;
+  const std::size_t at = target.find('@', authority);
+  const std::size_t slash = target.find('/', authority);
+  if (at == std::string::npos || (slash != std::string::npos && slash < at)) return target;
+  const std::size_t colon = target.find(':', authority);
+  if (colon == std::string::npos || colon > at) return target;
+  return target.substr(0, colon) + target.substr(at);
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::Database(const std::string& target)
+    : kind_(IsPostgresUrl(target) ? DatabaseKind::Postgres : DatabaseKind::Sqlite),
+      connection_(kind_ == DatabaseKind::Postgres ? db::OpenPostgres(target) : db::OpenSqlite(target)) {}
 
-void Database::Exec(std::string_view sql) {
-  char* error = nullptr;
-  const std::string text(sql);
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown error";
-    sqlite3_free(error);
-    throw DatabaseError("statement failed: " + message);
-  }
-}
+Database::~Database() = default;
 
-Statement Database::Prepare(std::string_view sql) { return Statement(db_, sql); }
+void Database::Exec(std::string_view sql) { connection_->Exec(sql); }
 
-std::int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+Statement Database::Prepare(std::string_view sql) { return Statement(connection_->Prepare(sql)); }
 
-int Database::Changes() const { return sqlite3_changes(db_); }
+int Database::Changes() const { return connection_->Changes(); }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) Fail(db_, "statement too long");
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-    Fail(db_, "cannot prepare statement");
-}
+bool Database::InTransaction() const { return connection_->InTransaction(); }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+void Database::BeginWrite() { connection_->BeginWrite(); }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Statement::Statement(std::unique_ptr<db::Cursor> cursor) : cursor_(std::move(cursor)) {}
+
+Statement::~Statement() = default;
+
+Statement::Statement(Statement&& other) noexcept = default;
 
 Statement& Statement::Bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail(db_, "cannot bind");
+  cursor_->BindInt(index, value);
   return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-    Fail(db_, "cannot bind");
+  cursor_->BindText(index, text);
   return *this;
 }
 
 Statement& Statement::BindBlob(int index, const void* data, std::size_t size) {
-  if (sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT) != SQLITE_OK) Fail(db_, "cannot bind");
+  cursor_->BindBlob(index, data, size);
   return *this;
 }
 
 Statement& Statement::BindReal(int index, double value) {
-  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) Fail(db_, "cannot bind");
+  cursor_->BindReal(index, value);
   return *this;
 }
 
 Statement& Statement::BindNull(int index) {
-  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) Fail(db_, "cannot bind");
+  cursor_->BindNull(index);
   return *this;
 }
 
 bool Statement::Step() {
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  const std::string message = sqlite3_errmsg(db_);
-  sqlite3_reset(stmt_);
-  if (IsConstraint(rc)) throw DatabaseError("constraint: " + message);
-  throw DatabaseError("step failed: " + message);
+  std::string refusal;
+  switch (cursor_->Step(refusal)) {
+    case db::StepResult::Row: return true;
+    case db::StepResult::Done: return false;
+    case db::StepResult::Refused: break;
+  }
+  throw DatabaseError("constraint: " + refusal);
 }
 
 bool Statement::Run() {
+  std::string refusal;
   for (;;) {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) continue;
-    if (rc == SQLITE_DONE) return true;
-    const std::string message = sqlite3_errmsg(db_);
-    sqlite3_reset(stmt_);
-    if (IsConstraint(rc)) return false;
-    throw DatabaseError("step failed: " + message);
+    switch (cursor_->Step(refusal)) {
+      case db::StepResult::Row: continue;
+      case db::StepResult::Done: return true;
+      case db::StepResult::Refused: return false;
+    }
   }
 }
 
-void Statement::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
+std::optional<std::int64_t> Statement::RunReturningInt() {
+  std::string refusal;
+  if (cursor_->Step(refusal) != db::StepResult::Row) return std::nullopt;
+  const std::int64_t value = cursor_->Int(0);
+  return Run() ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+void Statement::Reset() { cursor_->Reset(); }
 
-double Statement::Real(int column) const { return sqlite3_column_double(stmt_, column); }
+std::int64_t Statement::Int(int column) const { return cursor_->Int(column); }
 
-std::string Statement::Text(int column) const {
-  const unsigned char* p = sqlite3_column_text(stmt_, column);
-  const int n = sqlite3_column_bytes(stmt_, column);
-  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-}
+double Statement::Real(int column) const { return cursor_->Real(column); }
 
-std::string Statement::Blob(int column) const {
-  const void* p = sqlite3_column_blob(stmt_, column);
-  const int n = sqlite3_column_bytes(stmt_, column);
-  return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-}
+std::string Statement::Text(int column) const { return cursor_->Text(column); }
 
-bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+std::string Statement::Blob(int column) const { return cursor_->Blob(column); }
 
-bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Statement::IsNull(int column) const { return cursor_->IsNull(column); }
 
 WriteTransaction::WriteTransaction(Database& db) : db_(db), nested_(db.InTransaction()) {
-  db_.Exec(nested_ ? "SAVEPOINT unit" : "BEGIN IMMEDIATE");
+  if (nested_) {
+    db_.Exec("SAVEPOINT unit");
+  } else {
+    db_.BeginWrite();
+  }
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -144,7 +120,8 @@ WriteTransaction::~WriteTransaction() {
   try {
     db_.Exec(nested_ ? "ROLLBACK TO unit; RELEASE unit" : "ROLLBACK");
   } catch (const DatabaseError&) {
-    // The transaction is already gone (SQLite rolled it back itself).
+    // The transaction is already gone (the database rolled it back itself,
+    // or the connection was lost).
   }
 }
 

@@ -1,40 +1,52 @@
 #pragma once
-// A thin owner of one SQLite connection: prepared statements with typed
-// binding, and write transactions that take the database's write lock at
-// their start (BEGIN IMMEDIATE), so that a check and the change it guards
-// can never interleave with another connection's.
+// The server's one database connection, on SQLite (a file) or PostgreSQL (a
+// postgresql:// URL): statements with `?` parameters and typed binding, and
+// write transactions that hold the database's write lock from their start,
+// so that a check and the change it guards never interleave with another
+// connection's, in this process or another.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace orv::server {
+
+namespace db {
+class Connection;
+class Cursor;
+}  // namespace db
 
 class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+enum class DatabaseKind { Sqlite, Postgres };
+
+// Whether `target` names a PostgreSQL database (postgresql:// or postgres://).
+bool IsPostgresUrl(std::string_view target);
+// The target as it may be printed: a URL without its password.
+std::string PrintableTarget(const std::string& target);
+
 class Statement;
 
 class Database {
  public:
-  // Opens (creating when missing) the database file; ":memory:" for a
-  // private in-memory one. Throws DatabaseError.
-  explicit Database(const std::string& path);
+  // Opens (creating when missing) the database file, ":memory:" for a private
+  // in-memory one, or connects to a PostgreSQL URL. Throws DatabaseError.
+  explicit Database(const std::string& target);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Runs one or more statements without results.
+  DatabaseKind Kind() const { return kind_; }
+  // Runs one or more statements without parameters or results.
   void Exec(std::string_view sql);
   Statement Prepare(std::string_view sql);
-  std::int64_t LastInsertRowId() const;
+  // Rows changed by the last statement run.
   int Changes() const;
 
   // Serialises the users of this connection: every unit of work holds it.
@@ -43,16 +55,19 @@ class Database {
   std::recursive_mutex& Mutex() { return mutex_; }
   // Whether a transaction is open on this connection.
   bool InTransaction() const;
-  sqlite3* Handle() { return db_; }
 
  private:
-  sqlite3* db_ = nullptr;
+  friend class WriteTransaction;
+  void BeginWrite();
+
+  DatabaseKind kind_;
+  std::unique_ptr<db::Connection> connection_;
   std::recursive_mutex mutex_;
 };
 
 class Statement {
  public:
-  Statement(sqlite3* db, std::string_view sql);
+  explicit Statement(std::unique_ptr<db::Cursor> cursor);
   ~Statement();
   Statement(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -70,8 +85,11 @@ class Statement {
   // Throws DatabaseError on failure (a constraint included).
   bool Step();
   // Steps to the end; false when a constraint refused the change (nothing
-  // else is swallowed).
+  // else is swallowed). An open transaction goes on without the change.
   bool Run();
+  // Runs an INSERT … RETURNING of one integer column: that value, or nullopt
+  // when a constraint refused the row.
+  std::optional<std::int64_t> RunReturningInt();
   void Reset();
 
   std::int64_t Int(int column) const;
@@ -81,11 +99,10 @@ class Statement {
   bool IsNull(int column) const;
 
  private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<db::Cursor> cursor_;
 };
 
-// BEGIN IMMEDIATE … COMMIT; rolls back when destroyed without Commit.
+// A write transaction … COMMIT; rolls back when destroyed without Commit.
 // Inside an open transaction it becomes a savepoint of it, so units of work
 // compose: the outer transaction commits or rolls back all of them.
 class WriteTransaction {

@@ -25,7 +25,7 @@ bool FriendRow(Database& db, std::int32_t a, std::int32_t b) {
 }
 
 bool InsertBothWays(Database& db, std::int32_t a, std::int32_t b) {
-  Statement s = db.Prepare("INSERT OR IGNORE INTO im_friends (user_id, friend_id) VALUES (?, ?), (?, ?)");
+  Statement s = db.Prepare("INSERT INTO im_friends (user_id, friend_id) VALUES (?, ?), (?, ?) ON CONFLICT DO NOTHING");
   s.Bind(1, a).Bind(2, b).Bind(3, b).Bind(4, a);
   return s.Run();
 }
@@ -138,13 +138,14 @@ std::int64_t ImStore::StoreMessage(const OfflineMessage& m, const ImStoreLimits&
       Count(db_, "SELECT COUNT(*) FROM im_offline_messages WHERE receiver_id = ? AND sender_id = ?", m.receiverId,
             m.senderId) >= static_cast<std::int64_t>(limits.messagesPerPair))
     return 0;
-  Statement s =
-      db_.Prepare("INSERT INTO im_offline_messages (receiver_id, sender_id, sent_at, text) VALUES (?, ?, ?, ?)");
+  Statement s = db_.Prepare(
+      "INSERT INTO im_offline_messages (receiver_id, sender_id, sent_at, text) VALUES (?, ?, ?, ?) "
+      "RETURNING message_id");
   s.Bind(1, m.receiverId).Bind(2, m.senderId).BindReal(3, m.sentAt).BindBlob(4, m.textGbk.data(), m.textGbk.size());
-  if (!s.Run()) return 0;
-  const std::int64_t id = db_.LastInsertRowId();
+  const std::optional<std::int64_t> id = s.RunReturningInt();
+  if (!id) return 0;
   t.Commit();
-  return id;
+  return *id;
 }
 
 std::vector<OfflineMessage> ImStore::MessagesFor(std::int32_t receiverId) {

@@ -71,7 +71,8 @@ std::vector<std::int32_t> RoomStore::Members(std::int32_t roomId, RoomRole role)
 
 bool RoomStore::AddMember(std::int32_t roomId, std::int32_t userId, RoomRole role) {
   std::lock_guard lock(db_.Mutex());
-  Statement s = db_.Prepare("INSERT OR IGNORE INTO room_members (room_id, user_id, role) VALUES (?, ?, ?)");
+  Statement s =
+      db_.Prepare("INSERT INTO room_members (room_id, user_id, role) VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
   s.Bind(1, roomId).Bind(2, userId).Bind(3, rows::RoleName(role));
   return s.Run();
 }
@@ -88,7 +89,8 @@ void RoomStore::Ban(const RoomBan& ban) {
   std::lock_guard lock(db_.Mutex());
   Statement s = db_.Prepare(
       "INSERT INTO room_bans (room_id, user_id, address, until, note) VALUES (?, ?, ?, ?, ?) "
-      "ON CONFLICT (room_id, user_id, address) DO UPDATE SET until = MAX(until, excluded.until), note = excluded.note");
+      "ON CONFLICT (room_id, user_id, address) DO UPDATE SET note = excluded.note, "
+      "until = CASE WHEN excluded.until > room_bans.until THEN excluded.until ELSE room_bans.until END");
   s.Bind(1, ban.roomId).Bind(2, ban.userId).Bind(3, std::int64_t{ban.address}).BindReal(4, ban.until).Bind(5, ban.note);
   s.Run();
 }
@@ -207,7 +209,8 @@ void RoomStore::ReplaceMembers(std::int32_t roomId, RoomRole role, const std::ve
   clear.Bind(1, roomId).Bind(2, rows::RoleName(role));
   clear.Run();
   for (std::int32_t id : userIds) {
-    Statement add = db_.Prepare("INSERT OR IGNORE INTO room_members (room_id, user_id, role) VALUES (?, ?, ?)");
+    Statement add =
+        db_.Prepare("INSERT INTO room_members (room_id, user_id, role) VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
     add.Bind(1, roomId).Bind(2, id).Bind(3, rows::RoleName(role));
     add.Run();
   }

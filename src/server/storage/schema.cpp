@@ -1,14 +1,16 @@
 #include "server/storage/schema.h"
 
+#include <regex>
 #include <string>
 
 namespace orv::server {
+namespace {
 
-// Balances are limited to what the records carry (a signed 32-bit gold
+// The tables as SQLite writes them; PostgreSQL gets the same tables through
+// PostgresTables below. Balances are limited to what the records carry (a signed 32-bit gold
 // count) and can never be negative: the CHECK constraints refuse any update
 // that would break that, whatever the code above them does.
-void CreateSchema(Database& db) {
-  db.Exec(R"SQL(
+constexpr const char* kTables = R"SQL(
 CREATE TABLE IF NOT EXISTS user_types (
   user_type   INTEGER PRIMARY KEY CHECK (user_type BETWEEN 0 AND 40),
   name        TEXT NOT NULL,
@@ -169,14 +171,68 @@ CREATE TABLE IF NOT EXISTS settings (
   key   TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
-)SQL");
+)SQL";
+
+// The same tables in PostgreSQL's types: 64-bit integers (addresses and ids
+// are unsigned 32-bit values), double day counts, bytes, a sequence for the
+// numbered rows, and the same text time stamps. Two things SQLite has without
+// asking: the insertion order of a room's members (its `rowid`, which the
+// member lists are sorted by; added only when missing, since an ALTER TABLE
+// would hold up every other process's readers at each start) and the schema
+// version (PRAGMA user_version).
+std::string PostgresTables() {
+  std::string sql = kTables;
+  const std::pair<const char*, const char*> kTypes[] = {
+      {R"(\bINTEGER PRIMARY KEY AUTOINCREMENT\b)", "BIGSERIAL PRIMARY KEY"},
+      {R"(\bINTEGER\b)", "BIGINT"},
+      {R"(\bREAL\b)", "DOUBLE PRECISION"},
+      {R"(\bBLOB\b)", "BYTEA"},
+      {R"(\(datetime\('now'\)\))", "(to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'))"},
+      {R"(\(strftime\('%Y-%m-%d %H:%M:%f', 'now'\)\))",
+       "(to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS'))"},
+  };
+  for (const auto& [from, to] : kTypes) sql = std::regex_replace(sql, std::regex(from), to);
+  return sql + R"SQL(
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                 AND table_name = 'room_members' AND column_name = 'rowid') THEN
+    ALTER TABLE room_members ADD COLUMN rowid BIGSERIAL;
+  END IF;
+END $$;
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+)SQL";
+}
+
+}  // namespace
+
+void CreateSchema(Database& db) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    db.Exec(PostgresTables());
+  } else {
+    db.Exec(kTables);
+  }
 }
 
 int SchemaVersion(Database& db) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    Statement exists = db.Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!exists.Step() || exists.Text(0) != "t") return 0;
+    Statement s = db.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+  }
   Statement s = db.Prepare("PRAGMA user_version");
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-void SetSchemaVersion(Database& db, int version) { db.Exec("PRAGMA user_version = " + std::to_string(version)); }
+void SetSchemaVersion(Database& db, int version) {
+  if (db.Kind() == DatabaseKind::Postgres) {
+    db.Exec(
+        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); DELETE FROM schema_version; "
+        "INSERT INTO schema_version VALUES (" +
+        std::to_string(version) + ")");
+    return;
+  }
+  db.Exec("PRAGMA user_version = " + std::to_string(version));
+}
 
 }  // namespace orv::server

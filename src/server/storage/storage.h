@@ -16,7 +16,9 @@
 namespace orv::server {
 
 struct StorageOptions {
-  std::string path = "orvella-server.db";  // ":memory:" for a private database
+  // An SQLite file, ":memory:" for a private database, or a postgresql://
+  // (postgres://) URL of a database several processes share.
+  std::string path = "orvella-server.db";
   HashCost hashCost = HashCost::Interactive;
   std::uint16_t roomPortBase = 7001;  // first port given to a room
   bool seedDemoData = true;           // on first start only
@@ -24,7 +26,7 @@ struct StorageOptions {
 
 class Storage {
  public:
-  // Throws DatabaseError when the file cannot be opened or is not ours.
+  // Throws DatabaseError when the database cannot be opened or is not ours.
   explicit Storage(const StorageOptions& options);
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
