@@ -18,6 +18,7 @@
 #include "server/media/media_relay.h"
 #include "server/storage/storage.h"
 #include "site_processes.h"
+#include "support_site/test_database.h"
 #include "wire/records/room_gifts.h"
 #include "wire/records/room_loudspeaker.h"
 #include "wire/records/room_mics.h"
@@ -25,17 +26,25 @@
 namespace orv::server {
 namespace {
 
-class SiteFlowsTest : public ::testing::Test {
+// Every test on its own new database, on SQLite and (as Postgres/…, with the
+// test cluster) on PostgreSQL.
+class SiteFlowsTest : public ::testing::TestWithParam<site_testing::Backend> {
  protected:
   void SetUp() override {
     EnsureApp();
-    ASSERT_TRUE(site_.Ready()) << site_.Hall().Output() << site_.A().Output() << site_.B().Output();
+    database_ = std::make_unique<site_testing::TestDatabase>(GetParam());
+    if (!database_->Available()) GTEST_SKIP() << "no PostgreSQL test cluster (ORV_TEST_PG_URL_FILE)";
+    site_ = std::make_unique<testing::Site>(database_->Target());
+    ASSERT_TRUE(site_->Ready()) << site_->Hall().Output() << site_->A().Output() << site_->B().Output();
   }
-  void TearDown() override { users_.clear(); }
+  void TearDown() override {
+    users_.clear();
+    site_.reset();
+  }
 
   // A user logged in at the hall whose room window talks to `rooms`.
   RoomClient& User(std::int32_t id, testing::ServerProcess& rooms, const char* password = "123456") {
-    users_.push_back(std::make_unique<RoomClient>(site_.Hall().Port("probe"), rooms.Port("presence"), resolver_));
+    users_.push_back(std::make_unique<RoomClient>(site_->Hall().Port("probe"), rooms.Port("presence"), resolver_));
     EXPECT_EQ(users_.back()->LogIn(id, QString::fromUtf8(password)), 0) << id;
     return *users_.back();
   }
@@ -48,7 +57,7 @@ class SiteFlowsTest : public ::testing::Test {
 
   // Waits until the hall's page counts `n` users on line; the count it showed last.
   std::int64_t WaitForHallCount(std::int64_t n) {
-    httplib::Client web("127.0.0.1", site_.Hall().Port("web"));
+    httplib::Client web("127.0.0.1", site_->Hall().Port("web"));
     const std::string want = "当前在线 <b>" + std::to_string(n) + "</b>";
     std::string last;
     const auto until = std::chrono::steady_clock::now() + testing::kPatience;
@@ -65,14 +74,15 @@ class SiteFlowsTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  testing::Site site_;
+  std::unique_ptr<site_testing::TestDatabase> database_;
+  std::unique_ptr<testing::Site> site_;
   DottedResolver resolver_;
   std::vector<std::unique_ptr<RoomClient>> users_;
 };
 
-TEST_F(SiteFlowsTest, ALoudspeakerMessageFromOneProcessReachesTheOther) {
-  RoomClient& speaker = InRoom(10001, 301, site_.A());
-  RoomClient& listener = InRoom(10003, 305, site_.B());
+TEST_P(SiteFlowsTest, ALoudspeakerMessageFromOneProcessReachesTheOther) {
+  RoomClient& speaker = InRoom(10001, 301, site_->A());
+  RoomClient& listener = InRoom(10003, 305, site_->B());
 
   ASSERT_TRUE(speaker.Hall().Loudspeaker(QStringLiteral("小明"), QStringLiteral("大家好")));
   const auto paid = Exactly<wire::LoudspeakerAnswer>(speaker.RoomInbox().Take(952));
@@ -90,11 +100,11 @@ TEST_F(SiteFlowsTest, ALoudspeakerMessageFromOneProcessReachesTheOther) {
 // other, across processes too), so the account pays for gifts in process A
 // while gifts in process B credit it as the owner of B's room, at the same
 // time: its ledger must still be one chain, never below zero.
-TEST_F(SiteFlowsTest, OneAccountChargedInBothProcessesAtOnceKeepsOneLedgerChain) {
-  RoomClient& payer = InRoom(10005, 301, site_.A());  // owns room 305 of process B
-  RoomClient& receiverA = InRoom(10001, 301, site_.A());
-  RoomClient& giverB = InRoom(10004, 305, site_.B());
-  RoomClient& receiverB = InRoom(10003, 305, site_.B());
+TEST_P(SiteFlowsTest, OneAccountChargedInBothProcessesAtOnceKeepsOneLedgerChain) {
+  RoomClient& payer = InRoom(10005, 301, site_->A());  // owns room 305 of process B
+  RoomClient& receiverA = InRoom(10001, 301, site_->A());
+  RoomClient& giverB = InRoom(10004, 305, site_->B());
+  RoomClient& receiverB = InRoom(10003, 305, site_->B());
   (void)receiverA;
   (void)receiverB;
 
@@ -127,7 +137,7 @@ TEST_F(SiteFlowsTest, OneAccountChargedInBothProcessesAtOnceKeepsOneLedgerChain)
   EXPECT_GT(given, 0);
 
   StorageOptions o;
-  o.path = site_.Db();
+  o.path = site_->Db();
   Storage data(o);
   const std::vector<LedgerEntry> ledger = data.Money().Ledger(10005);
   ASSERT_FALSE(ledger.empty());
@@ -145,9 +155,9 @@ TEST_F(SiteFlowsTest, OneAccountChargedInBothProcessesAtOnceKeepsOneLedgerChain)
   EXPECT_EQ(data.Money().BalanceOf(10005)->gold, gold);
 }
 
-TEST_F(SiteFlowsTest, AUserKickedInAProcessIsRefusedAtItsNextLogin) {
-  RoomClient& admin = InRoom(10000, 301, site_.A(), "admin888");
-  RoomClient& kicked = InRoom(10006, 301, site_.A());
+TEST_P(SiteFlowsTest, AUserKickedInAProcessIsRefusedAtItsNextLogin) {
+  RoomClient& admin = InRoom(10000, 301, site_->A(), "admin888");
+  RoomClient& kicked = InRoom(10006, 301, site_->A());
   ASSERT_TRUE(admin.Room().ManageUser(0, 10006, 0, 0));
   EXPECT_EQ(Exactly<wire::ManageUser>(kicked.RoomInbox().Take(1051)).kind, wire::ManageKind::Kick);
   // The hall admits him again; the room's process refuses him.
@@ -156,13 +166,13 @@ TEST_F(SiteFlowsTest, AUserKickedInAProcessIsRefusedAtItsNextLogin) {
   EXPECT_EQ(kicked.Enter(305), 0) << "B does not know of A's kick: it is for A's room only";
 }
 
-TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
-  RoomClient& inA = InRoom(10001, 301, site_.A());
-  RoomClient& inB = InRoom(10003, 305, site_.B());
-  RoomClient& alsoB = InRoom(10004, 305, site_.B());
+TEST_P(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
+  RoomClient& inA = InRoom(10001, 301, site_->A());
+  RoomClient& inB = InRoom(10003, 305, site_->B());
+  RoomClient& alsoB = InRoom(10004, 305, site_->B());
   EXPECT_EQ(WaitForHallCount(3), 3);
 
-  site_.B().Kill();
+  site_->B().Kill();
   // Its users leave the pages' counts within the liveness time (3 s).
   const auto killed = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitForHallCount(1), 1);
@@ -173,16 +183,16 @@ TEST_F(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
   ASSERT_TRUE(inA.Hall().Loudspeaker(QStringLiteral("小明"), QStringLiteral("还在")));
   EXPECT_TRUE(Exactly<wire::LoudspeakerAnswer>(inA.RoomInbox().Take(952)).done());
 
-  site_.B().Restart();
-  ASSERT_TRUE(site_.B().Ready()) << site_.B().Output();
+  site_->B().Restart();
+  ASSERT_TRUE(site_->B().Ready()) << site_->B().Output();
   EXPECT_EQ(inB.Enter(305), 0);
   EXPECT_EQ(alsoB.Enter(305), 0);
   EXPECT_EQ(WaitForHallCount(3), 3);
 }
 
-TEST_F(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
-  RoomClient& admin = InRoom(10000, 301, site_.A(), "admin888");
-  RoomClient& agent = InRoom(10007, 305, site_.B());  // type 35 has the broadcast right too
+TEST_P(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
+  RoomClient& admin = InRoom(10000, 301, site_->A(), "admin888");
+  RoomClient& agent = InRoom(10007, 305, site_->B());  // type 35 has the broadcast right too
   ASSERT_TRUE(admin.Hall().RequestBroadcastMic());
   EXPECT_EQ(Exactly<wire::BroadcastMicAnswer>(admin.RoomInbox().Take(6002)).result, 0);
   EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(agent.RoomInbox().Take(6005)).userId, 10000);
@@ -196,7 +206,7 @@ TEST_F(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
   ASSERT_TRUE(agent.Hall().RequestBroadcastMic());
   EXPECT_EQ(Exactly<wire::BroadcastMicAnswer>(agent.RoomInbox().Take(6002)).result, 0);
   // A newcomer in the first process hears who holds it.
-  RoomClient& newcomer = InRoom(10001, 301, site_.A());
+  RoomClient& newcomer = InRoom(10001, 301, site_->A());
   EXPECT_EQ(Exactly<wire::BroadcastStateNotice>(newcomer.RoomInbox().Take(6005)).userId, 10007);
 }
 
@@ -237,21 +247,21 @@ class RelaySocket {
   int fd_;
 };
 
-TEST_F(SiteFlowsTest, TheMediaRelayOfAMediaProcessAsksTheRoomProcessesWhoMayPublish) {
+TEST_P(SiteFlowsTest, TheMediaRelayOfAMediaProcessAsksTheRoomProcessesWhoMayPublish) {
   // The media role in this program, on the site's bus and database.
   ServerOptions o = testing::TestOptions(dir_);
-  o.dbPath = site_.Db();
+  o.dbPath = site_->Db();
   o.roles = static_cast<unsigned>(Role::Media);
-  o.nats = site_.Nats();
+  o.nats = site_->Nats();
   o.mediaEphemeralPorts = true;
   ServerApp media(o);
   std::string error;
   ASSERT_TRUE(media.Start(&error)) << error;
   const std::uint16_t mic0 = media.Media()->LocalPort(MediaPorts::kPublic[0]);
 
-  RoomClient& speaker = InRoom(10001, 301, site_.A());
-  RoomClient& listener = InRoom(10002, 301, site_.A());
-  RoomClient& elsewhere = InRoom(10003, 305, site_.B());
+  RoomClient& speaker = InRoom(10001, 301, site_->A());
+  RoomClient& listener = InRoom(10002, 301, site_->A());
+  RoomClient& elsewhere = InRoom(10003, 305, site_->B());
   ASSERT_TRUE(speaker.Room().MicRequest(2, 0));
   ASSERT_EQ(Exactly<wire::MicRequestAnswer>(speaker.RoomInbox().Take(2132)).kind, wire::MicState::Public);
 
@@ -280,6 +290,8 @@ TEST_F(SiteFlowsTest, TheMediaRelayOfAMediaProcessAsksTheRoomProcessesWhoMayPubl
   EXPECT_TRUE(other.Receive(std::chrono::milliseconds(0)).empty()) << "another room's user gets nothing";
   media.Stop();
 }
+
+ORV_ON_EVERY_BACKEND(SiteFlowsTest);
 
 }  // namespace
 }  // namespace orv::server

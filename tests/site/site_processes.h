@@ -1,9 +1,9 @@
 #pragma once
 // A site on several processes for the tests: a nats-server, and
-// orvella-server child processes with roles, each on free ports, sharing one
-// database: ORV_SITE_DB when set (the coordinator's PostgreSQL URL), else a
-// SQLite file in a temporary folder. A process is ready once it printed its
-// ports ("orvella-server listening:" up to the "bus" line).
+// orvella-server child processes with roles, each on free ports, sharing the
+// database they are given (an SQLite file or a PostgreSQL URL). A process is
+// ready once it printed its ports ("orvella-server listening:" up to the
+// "bus" line).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -117,9 +117,7 @@ class ServerProcess {
 // and 302, B 305 and 307.
 class Site {
  public:
-  Site() {
-    const char* shared = std::getenv("ORV_SITE_DB");
-    db_ = shared && *shared ? shared : dir_.File("site.db");
+  explicit Site(std::string db) : db_(std::move(db)) {
     // The hall first: it creates the database on its first start.
     hall_ = Start({"--role", "hall,web", "--probe-port", "0", "--hall-port", "0", "--aux-port", "0", "--im-port", "0",
                    "--web-port", "0"});
@@ -143,7 +141,6 @@ class Site {
     return std::make_unique<ServerProcess>(std::move(all));
   }
 
-  TempDir dir_;
   NatsServerProcess nats_;
   std::string db_;
   std::unique_ptr<ServerProcess> hall_, a_, b_;
