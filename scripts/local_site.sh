@@ -5,11 +5,12 @@
 # their --role, sharing one database. Runs until Ctrl+C (or, with --check,
 # until every process listens), then stops them all.
 #
-#   scripts/local_site.sh [--db DB] [--server PATH] [--nats-port N] [--any-ports] [--media] [--check]
+#   scripts/local_site.sh [--db DB | --pg DIR] [--server PATH] [--nats-port N] [--any-ports] [--media] [--check]
 #
 # DB: the database every process opens (--db, or ORV_SITE_DB; default
-# run/site.db, SQLite). A postgresql:// URL goes here too once that backend
-# is built. The server is build/src/server/orvella-server unless --server
+# run/site.db, SQLite), a file or a postgresql:// URL. --pg DIR starts a
+# throw-away PostgreSQL cluster in DIR (scripts/pg_cluster.sh) and uses it;
+# it is stopped and removed with the site. The server is build/src/server/orvella-server unless --server
 # says otherwise (build it first: cmake --build build --target orvella-server).
 # The clients' fixed ports stay as on one machine (probe 6201, hall 6211 and
 # 6212, IM 12001, game 18001, rooms at their stored ports, web 8088); the
@@ -25,17 +26,19 @@ server="build/src/server/orvella-server"
 nats_port=4222
 check=0
 media=0
+pg=
 any=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --db) db="$2"; shift 2 ;;
+    --pg) pg="$2"; shift 2 ;;
     --server) server="$2"; shift 2 ;;
     --nats-port) nats_port="$2"; shift 2 ;;
     --check) check=1; shift ;;
     --media) media=1; shift ;;
     --any-ports) any=(--probe-port 0 --hall-port 0 --aux-port 0 --im-port 0 --game-port 0 --web-port 0
                       --any-room-ports true); shift ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "local_site.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -45,7 +48,6 @@ command -v nats-server >/dev/null || [ -x /usr/sbin/nats-server ] || {
   exit 1
 }
 nats_server="$(command -v nats-server || echo /usr/sbin/nats-server)"
-case "$db" in postgresql://*) ;; *) mkdir -p "$(dirname "$db")" ;; esac
 
 logs="$(mktemp -d "${TMPDIR:-/tmp}/orv-site-XXXXXX")"
 pids=()
@@ -56,6 +58,13 @@ stop_all() {
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
+
+if [ -n "$pg" ]; then
+  db="$(scripts/pg_cluster.sh start "$pg" | tail -1)"
+  trap 'stop_all; scripts/pg_cluster.sh stop "$pg" >/dev/null 2>&1 || true' EXIT
+  echo "[postgresql] $db"
+fi
+case "$db" in postgresql://* | postgres://*) ;; *) mkdir -p "$(dirname "$db")" ;; esac
 
 # Waits until a process's log shows its ports (the "bus" line ends the list)
 # or the process ended.
