@@ -13,6 +13,7 @@
 #include "server/bus/in_process_bus.h"
 #include "server_test_env.h"
 #include "wire/records/hall.h"
+#include "wire/records/room_mics.h"
 
 namespace orv::server::site {
 namespace {
@@ -121,6 +122,35 @@ TEST_F(HallSiteLinkTest, TheBroadcastMicHasOneHolderUntilHeGivesItUpOrHisProcess
   EXPECT_TRUE(link_.ClaimBroadcast(10007, 305));
   // 305 is served by nobody alive: its holder's claim is void.
   EXPECT_TRUE(link_.ClaimBroadcast(10000, 301));
+}
+
+TEST_F(HallSiteLinkTest, WhenTheHoldersProcessIsGoneEveryRoomHearsTheBroadcastMicIsFree) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<SiteNotice> notices;
+  auto sub = bus_.Subscribe(subjects::kSiteNotice, [&](const std::string&, wire::ByteView p) {
+    std::lock_guard lock(mutex);
+    if (auto n = DecodeSiteNotice(p)) notices.push_back(*n);
+    changed.notify_all();
+  });
+  bus_.Publish(subjects::kHeartbeat, wire::view(EncodeHeartbeat({1, {{301, kHome, 7301, 1}}})));
+  const auto until = std::chrono::steady_clock::now() + server::testing::kPatience;
+  while (!board_.Find(301) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(link_.ClaimBroadcast(10000, 301));
+  // Another heartbeat of the live process changes nothing.
+  bus_.Publish(subjects::kHeartbeat, wire::view(EncodeHeartbeat({1, {{301, kHome, 7301, 1}}})));
+  // The process stops: its rooms go at once.
+  bus_.Publish(subjects::kHeartbeat, wire::view(EncodeHeartbeat({1, {}})));
+
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, server::testing::kPatience, [&] { return !notices.empty(); }));
+  ASSERT_EQ(notices.size(), 1u) << "one notice, not one per heartbeat";
+  const auto state = wire::decodeExact<wire::BroadcastStateNotice>(wire::view(notices[0].record));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->userId, 0);
+  EXPECT_TRUE(notices[0].stampEach);
+  lock.unlock();
+  EXPECT_TRUE(link_.ClaimBroadcast(10007, 305)) << "free for the next one";
 }
 
 }  // namespace

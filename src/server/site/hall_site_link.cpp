@@ -1,12 +1,14 @@
 #include "server/site/hall_site_link.h"
 
 #include "server/room/room_core.h"
+#include "server/site/room_site_link.h"
 #include "wire/record.h"
 #include "wire/records/hall.h"
+#include "wire/records/room_mics.h"
 
 namespace orv::server::site {
 
-HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board, const MediaGrants& imCalls,
+HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, RoomBoard& board, const MediaGrants& imCalls,
                            std::chrono::milliseconds admitTimeout)
     : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout), sessionGrants_(sessions) {
   sessionQuestions_ = ServeGrants(bus_, subjects::kHallGrants, sessionGrants_);
@@ -26,9 +28,11 @@ HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoar
   sessions_.SetEndedHandler([this](std::int32_t userId, std::int32_t key) {
     bus_.Publish(subjects::kSessionEnded, wire::view(EncodeSessionEnded({userId, key})));
   });
+  board_.SetChangedHandler([this] { DropLostBroadcast(); });
 }
 
 HallSiteLink::~HallSiteLink() {
+  board_.SetChangedHandler(nullptr);
   sessionQuestions_.reset();
   imQuestions_.reset();
   claims_.reset();
@@ -82,6 +86,15 @@ bool HallSiteLink::ClaimBroadcast(std::int32_t userId, std::int32_t roomId) {
 void HallSiteLink::BroadcastReleased(std::int32_t userId) {
   std::lock_guard lock(broadcastMutex_);
   if (broadcastHolder_ == userId) broadcastHolder_ = broadcastRoom_ = 0;
+}
+
+void HallSiteLink::DropLostBroadcast() {
+  {
+    std::lock_guard lock(broadcastMutex_);
+    if (broadcastHolder_ == 0 || board_.Find(broadcastRoom_)) return;
+    broadcastHolder_ = broadcastRoom_ = 0;
+  }
+  PublishSiteNotice(bus_, wire::encode(wire::BroadcastStateNotice{}), true);
 }
 
 std::uint32_t HallSiteLink::ServedAddress(std::int32_t roomId) const {

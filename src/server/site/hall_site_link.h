@@ -23,7 +23,7 @@ namespace orv::server::site {
 class HallSiteLink {
  public:
   // `imCalls`: the IM calls' grants of this process's IM service.
-  HallSiteLink(bus::Bus& bus, SessionTable& sessions, const RoomBoard& board, const MediaGrants& imCalls,
+  HallSiteLink(bus::Bus& bus, SessionTable& sessions, RoomBoard& board, const MediaGrants& imCalls,
                std::chrono::milliseconds admitTimeout = kAdmitTimeout);
   ~HallSiteLink();
   HallSiteLink(const HallSiteLink&) = delete;
@@ -43,11 +43,15 @@ class HallSiteLink {
   // when its holder's room is no longer served by a live process.
   bool ClaimBroadcast(std::int32_t userId, std::int32_t roomId);
   void BroadcastReleased(std::int32_t userId);
+  // Frees the broadcast mic when its holder's room lost its process, and
+  // tells every room that nobody holds it (they would show him until the
+  // next claim otherwise).
+  void DropLostBroadcast();
 
  private:
   bus::Bus& bus_;
   SessionTable& sessions_;
-  const RoomBoard& board_;
+  RoomBoard& board_;
   std::chrono::milliseconds admitTimeout_;
   HallSessionGrants sessionGrants_;
   std::mutex broadcastMutex_;

@@ -6,9 +6,12 @@ RoomBoard::RoomBoard(bus::Bus& bus, RoomPresence& presence, std::chrono::millise
     : presence_(presence), liveness_(liveness), directory_(liveness) {
   heartbeats_ = bus.Subscribe(subjects::kHeartbeat, [this](const std::string&, wire::ByteView payload) {
     if (const auto h = DecodeHeartbeat(payload)) {
-      std::lock_guard lock(update_);
-      directory_.Heard(*h);
-      presence_.Replace(directory_.Online());
+      {
+        std::lock_guard lock(update_);
+        directory_.Heard(*h);
+        presence_.Replace(directory_.Online());
+      }
+      Changed();
     }
   });
   watcher_ = std::thread([this] { Watch(); });
@@ -29,9 +32,28 @@ void RoomBoard::Watch() {
   const auto step = std::max(std::chrono::milliseconds(50), liveness_ / 4);
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, step, [this] { return stopping_; })) {
-    std::lock_guard update(update_);
-    if (directory_.Expire()) presence_.Replace(directory_.Online());
+    bool expired = false;
+    {
+      std::lock_guard update(update_);
+      expired = directory_.Expire();
+      if (expired) presence_.Replace(directory_.Online());
+    }
+    if (expired) {
+      lock.unlock();
+      Changed();
+      lock.lock();
+    }
   }
+}
+
+void RoomBoard::SetChangedHandler(std::function<void()> handler) {
+  std::lock_guard lock(handlerMutex_);
+  changed_ = std::move(handler);
+}
+
+void RoomBoard::Changed() {
+  std::lock_guard lock(handlerMutex_);
+  if (changed_) changed_();
 }
 
 }  // namespace orv::server::site

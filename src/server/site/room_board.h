@@ -4,6 +4,7 @@
 // rooms' counts into the process's RoomPresence (the hall's full-room check,
 // the pages' counts) on every heartbeat and whenever a process is given up.
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,14 +23,20 @@ class RoomBoard {
   RoomBoard& operator=(const RoomBoard&) = delete;
 
   std::optional<ServedRoom> Find(std::int32_t roomId) const { return directory_.Find(roomId); }
+  // Called after every heartbeat and every expiry (from the bus's or the
+  // watcher's thread), so that what depends on a live room can let go.
+  void SetChangedHandler(std::function<void()> handler);
 
  private:
   void Watch();
+  void Changed();
 
   RoomPresence& presence_;
   std::chrono::milliseconds liveness_;
   RoomDirectory directory_;
   std::mutex update_;  // a change and the counts it leaves go out together
+  std::mutex handlerMutex_;  // held while the handler runs: clearing it waits
+  std::function<void()> changed_;
   std::unique_ptr<bus::Subscription> heartbeats_;
   std::mutex mutex_;
   std::condition_variable wake_;
