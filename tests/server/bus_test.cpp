@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nats_server_process.h"
@@ -166,6 +167,22 @@ TEST(InProcessBusTest, AFullQueueDropsAndCountsInsteadOfGrowing) {
   EXPECT_GE(bus.Dropped(), 2u);
   hold.unlock();
   EXPECT_GE(heard.WaitFor(2).size(), 2u);
+}
+
+TEST(NatsBusTest, ARequestWhileTheServerIsAwayFailsWithoutWaitingForItsTimeout) {
+  auto nats = std::make_unique<server::testing::NatsServerProcess>();
+  ASSERT_TRUE(nats->Running());
+  std::string error;
+  auto bus = NatsBus::Connect(nats->Url(), "away-test", &error);
+  ASSERT_TRUE(bus) << error;
+  nats.reset();  // the server goes away
+  const auto until = std::chrono::steady_clock::now() + server::testing::kPatience;
+  while (bus->Connected() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_FALSE(bus->Connected());
+  // A worker asking now is told no at once, not after a minute.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(bus->Request("orv.admit.301", wire::view(B("x")), std::chrono::minutes(1)));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
 }
 
 TEST(NatsBusTest, AnUnreachableServerIsReportedAtConnect) {

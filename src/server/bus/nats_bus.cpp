@@ -128,6 +128,7 @@ std::unique_ptr<Subscription> NatsBus::Serve(const std::string& pattern, Respond
 
 std::optional<wire::Bytes> NatsBus::Request(const std::string& subject, wire::ByteView payload,
                                             std::chrono::milliseconds timeout) {
+  if (!Connected()) return std::nullopt;
   natsMsg* reply = nullptr;
   const natsStatus s = natsConnection_Request(&reply, connection_->nc, subject.c_str(), payload.data(),
                                               static_cast<int>(payload.size()), timeout.count());
@@ -137,6 +138,8 @@ std::optional<wire::Bytes> NatsBus::Request(const std::string& subject, wire::By
   natsMsg_Destroy(reply);
   return answer;
 }
+
+bool NatsBus::Connected() const { return natsConnection_Status(connection_->nc) == NATS_CONN_STATUS_CONNECTED; }
 
 bool NatsBus::Flush(std::chrono::milliseconds timeout) {
   return natsConnection_FlushTimeout(connection_->nc, timeout.count()) == NATS_OK;

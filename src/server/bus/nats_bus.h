@@ -2,7 +2,8 @@
 // The bus between processes and hosts: a connection to a NATS server
 // (nats://host:port). It reconnects by itself while the server is away;
 // what is published meanwhile is buffered by the client library up to its
-// bound, and requests fail at their timeout.
+// bound, and requests fail at once (a hall worker waiting on an admission
+// while the server is away would hold up the logins behind it).
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ class NatsBus final : public Bus {
   std::unique_ptr<Subscription> Serve(const std::string& pattern, Responder responder) override;
   std::optional<wire::Bytes> Request(const std::string& subject, wire::ByteView payload,
                                      std::chrono::milliseconds timeout) override;
+  // Whether the connection is up now (not reconnecting or closed).
+  bool Connected() const;
   // Waits until the server has everything published so far (tests).
   bool Flush(std::chrono::milliseconds timeout);
 
