@@ -108,5 +108,20 @@ TEST(RoomDirectoryTest, ASilentProcessIsGivenUpAfterTheLivenessTimeAndAStoppingO
   EXPECT_EQ(d.Find(301)->address, 10u);
 }
 
+TEST(SiteDirectoryTest, RoomsAnotherProcessAlsoServesAreFound) {
+  const std::vector<std::int32_t> ours{301, 302, 303};
+  struct Case {
+    const char* what;
+    Heartbeat heard;
+    std::vector<std::int32_t> contested;
+  } cases[] = {
+      {"our own heartbeat", {7, {{301, 1, 7301, 0}}}, {}},
+      {"another process's own rooms", {8, {{305, 1, 7305, 0}}}, {}},
+      {"a process stopping", {8, {}}, {}},
+      {"an overlap", {8, {{303, 1, 7303, 0}, {304, 1, 7304, 0}, {301, 1, 7301, 2}}}, {303, 301}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContestedRooms(c.heard, 7, ours), c.contested) << c.what;
+}
+
 }  // namespace
 }  // namespace orv::server::site

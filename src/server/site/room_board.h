@@ -34,7 +34,7 @@ class RoomBoard {
   RoomPresence& presence_;
   std::chrono::milliseconds liveness_;
   RoomDirectory directory_;
-  std::mutex update_;  // a change and the counts it leaves go out together
+  std::mutex update_;        // a change and the counts it leaves go out together
   std::mutex handlerMutex_;  // held while the handler runs: clearing it waits
   std::function<void()> changed_;
   std::unique_ptr<bus::Subscription> heartbeats_;

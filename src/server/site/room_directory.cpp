@@ -1,6 +1,17 @@
 #include "server/site/room_directory.h"
 
+#include <algorithm>
+
 namespace orv::server::site {
+
+std::vector<std::int32_t> ContestedRooms(const Heartbeat& heard, std::uint64_t self,
+                                         const std::vector<std::int32_t>& ours) {
+  std::vector<std::int32_t> both;
+  if (heard.instance == self) return both;
+  for (const ServedRoom& r : heard.rooms)
+    if (std::find(ours.begin(), ours.end(), r.roomId) != ours.end()) both.push_back(r.roomId);
+  return both;
+}
 
 RoomDirectory::RoomDirectory(std::chrono::milliseconds liveness, Clock clock)
     : liveness_(liveness), clock_(std::move(clock)) {}

@@ -11,10 +11,16 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "server/site/site_messages.h"
 
 namespace orv::server::site {
+
+// The rooms of `ours` that another process's heartbeat claims as well (two
+// processes given overlapping room lists); none for our own heartbeat.
+std::vector<std::int32_t> ContestedRooms(const Heartbeat& heard, std::uint64_t self,
+                                         const std::vector<std::int32_t>& ours);
 
 class RoomDirectory {
  public:

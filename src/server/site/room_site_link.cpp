@@ -5,6 +5,7 @@
 #include <random>
 
 #include "server/site/bus_media_grants.h"
+#include "server/site/room_directory.h"
 
 namespace orv::server::site {
 
@@ -65,6 +66,21 @@ RoomSiteLink::RoomSiteLink(bus::Bus& bus, room::RoomCore& core, room::RoomServic
   }));
   subscriptions_.push_back(bus_.Subscribe(subjects::kSessionEnded, [this](const std::string&, wire::ByteView p) {
     if (const auto e = DecodeSessionEnded(p)) replicas_.Forget(e->userId, e->key);
+  }));
+  // Two processes serving one room split its users between them: say so
+  // loudly, once per other process, on both sides.
+  subscriptions_.push_back(bus_.Subscribe(subjects::kHeartbeat, [this](const std::string&, wire::ByteView p) {
+    const auto h = DecodeHeartbeat(p);
+    if (!h) return;
+    const std::vector<std::int32_t> both = ContestedRooms(*h, instance_, rooms_);
+    if (both.empty() || contenders_.count(h->instance) || contenders_.size() >= 64) return;
+    contenders_.insert(h->instance);
+    std::string list;
+    for (std::int32_t roomId : both) list += (list.empty() ? "" : ",") + std::to_string(roomId);
+    std::fprintf(
+        stderr,
+        "orvella-server: another process serves rooms of this one too (%s); give each room process its own --rooms\n",
+        list.c_str());
   }));
   bus_.Publish(subjects::kHeartbeat, wire::view(EncodeHeartbeat(Beat(false))));
   beat_ = std::thread([this] { Run(); });

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,7 @@ class RoomSiteLink {
   std::chrono::milliseconds heartbeat_;
   std::uint64_t instance_;
   std::vector<std::int32_t> rooms_;
+  std::set<std::uint64_t> contenders_;  // processes already warned of (bounded)
   std::vector<std::unique_ptr<bus::Subscription>> subscriptions_;
   std::mutex mutex_;
   std::condition_variable wake_;
