@@ -1,8 +1,8 @@
 #include "room/room_controller.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
