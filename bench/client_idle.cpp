@@ -232,6 +232,11 @@ int main(int argc, char** argv) {
   std::printf("in room %d, room message of %d characters\n", hall->Session().GetRoomId(),
               static_cast<int>(QString::fromStdString(hall->Session().RoomInfo.roomMessage).size()));
   std::fflush(stdout);  // seen at once by whoever watches the phases from outside
+  Settle(2000);
+  // The room's own timers that need not wake an idle room.
+  std::printf("room timers: rank animation %s, flash check %s, presence wake every %d ms\n",
+              room->RankAnimationTimer().isActive() ? "running" : "stopped",
+              room->FlashTimer().isActive() ? "running" : "stopped", room->Room().PresenceTimer().interval());
   Measure("room in front, message scrolling", seconds);
   Shot(hall, "room");
   hall->ShowTab(1);

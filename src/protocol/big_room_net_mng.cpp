@@ -98,6 +98,11 @@ void TBigRoomNetMng::Tick() {
   Presence();
 }
 
+std::uint32_t TBigRoomNetMng::MillisecondsToPresence() const {
+  const std::uint32_t elapsed = clock_() - lastPresenceTick_;  // unsigned: survives the wrap
+  return elapsed > kPresenceIntervalMs ? 0 : kPresenceIntervalMs + 1 - elapsed;
+}
+
 bool TBigRoomNetMng::RelayToUser(std::int32_t targetUserId, const void* payload, std::int32_t length) {
   if (length < 0 || (length > 0 && payload == nullptr)) return false;
   wire::RelayToUser r;

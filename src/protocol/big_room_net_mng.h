@@ -84,6 +84,9 @@ class TBigRoomNetMng {
   // Called from the room window's periodic timer: the presence signal when
   // the session's PresenceOn is set and more than 10 s passed since the last.
   void Tick();
+  // Milliseconds until a Tick would send the next presence signal (0: due
+  // now), so that the room window's timer need not wake every second.
+  std::uint32_t MillisecondsToPresence() const;
 
   std::uint32_t LastPresenceTick() const { return lastPresenceTick_; }
   // When the room server last acknowledged a record, if ever.

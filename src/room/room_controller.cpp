@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "foundation/configuration.h"
 #include "foundation/deploy_path.h"
@@ -69,12 +70,24 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
   net_ = std::make_unique<protocol::TBigRoomNetMng>(cfg, session, std::move(parts));
   // Runs on the packet client's thread: only the copy into the queue.
   net_->SetReceiver(inbox_.MakeReceiver());
-  presenceTimer_.setInterval(1000);
+  // Single shot, started by the room login answer and set again after each
+  // wake for when the next presence is due: an idle room wakes the program
+  // every 10 s for it instead of every second.
+  presenceTimer_.setSingleShot(true);
+  presenceTimer_.setTimerType(Qt::PreciseTimer);
   connect(&presenceTimer_, &QTimer::timeout, this, [this] {
     net_->Tick();
     CheckRoomAnswers(std::chrono::steady_clock::now());
+    SchedulePresence();
   });
-  presenceTimer_.start();
+}
+
+void RoomController::SchedulePresence() {
+  if (!session_.PresenceOn || suspended_ || stopped_) return;
+  // A millisecond past the due time (the manager sends only once more than
+  // the interval has passed), at least a second after the last wake.
+  const std::uint32_t due = net_->MillisecondsToPresence() + kPresenceSlackMs;
+  presenceTimer_.start(static_cast<int>(std::max(due, kMinPresenceWaitMs)));
 }
 
 RoomController::~RoomController() {
@@ -91,6 +104,7 @@ void RoomController::StartRoom() {
 
 void RoomController::StopReceiving() {
   inbox_.Stop();
+  stopped_ = true;
   presenceTimer_.stop();
   liveness_.Stop();
 }
@@ -196,6 +210,7 @@ void RoomController::OnRoomLogin(wire::ByteView record) {
     lists_.ChatTargets.SetSelectedIndex(lists_.ChatTargets.FindTarget(0));
   session_.PresenceOn = 1;
   liveness_.Start();
+  SchedulePresence();
   sink_.RoomEntered();
 }
 

@@ -108,6 +108,9 @@ class RoomController final : public QObject {
   RoomGifts& Gifts() { return gifts_; }
   foundation::TBChatCFG& Session() { return session_; }
   bool Suspended() const { return suspended_; }
+  // Sends the presence when due and checks that the room still answers;
+  // runs from the room login answer until the window closes or the room is gone.
+  const QTimer& PresenceTimer() const { return presenceTimer_; }
   // Room right `operation` of the current user.
   bool CurrentUserRoomRight(std::uint8_t operation) const;
   // The milliseconds of the room's throttles (`EnterTick`, `LastChatTick`).
@@ -138,9 +141,14 @@ class RoomController final : public QObject {
   RoomBroadcast broadcast_{*this};
   RoomGifts gifts_{*this};
   foundation::RecordInbox inbox_;
+  // The presence's wait: until it is due, never less than this.
+  static constexpr std::uint32_t kMinPresenceWaitMs = 1000;
+  static constexpr std::uint32_t kPresenceSlackMs = 5;
+  void SchedulePresence();
   QTimer presenceTimer_;
   std::unique_ptr<protocol::TBigRoomNetMng> net_;  // last: gone before the queue it feeds
   bool suspended_ = false;
+  bool stopped_ = false;  // StopReceiving was called
   bool loginAnswered_ = false;
   RoomLiveness liveness_;
 };

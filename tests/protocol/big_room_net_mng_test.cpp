@@ -285,6 +285,40 @@ TEST_F(RoomOfflineTest, TickEverySecondSendsOnePresenceAboutEveryTenSeconds) {
   }
 }
 
+// The room window's timer sleeps until the presence is due instead of waking
+// every second: each wake sends one presence, 10 s apart, across the wrap too.
+TEST_F(RoomOfflineTest, WakingWhenThePresenceIsDueSendsOnePresencePerWake) {
+  for (std::uint32_t start : {1'000'000u, 0xFFFFFFFFu - 30'500u}) {
+    SCOPED_TRACE(start);
+    SetUp();
+    s_.session->PresenceOn = 1;
+    now_ = start;
+    mng_->Tick();  // the first presence
+    const std::uint32_t first = mng_->LastPresenceTick();
+    EXPECT_EQ(mng_->MillisecondsToPresence(), 10'001u);
+    now_ += 4'000;
+    EXPECT_EQ(mng_->MillisecondsToPresence(), 6'001u);
+    now_ += 6'000;
+    EXPECT_EQ(mng_->MillisecondsToPresence(), 1u);  // exactly 10 s: not yet
+    mng_->Tick();
+    EXPECT_EQ(mng_->LastPresenceTick(), first);
+    now_ += 1;
+    EXPECT_EQ(mng_->MillisecondsToPresence(), 0u);
+    int wakes = 0;
+    std::uint32_t last = first;
+    for (int presences = 0; presences < 5; ++wakes) {
+      mng_->Tick();
+      if (mng_->LastPresenceTick() != last) {
+        EXPECT_EQ(mng_->LastPresenceTick() - last, 10'001u);
+        last = mng_->LastPresenceTick();
+        ++presences;
+      }
+      now_ += mng_->MillisecondsToPresence();
+    }
+    EXPECT_EQ(wakes, 5);
+  }
+}
+
 TEST_F(RoomOfflineTest, TheFirstPresenceOnlyConnectsTheFollowingOnesSendTheSignal) {
   ASSERT_TRUE(mng_->Presence());
   EXPECT_EQ(presence_->connects, 1);

@@ -146,6 +146,23 @@ TEST_F(ControllerFixture, UserListRecordsAndMessages) {
   EXPECT_EQ(Sent(1003).size(), 5u);
 }
 
+// The presence timer runs from the room login answer, set for when the next
+// presence is due (never sooner than a second), and not after the window closed.
+TEST_F(ControllerFixture, ThePresenceTimerRunsFromTheLoginAnswerUntilTheWindowCloses) {
+  room->StartRoom();
+  EXPECT_FALSE(room->PresenceTimer().isActive());  // nothing to send before the answer
+  Deliver(wire::encode(Answer()));
+  ASSERT_TRUE(room->PresenceTimer().isActive());
+  EXPECT_TRUE(room->PresenceTimer().isSingleShot());
+  // No presence sent yet: it is due at once, and goes out within a second as before.
+  EXPECT_EQ(room->PresenceTimer().interval(), 1000);
+  room->Net().Tick();
+  ASSERT_EQ(Sent(1004).size(), 1u);
+  EXPECT_GT(room->Net().MillisecondsToPresence(), 9'000u);
+  room->StopReceiving();
+  EXPECT_FALSE(room->PresenceTimer().isActive());
+}
+
 // The room stops acknowledging (server gone, way cut, or it let the user go
 // unheard): after 45 s without an acknowledgement the window says so once,
 // stops the presence and the room, and offers to log in again.

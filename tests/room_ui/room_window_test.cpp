@@ -35,7 +35,8 @@ void Deploy(const QString& appDir) {
 }
 
 struct Member {
-  Member(std::int32_t id, const char* nick) {
+  // `art`: the user lists' pictures (none when null).
+  Member(std::int32_t id, const char* nick, const UserListArt* art = nullptr) {
     orv::testing::EnsureApp();
     appDir = s.dir.path() + "/";
     Deploy(appDir);
@@ -47,7 +48,8 @@ struct Member {
     protocol::RoomNetParts parts;
     parts.client = client;
     parts.pause = [](int) {};
-    window = std::make_unique<TfrmbMainForm>(*s.cfg, *s.session, roomRights, mngRights, std::move(parts));
+    window = std::make_unique<TfrmbMainForm>(*s.cfg, *s.session, roomRights, mngRights, std::move(parts),
+                                             art ? *art : UserListArt{});
     window->resize(900, 600);
     window->show();
     wire::RoomLoginAnswer login;
@@ -277,6 +279,75 @@ TEST(RoomWindow, TheScrollingRoomMessageStaysClearOfTheGoldLabel) {
   ASSERT_TRUE(orv::testing::RunUntil([&] { return message->x() != x0; }));
   const QRect shown = message->visibleRegion().boundingRect().translated(message->pos());
   EXPECT_TRUE(QRect(QPoint(0, 0), strip->size()).contains(shown));
+}
+
+// Timer_Ani wakes the program only while the user list shows a user whose
+// type has an animated rank icon: it starts when one enters and stops when
+// the last one leaves.
+TEST(RoomWindow, TheRankAnimationRunsOnlyWhileAnAnimatedIconIsListed) {
+  orv::testing::EnsureApp();
+  UserListArt art;
+  art.rankFrame = [](std::uint8_t type, int) {
+    if (type != 7) return QPixmap();
+    QPixmap frame(20, 20);
+    frame.fill(Qt::red);
+    return frame;
+  };
+  Member m(10001, "小明", &art);
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  const auto list = [](std::uint8_t secondType) {
+    wire::RoomUserList l;
+    for (auto [id, type] : {std::pair{10001u, std::uint8_t{3}}, std::pair{10002u, secondType}}) {
+      wire::TRoomUserEntry e;
+      e.user.userId = id;
+      e.user.nickName = "user";
+      e.user.userType = type;
+      e.state.micIndex = -1;
+      l.entries.push_back(e);
+    }
+    return l;
+  };
+  const auto& users = m.window->Room().Lists().ListUser;
+  m.Deliver(wire::encode(list(3)));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return users.rowCount() == 2; }));
+  EXPECT_FALSE(m.window->RankAnimationTimer().isActive());
+
+  wire::UserLeftNotice left;
+  left.userId = 10002;
+  m.Deliver(wire::encode(left));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return users.rowCount() == 1; }));
+  m.Deliver(wire::encode(list(7)));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return users.rowCount() == 2; }));
+  EXPECT_TRUE(m.window->RankAnimationTimer().isActive());
+  EXPECT_EQ(m.window->RankAnimationTimer().interval(), 600);
+
+  m.Deliver(wire::encode(left));
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return users.rowCount() == 1; }));
+  EXPECT_FALSE(m.window->RankAnimationTimer().isActive());
+}
+
+// Timer1 only waits for the window to become active while a flash is
+// showing: shown with nothing to flash it stays stopped; a flash starts it,
+// and once the window is active the flash is over and the timer stops.
+TEST(RoomWindow, TheFlashCheckRunsOnlyWhileAFlashWaits) {
+  Member m(10001, "小明");
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  EXPECT_FALSE(m.window->FlashTimer().isActive());
+  m.window->hide();
+  m.window->show();
+  EXPECT_FALSE(m.window->FlashTimer().isActive());
+
+  m.s.session->FlashPending = 1;
+  m.window->FlashRequested();
+  ASSERT_TRUE(m.window->FlashTimer().isActive());
+  m.window->hide();
+  m.window->show();
+  EXPECT_TRUE(m.window->FlashTimer().isActive());  // still waiting for the user to look
+
+  m.window->activateWindow();
+  QApplication::setActiveWindow(m.window.get());
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return !m.window->FlashTimer().isActive(); }));
+  EXPECT_FALSE(m.s.session->FlashPending);
 }
 
 // The font button's dialog chooses the chat colour as well as the font; both

@@ -18,8 +18,15 @@ class UserLinkSink final : public QObject {
 };
 
 QWebEngineProfile* RoomViewProfile() {
-  // Off the record: nothing of received chat is cached on disk.
+  // Off the record: nothing of received chat is cached on disk. The hall's
+  // pages use the default profile, which is off the record too: sharing it,
+  // the views share the hall's renderer processes instead of needing one of
+  // their own (processes are never shared between profiles).
   static QWebEngineProfile* profile = [] {
+    QWebEngineProfile* shared = QWebEngineProfile::defaultProfile();
+    if (shared->isOffTheRecord() && shared->httpCacheType() == QWebEngineProfile::MemoryHttpCache &&
+        shared->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies)
+      return shared;
     auto* p = new QWebEngineProfile(QCoreApplication::instance());
     p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

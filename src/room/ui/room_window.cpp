@@ -87,11 +87,20 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
       if (list->isVisible()) list->viewport()->update();
   });
   Timer_Ani.setInterval(600);
+  // The animation runs only while a user of the list has an animated rank
+  // icon: any change of the list's rows decides again.
+  connect(&lists.ListUser, &QAbstractItemModel::rowsInserted, this, &TfrmbMainForm::UpdateRankAnimation);
+  connect(&lists.ListUser, &QAbstractItemModel::rowsRemoved, this, &TfrmbMainForm::UpdateRankAnimation);
+  connect(&lists.ListUser, &QAbstractItemModel::modelReset, this, &TfrmbMainForm::UpdateRankAnimation);
+  connect(&lists.ListUser, &QAbstractItemModel::dataChanged, this, &TfrmbMainForm::UpdateRankAnimation);
   connect(&Timer1, &QTimer::timeout, this, [this] {
+    // Runs while a flash waits for the user to look: once the window is
+    // active, or when nothing is flashing, there is nothing left to stop.
     if (window()->isActiveWindow()) {
       session_.FlashPending = 0;
-      Timer1.stop();
+      flashing_ = false;
     }
+    if (!flashing_ && !session_.FlashPending) Timer1.stop();
   });
 }
 
@@ -439,7 +448,8 @@ void TfrmbMainForm::BuildViews() {
 
 void TfrmbMainForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  Timer1.start(1000);
+  // Only a flash still waiting needs the check for the window becoming active.
+  if (flashing_ || session_.FlashPending) Timer1.start(1000);
   if (!viewsBuilt_) BuildViews();
 }
 
@@ -592,7 +602,8 @@ void TfrmbMainForm::RoomEntered() {
     const QString address = QString::fromStdString(*backgrounds[i]);
     if (IsAllowedBackground(address, origins)) views_[i]->SetBackground(address);
   }
-  Timer_Ani.start();
+  rankAnimationAllowed_ = true;
+  UpdateRankAnimation();
   micControls_->StartPublicMics();
 }
 
@@ -642,7 +653,17 @@ bool TfrmbMainForm::IsRoomActive() const { return window()->isActiveWindow(); }
 
 void TfrmbMainForm::FlashRequested() {
   foundation::DrawAttention(window(), QStringLiteral("您有新的私聊消息"));
+  flashing_ = true;
   Timer1.start(1000);
+}
+
+void TfrmbMainForm::UpdateRankAnimation() {
+  const bool wanted = rankAnimationAllowed_ && delegate_->AnimatesAny(*List_user->model());
+  if (wanted == Timer_Ani.isActive()) return;
+  if (wanted)
+    Timer_Ani.start();
+  else
+    Timer_Ani.stop();
 }
 
 }  // namespace orv::room

@@ -77,6 +77,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   PrivateMicControls& PrivateMicWindows() { return *privateMicControls_; }
   BroadcastMicControls& BroadcastControls() { return *broadcastControls_; }
   RoomSoundControls& SoundControls() { return *soundControls_; }
+  // The window's timers, as they stand (tests).
+  const QTimer& RankAnimationTimer() const { return Timer_Ani; }
+  const QTimer& FlashTimer() const { return Timer1; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -134,6 +137,9 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   void ViewIp();
   void ViewMoney();
   void ScrollRoomMessage();
+  // Timer_Ani runs after the room login answer while List_user shows a user
+  // whose type has an animated rank icon.
+  void UpdateRankAnimation();
 
   foundation::TCFG& cfg_;
   foundation::TBChatCFG& session_;
@@ -199,6 +205,8 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   QTimer Timer_Ani;
   QTimer Timer1;
   int aniTick_ = 0;
+  bool rankAnimationAllowed_ = false;  // the room login answer arrived
+  bool flashing_ = false;              // a flash waits for the window to become active
 };
 
 }  // namespace orv::room

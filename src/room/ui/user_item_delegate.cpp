@@ -29,7 +29,21 @@ UserItemDelegate::UserItemDelegate(const RoomUsers& users, const std::uint32_t& 
       users_(users),
       currentUserId_(currentUserId),
       typeColors_(typeColors),
-      art_(std::move(art)) {}
+      art_(std::move(art)) {
+  animatedType_.fill(-1);
+}
+
+bool UserItemDelegate::AnimatesAny(const QAbstractItemModel& list) const {
+  if (!art_.rankFrame) return false;
+  for (int row = 0; row < list.rowCount(); ++row) {
+    const auto* user = users_.FindUser(list.index(row, 0).data(UserListModel::kUserIdRole).toInt());
+    if (!user) continue;
+    std::int8_t& animated = animatedType_[user->Info.userType];
+    if (animated < 0) animated = art_.rankFrame(user->Info.userType, 0).isNull() ? 0 : 1;
+    if (animated == 1) return true;
+  }
+  return false;
+}
 
 QSize UserItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return QSize(option.rect.width(), 22);

@@ -45,6 +45,8 @@ class UserItemDelegate final : public QStyledItemDelegate {
   // The animation frame drawn over the rank icon (Timer_Ani).
   void SetFrame(int frame) { frame_ = frame; }
   bool Animated() const { return static_cast<bool>(art_.rankFrame); }
+  // Whether a row of `list` shows a user whose type has an animated rank icon.
+  bool AnimatesAny(const QAbstractItemModel& list) const;
 
  private:
   const RoomUsers& users_;
@@ -52,6 +54,8 @@ class UserItemDelegate final : public QStyledItemDelegate {
   const std::array<QColor, 41>& typeColors_;
   UserListArt art_;
   int frame_ = -1;
+  // Per user type: 1 animated, 0 not, -1 not asked yet.
+  mutable std::array<std::int8_t, 256> animatedType_;
 };
 
 }  // namespace orv::room
