@@ -39,6 +39,7 @@
 
 namespace {
 
+using orv::bench::Envelope;
 using orv::bench::OpenSocket;
 using orv::bench::PortOf;
 using orv::bench::RawLoopbackRate;
@@ -58,18 +59,7 @@ struct Sim {
   std::uint64_t texts = 0;
 };
 
-// A record in the datagram envelope, kind 1 (no acknowledgement wanted).
-std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
-  std::vector<std::uint8_t> d(12 + record.size(), 0);
-  d[0] = 0x4F;
-  d[1] = 0x56;
-  d[2] = 1;
-  std::memcpy(d.data() + 4, &nonce, 4);
-  std::memcpy(d.data() + 12, record.data(), record.size());
-  return d;
-}
-
-// The same with kind 2 (acknowledgement wanted), as the IM client sends texts.
+// A record in the envelope with kind 2 (acknowledgement wanted), as the IM client sends texts.
 std::vector<std::uint8_t> Reliable(Sim& s, const std::vector<std::uint8_t>& record) {
   auto d = Envelope(s.nonce, record);
   d[2] = 2;

@@ -37,6 +37,7 @@
 
 namespace {
 
+using orv::bench::Envelope;
 using orv::bench::OpenSocket;
 using orv::bench::PortOf;
 using orv::bench::RawLoopbackRate;
@@ -54,31 +55,12 @@ struct Sim {
   std::atomic<bool> loggedIn{false};  // written by the receiver, read by the main thread
 };
 
-// A record in the datagram envelope, kind 1 (no acknowledgement wanted).
-std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
-  std::vector<std::uint8_t> d(12 + record.size(), 0);
-  d[0] = 0x4F;
-  d[1] = 0x56;
-  d[2] = 1;
-  std::memcpy(d.data() + 4, &nonce, 4);
-  std::memcpy(d.data() + 12, record.data(), record.size());
-  return d;
-}
-
 std::vector<std::uint8_t> Record(std::size_t size, std::int32_t cmd, std::int32_t userId, std::int32_t key) {
-  std::vector<std::uint8_t> r(size, 0);
-  std::int32_t v[5] = {cmd, 1, kRoomId, userId, key};
-  std::memcpy(r.data(), v, 20);
-  return r;
+  return orv::bench::RoomRecord(size, cmd, kRoomId, userId, key);
 }
 
 std::vector<std::uint8_t> Chat(const Sim& s, const std::string& text) {
-  auto r = Record(31 + text.size(), 1042, s.userId, s.key);
-  r[24] = 1;  // public
-  const auto n = static_cast<std::uint16_t>(text.size());
-  std::memcpy(r.data() + 28, &n, 2);
-  std::memcpy(r.data() + 30, text.data(), text.size());
-  return r;
+  return orv::bench::PublicChat(kRoomId, s.userId, s.key, text);
 }
 
 // Counts the room logins and chat lines each user receives.

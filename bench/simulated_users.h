@@ -17,11 +17,43 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 namespace orv::bench {
+
+// A record in the datagram envelope, kind 1 (no acknowledgement wanted).
+inline std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
+  std::vector<std::uint8_t> d(12 + record.size(), 0);
+  d[0] = 0x4F;
+  d[1] = 0x56;
+  d[2] = 1;
+  std::memcpy(d.data() + 4, &nonce, 4);
+  std::memcpy(d.data() + 12, record.data(), record.size());
+  return d;
+}
+
+// A room record of `size` bytes with its header: command, server, room, user, key.
+inline std::vector<std::uint8_t> RoomRecord(std::size_t size, std::int32_t cmd, std::int32_t roomId,
+                                            std::int32_t userId, std::int32_t key) {
+  std::vector<std::uint8_t> r(size, 0);
+  const std::int32_t v[5] = {cmd, 1, roomId, userId, key};
+  std::memcpy(r.data(), v, 20);
+  return r;
+}
+
+// A public chat line (1042) to everybody in the room.
+inline std::vector<std::uint8_t> PublicChat(std::int32_t roomId, std::int32_t userId, std::int32_t key,
+                                            const std::string& text) {
+  auto r = RoomRecord(31 + text.size(), 1042, roomId, userId, key);
+  r[24] = 1;  // public
+  const auto n = static_cast<std::uint16_t>(text.size());
+  std::memcpy(r.data() + 28, &n, 2);
+  std::memcpy(r.data() + 30, text.data(), text.size());
+  return r;
+}
 
 inline int OpenSocket(int receiveBuffer, std::uint32_t address = inet_addr("127.0.0.1")) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);

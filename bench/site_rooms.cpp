@@ -17,14 +17,9 @@
 // several machines each room process has its own cores and sockets, so the
 // fan-out adds up per room host while the hall's cost per login stays one
 // bus round trip.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,15 +34,15 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/server/nats_server_process.h"
 #include "server/app/server_app.h"
 #include "server/bus/nats_bus.h"
 #include "server/site/site_messages.h"
 #include "simulated_users.h"
 
-extern char** environ;
-
 namespace {
 
+using orv::bench::Envelope;
 using orv::bench::OpenSocket;
 using orv::bench::PortOf;
 using orv::bench::SendTo;
@@ -66,70 +61,13 @@ struct Sim {
   std::atomic<bool> loggedIn{false};
 };
 
-std::vector<std::uint8_t> Envelope(std::uint32_t nonce, const std::vector<std::uint8_t>& record) {
-  std::vector<std::uint8_t> d(12 + record.size(), 0);
-  d[0] = 0x4F;
-  d[1] = 0x56;
-  d[2] = 1;
-  std::memcpy(d.data() + 4, &nonce, 4);
-  std::memcpy(d.data() + 12, record.data(), record.size());
-  return d;
-}
-
 std::vector<std::uint8_t> Record(std::size_t size, std::int32_t cmd, const Sim& s) {
-  std::vector<std::uint8_t> r(size, 0);
-  std::int32_t v[5] = {cmd, 1, s.roomId, s.userId, s.key};
-  std::memcpy(r.data(), v, 20);
-  return r;
+  return orv::bench::RoomRecord(size, cmd, s.roomId, s.userId, s.key);
 }
 
 std::vector<std::uint8_t> Chat(const Sim& s, const std::string& text) {
-  auto r = Record(31 + text.size(), 1042, s);
-  r[24] = 1;  // public
-  const auto n = static_cast<std::uint16_t>(text.size());
-  std::memcpy(r.data() + 28, &n, 2);
-  std::memcpy(r.data() + 30, text.data(), text.size());
-  return r;
+  return orv::bench::PublicChat(s.roomId, s.userId, s.key, text);
 }
-
-// A nats-server on a free loopback port, for this run.
-class NatsServer {
- public:
-  NatsServer() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    port_ = ntohs(a.sin_port);
-    std::string p = std::to_string(port_);
-    std::vector<std::string> args{"/usr/sbin/nats-server", "-a", "127.0.0.1", "-p", p};
-    std::vector<char*> argv;
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, argv[0], &quiet, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&quiet);
-  }
-  ~NatsServer() {
-    if (!pid_) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  std::string Url() const { return "nats://127.0.0.1:" + std::to_string(port_); }
-  bool Started() const { return pid_ != 0; }
-
- private:
-  std::uint16_t port_ = 0;
-  pid_t pid_ = 0;
-};
 
 ServerOptions BaseOptions(const std::string& db) {
   ServerOptions o;
@@ -312,12 +250,11 @@ int main(int argc, char** argv) {
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &files);
-  NatsServer nats;
-  if (!nats.Started()) {
+  orv::server::testing::NatsServerProcess nats;
+  if (!nats.Running()) {
     std::fprintf(stderr, "cannot start /usr/sbin/nats-server\n");
     return 1;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it listens within milliseconds
   std::string folder = (std::filesystem::temp_directory_path() / "orv-site-bench-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;
 

@@ -1,6 +1,7 @@
 #pragma once
 // A nats-server child process on a free loopback port for the tests of the
-// bus and of a site on several processes; stopped with the object.
+// bus and of a site on several processes, and for the site benchmark;
+// stopped with the object.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
