@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "../room_e2e/media_test_server.h"
 #include "../room_e2e/picture_compare.h"
 #include "../server_e2e/e2e_support.h"
 #include "av/gst/gst_av_engine.h"
@@ -66,47 +67,28 @@ struct ImClient {
   ::orv::im::EngineVideoPart* video = nullptr;
 };
 
-ServerOptions MediaOptions(const testing::TempDir& dir) {
-  ServerOptions o = testing::TestOptions(dir);
-  o.media = true;
-  o.mediaEphemeralPorts = true;
-  return o;
-}
-
 class VideoCallServer : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    std::string error;
-    av::GstEngineOptions options;
-    options.synthetic = true;
-    gst_ = av::CreateGstAvEngine(options, &error);
-    ASSERT_TRUE(gst_) << "the GStreamer engine cannot run here: " << error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
-    ASSERT_NE(server_.Media(), nullptr);
-    engine_ = std::make_shared<av::PortMappedEngine>(gst_, [this](std::uint16_t port) {
-      const std::uint16_t local = server_.Media()->LocalPort(port);
-      return local != 0 ? local : port;
-    });
+    ASSERT_NO_FATAL_FAILURE(media_.Start());
   }
   void TearDown() override {
     clients_.clear();
     server_.Stop();
   }
   ImClient& Client(std::int32_t id) {
-    clients_.push_back(std::make_unique<ImClient>(id, server_.ImPort(), engine_));
+    clients_.push_back(std::make_unique<ImClient>(id, server_.ImPort(), media_.Mapped()));
     EXPECT_TRUE(clients_.back()->LogIn()) << id;
     return *clients_.back();
   }
   // The synthetic camera's picture with the friend panel's contrast step.
   QImage SentPicture() {
-    return ::orv::testing::SentImPicture(*gst_, kC, inet_addr("127.0.0.1"), 9);  // nobody relays port 9
+    return ::orv::testing::SentImPicture(*media_.Gst(), kC, inet_addr("127.0.0.1"), 9);  // nobody relays port 9
   }
 
-  testing::TempDir dir_;
-  ServerApp server_{MediaOptions(dir_)};
-  std::shared_ptr<av::AvEngine> gst_;
-  std::shared_ptr<av::AvEngine> engine_;
+  testing::MediaTestServer media_;
+  ServerApp& server_ = media_.Server();
   std::vector<std::unique_ptr<ImClient>> clients_;
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "../room_e2e/media_test_server.h"
 #include "../room_e2e/picture_compare.h"
 #include "../server/server_test_env.h"
 #include "av/gst/gst_av_engine.h"
@@ -72,50 +73,33 @@ struct Client {
   EngineVideoPart* lastPart = nullptr;
 };
 
-server::ServerOptions MediaOptions(const server::testing::TempDir& dir) {
-  server::ServerOptions o = server::testing::TestOptions(dir);
-  o.media = true;
-  o.mediaEphemeralPorts = true;
-  return o;
-}
-
 class VideoCallWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     ::orv::testing::EnsureApp();
-    std::string error;
-    av::GstEngineOptions options;
-    options.synthetic = true;
-    gst_ = av::CreateGstAvEngine(options, &error);
-    ASSERT_TRUE(gst_) << "the GStreamer engine cannot run here: " << error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
-    ASSERT_NE(server_.Media(), nullptr);
-    engine_ = std::make_shared<av::PortMappedEngine>(gst_, [this](std::uint16_t port) {
-      const std::uint16_t local = server_.Media()->LocalPort(port);
-      return local != 0 ? local : port;
-    });
+    ASSERT_NO_FATAL_FAILURE(media_.Start());
   }
   void TearDown() override {
     clients_.clear();
     server_.Stop();
   }
   Client& LogIn(std::int32_t id) {
-    clients_.push_back(std::make_unique<Client>(id, server_.ImPort(), engine_, folder_.path() + QStringLiteral("/")));
+    clients_.push_back(
+        std::make_unique<Client>(id, server_.ImPort(), media_.Mapped(), folder_.path() + QStringLiteral("/")));
     Client& c = *clients_.back();
     EXPECT_TRUE(RunUntil([&] { return c.im->FriendListArrived(); })) << id;
     return c;
   }
   // The synthetic camera's picture with the friend panel's contrast step.
   QImage SentPicture() {
-    return ::orv::testing::SentImPicture(*gst_, kC, server::testing::Address("127.0.0.1"), 9);  // nobody relays port 9
+    return ::orv::testing::SentImPicture(*media_.Gst(), kC, server::testing::Address("127.0.0.1"),
+                                         9);  // nobody relays port 9
   }
 
   ::orv::testing::RecordingBoxes boxes_;
   QTemporaryDir folder_;
-  server::testing::TempDir dir_;
-  server::ServerApp server_{MediaOptions(dir_)};
-  std::shared_ptr<av::AvEngine> gst_;
-  std::shared_ptr<av::AvEngine> engine_;
+  server::testing::MediaTestServer media_;
+  server::ServerApp& server_ = media_.Server();
   std::vector<std::unique_ptr<Client>> clients_;
 };
 
@@ -166,7 +150,7 @@ TEST_F(VideoCallWindows, BSeesAsCameraInHisChatWindowAndCGetsNothing) {
   QWidget cD(&cPlaces), cL(&cPlaces);
   cD.setGeometry(0, 0, 320, 260);
   cL.setGeometry(330, 0, 320, 260);
-  auto cPart = MakeEngineVideoPart({engine_, &c.im->Config(), QString(), nullptr})({&cD, &cL, &cPlaces});
+  auto cPart = MakeEngineVideoPart({media_.Mapped(), &c.im->Config(), QString(), nullptr})({&cD, &cL, &cPlaces});
   wire::TIMVideoStart eavesdrop;
   eavesdrop.userId = kA;
   eavesdrop.userA = kB;  // C takes B's side: he receives on the port A sends to

@@ -14,6 +14,7 @@
 #include "../server/server_test_env.h"
 #include "av/gst/gst_av_engine.h"
 #include "av/port_mapped_engine.h"
+#include "media_test_server.h"
 #include "picture_compare.h"
 #include "room/ui/private_mic_window.h"
 #include "room/video_picture.h"
@@ -32,28 +33,11 @@ const QColor kIdleColour(10, 120, 130);
 const QColor kLogoColour(250, 20, 200);
 constexpr QSize kLogoSize(40, 18);
 
-ServerOptions MediaOptions(const testing::TempDir& dir) {
-  ServerOptions o = testing::TestOptions(dir);
-  o.media = true;
-  o.mediaEphemeralPorts = true;
-  return o;
-}
-
 class RoomMicsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ::orv::testing::EnsureApp();
-    std::string error;
-    av::GstEngineOptions options;
-    options.synthetic = true;
-    gst_ = av::CreateGstAvEngine(options, &error);
-    ASSERT_TRUE(gst_) << "the GStreamer engine cannot run here: " << error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
-    ASSERT_NE(server_.Media(), nullptr);
-    engine_ = std::make_shared<av::PortMappedEngine>(gst_, [this](std::uint16_t port) {
-      const std::uint16_t local = server_.Media()->LocalPort(port);
-      return local != 0 ? local : port;
-    });
+    ASSERT_NO_FATAL_FAILURE(media_.Start());
   }
   void TearDown() override {
     users_.clear();
@@ -69,7 +53,7 @@ class RoomMicsE2E : public ::testing::Test {
     return art;
   }
   WindowUser& Enter(std::int32_t id, std::int32_t roomId = 301) {
-    users_.push_back(std::make_unique<WindowUser>(server_, resolver_, engine_));
+    users_.push_back(std::make_unique<WindowUser>(server_, resolver_, media_.Mapped()));
     EXPECT_TRUE(users_.back()->Enter(id, roomId, QStringLiteral("123456"), Art())) << id;
     return *users_.back();
   }
@@ -91,7 +75,7 @@ class RoomMicsE2E : public ::testing::Test {
       std::mutex mutex;
       av::Frame frame;
     } local;
-    auto sender = gst_->CreateOrvAvSender();
+    auto sender = media_.Gst()->CreateOrvAvSender();
     sender->SetFrameHandler([&local](const av::Frame& f) {
       std::lock_guard lock(local.mutex);
       local.frame = f;
@@ -118,11 +102,9 @@ class RoomMicsE2E : public ::testing::Test {
 
   // A refusal's box is recorded, never shown modally.
   ::orv::testing::RecordingBoxes boxes_;
-  testing::TempDir dir_;
-  ServerApp server_{MediaOptions(dir_)};
+  testing::MediaTestServer media_;
+  ServerApp& server_ = media_.Server();
   DottedResolver resolver_;
-  std::shared_ptr<av::AvEngine> gst_;
-  std::shared_ptr<av::AvEngine> engine_;
   std::vector<std::unique_ptr<WindowUser>> users_;
 };
 
@@ -207,8 +189,8 @@ TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHi
   };
   // Two programs at 阿红's address listen as her: one with her session key, one guessing.
   av::testing::FrameProbe honest, forged;
-  auto honestReceiver = gst_->CreateOrvAvReceiver();
-  auto forgedReceiver = gst_->CreateOrvAvReceiver();
+  auto honestReceiver = media_.Gst()->CreateOrvAvReceiver();
+  auto forgedReceiver = media_.Gst()->CreateOrvAvReceiver();
   honestReceiver->SetFrameHandler(honest.handler());
   forgedReceiver->SetFrameHandler(forged.handler());
   honestReceiver->SetSessionProof(proof(b, 0));
@@ -223,7 +205,7 @@ TEST_F(RoomMicsE2E, AProgramWithoutTheUsersSessionCanNeitherListenNorPublishAsHi
   ASSERT_TRUE(
       av::testing::WaitQuiet(honest, std::chrono::milliseconds(1500), std::chrono::milliseconds(kMediaLimitMs)));
   const int before = honest.count();
-  auto forgedSender = gst_->CreateOrvAvSender();
+  auto forgedSender = media_.Gst()->CreateOrvAvSender();
   forgedSender->SetSessionProof(proof(a, 1));
   forgedSender->Connect(10001, av::testing::LoopbackValue(), port);
   const auto refused = server_.Media()->Totals().refused;
@@ -258,8 +240,8 @@ TEST_F(RoomMicsE2E, AConfirmKindPrivateMicIsSeenOnlyAfterTheOwnersYes) {
   // while the owner's own gets his stream: the relay keeps it private.
   const std::uint16_t port = server_.Media()->LocalPort(MediaPorts::kPrivateBase);
   av::testing::FrameProbe own, early;
-  auto ownReceiver = gst_->CreateOrvAvReceiver();
-  auto earlyReceiver = gst_->CreateOrvAvReceiver();
+  auto ownReceiver = media_.Gst()->CreateOrvAvReceiver();
+  auto earlyReceiver = media_.Gst()->CreateOrvAvReceiver();
   ownReceiver->SetFrameHandler(own.handler());
   earlyReceiver->SetFrameHandler(early.handler());
   ownReceiver->SetSessionProof({av::MediaProof::Kind::kRoomSession, a.Session().SessionKey});
