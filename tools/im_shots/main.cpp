@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "../window_shots.h"
 #include "im/im_controller.h"
 #include "im/ui/chat_form_mng.h"
 #include "im/ui/chat_window.h"
@@ -31,27 +32,9 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int limitMs) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void Settle(int ms) {
-  RunUntil([] { return false; }, ms);
-}
-
-bool Save(QWidget* w, const QString& path) {
-  QPixmap shot;
-  if (QScreen* screen = w->screen()) shot = screen->grabWindow(w->winId());
-  if (shot.isNull()) shot = w->grab();
-  const bool ok = shot.save(path);
-  std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED", qPrintable(path), shot.width(), shot.height());
-  return ok;
-}
+using orv::shots::RunUntil;
+using orv::shots::Save;
+using orv::shots::Settle;
 
 struct User {
   User(const QString& appDir, std::uint16_t port, std::int32_t id) {

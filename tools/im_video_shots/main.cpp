@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "../window_shots.h"
 #include "av/gst/gst_av_engine.h"
 #include "av/port_mapped_engine.h"
 #include "im/av/ui/engine_video_part.h"
@@ -29,30 +30,11 @@
 
 namespace {
 
+using orv::shots::RunUntil;
+using orv::shots::Save;
+using orv::shots::Settle;
+
 using namespace orv;
-
-bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void Wait(int ms) {
-  RunUntil([] { return false; }, ms);
-}
-
-bool Save(QWidget& w, const QString& path) {
-  QPixmap shot;
-  if (QScreen* screen = w.screen()) shot = screen->grabWindow(w.winId());
-  if (shot.isNull()) shot = w.grab();
-  const bool ok = shot.save(path);
-  std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
-  return ok;
-}
 
 struct Client {
   Client(std::int32_t id, std::uint16_t imPort, std::shared_ptr<av::AvEngine> engine, const QString& programDir) {
@@ -132,15 +114,15 @@ int main(int argc, char** argv) {
     im::TIMChatForm* bWindow = b.list->ChatForms().FindForm(10001);
     if (bWindow) {
       bWindow->move(660, 10);
-      Wait(500);
-      Save(*bWindow, out + QStringLiteral("/chat_b_invited.png"));
+      Settle(500);
+      Save(bWindow, out + QStringLiteral("/chat_b_invited.png"));
       bWindow->findChild<QPushButton*>(QStringLiteral("B_Accept"))->click();
       ok = ok && RunUntil([&] { return aWindow->VideoRunning() && bWindow->VideoRunning(); });
-      Wait(4000);  // pictures settle, web views paint
-      ok = Save(*aWindow, out + QStringLiteral("/chat_a_video.png")) && ok;
+      Settle(4000);  // pictures settle, web views paint
+      ok = Save(aWindow, out + QStringLiteral("/chat_a_video.png")) && ok;
       emit bWindow->findChild<QLabel*>(QStringLiteral("L_Set"))->linkActivated(QStringLiteral("settings"));
-      Wait(500);
-      ok = Save(*bWindow, out + QStringLiteral("/chat_b_video_settings.png")) && ok;
+      Settle(500);
+      ok = Save(bWindow, out + QStringLiteral("/chat_b_video_settings.png")) && ok;
     } else {
       ok = false;
     }
@@ -160,9 +142,9 @@ int main(int argc, char** argv) {
     profile.profile.homePage = "javascript:alert(1)";
     profile.profile.onlineTime = 7399;
     a.list->ShowProfile(profile);
-    Wait(500);
+    Settle(500);
     for (auto* w : a.list->findChildren<im::TfrmUserInfoForm*>())
-      ok = Save(*w, out + QStringLiteral("/profile_window.png")) && ok;
+      ok = Save(w, out + QStringLiteral("/profile_window.png")) && ok;
     if (bWindow) bWindow->findChild<QPushButton*>(QStringLiteral("B_Stop"))->click();
     RunUntil([&] { return !aWindow->VideoRunning(); }, 3000);
   }

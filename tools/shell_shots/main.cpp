@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "../window_shots.h"
 #include "app/room_window_factory.h"
 #include "foundation/session_state.h"
 #include "im/ui/contact_list_window.h"
@@ -39,18 +40,9 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int limitMs) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void Settle(int ms) {
-  RunUntil([] { return false; }, ms);
-}
+using orv::shots::RunUntil;
+using orv::shots::Save;
+using orv::shots::Settle;
 
 // Resident memory in KiB of a process and all its descendants.
 long TreeRssKib(const QString& pid) {
@@ -76,15 +68,6 @@ long OwnRssKib() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   return 0;
-}
-
-bool Save(QWidget* w, const QString& path) {
-  QPixmap shot;
-  if (QScreen* screen = w->screen()) shot = screen->grabWindow(w->winId());
-  if (shot.isNull()) shot = w->grab();
-  const bool ok = shot.save(path);
-  std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED", qPrintable(path), shot.width(), shot.height());
-  return ok;
 }
 
 }  // namespace
