@@ -174,10 +174,9 @@ ServerApp::ServerApp(const ServerOptions& options, const MediaGrants* mediaGrant
                          std::uint64_t recordId) -> std::optional<bool> {
     // A hall of a site hands them to the process of the sender's room.
     if (hallLink_) return hallLink_->Forward(socket, address, port, data, recordId);
-    if (socket == HallSocket::Probe) return std::nullopt;
-    const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
-    if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
-    return rooms_.FromHall(at, room::Endpoint{address, port}, data, recordId);
+    const std::optional<room::HallPort> at = site::RoomEconomyPort(socket, data);
+    if (!at) return std::nullopt;
+    return rooms_.FromHall(*at, room::Endpoint{address, port}, data, recordId);
   });
 }
 

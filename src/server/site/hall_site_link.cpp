@@ -8,6 +8,13 @@
 
 namespace orv::server::site {
 
+std::optional<room::HallPort> RoomEconomyPort(HallSocket socket, wire::ByteView data) {
+  if (socket == HallSocket::Probe) return std::nullopt;
+  const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
+  if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
+  return at;
+}
+
 HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, RoomBoard& board, const MediaGrants& imCalls,
                            std::chrono::milliseconds admitTimeout)
     : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout), sessionGrants_(sessions) {
@@ -53,9 +60,8 @@ std::optional<std::pair<std::uint32_t, std::uint16_t>> HallSiteLink::Admit(const
 
 std::optional<bool> HallSiteLink::Forward(HallSocket socket, std::uint32_t address, std::uint16_t port,
                                           wire::ByteView data, std::uint64_t recordId) {
-  if (socket == HallSocket::Probe) return std::nullopt;
-  const room::HallPort at = socket == HallSocket::Aux ? room::HallPort::Aux : room::HallPort::Hall;
-  if (data.size() < 4 || !room::RoomCore::IsRoomEconomyCommand(at, wire::peekCmd(data))) return std::nullopt;
+  const std::optional<room::HallPort> at = RoomEconomyPort(socket, data);
+  if (!at) return std::nullopt;
   // The dice carry their sender block four bytes later than the others.
   const std::size_t senderAt = wire::peekCmd(data) == wire::ThrowDiceRequest::kCmd ? 16 : 12;
   if (data.size() < senderAt + 8) return true;  // names no sender: dropped, as the room service would
@@ -63,7 +69,7 @@ std::optional<bool> HallSiteLink::Forward(HallSocket socket, std::uint32_t addre
   const std::optional<Session> s = sessions_.Check(r.i32(senderAt), r.i32(senderAt + 4), address);
   if (!s || s->admittedRoom == 0) return true;  // nobody's: the room service would drop it too
   HallRecordMessage m;
-  m.aux = at == room::HallPort::Aux;
+  m.aux = *at == room::HallPort::Aux;
   m.address = address;
   m.port = port;
   m.recordId = recordId;

@@ -15,10 +15,17 @@
 #include "server/bus/bus.h"
 #include "server/common/session_table.h"
 #include "server/hall/hall_handler.h"
+#include "server/room/room_core.h"
 #include "server/site/bus_media_grants.h"
 #include "server/site/room_board.h"
 
 namespace orv::server::site {
+
+// The hall port a room economy record (gift, dice, exchange, loudspeaker,
+// broadcast mic) came in on; nullopt for what the hall answers itself. The
+// room service answers these in one process, the sender's room process on a
+// site.
+std::optional<room::HallPort> RoomEconomyPort(HallSocket socket, wire::ByteView data);
 
 class HallSiteLink {
  public:
