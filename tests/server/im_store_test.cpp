@@ -11,15 +11,7 @@
 namespace orv::server {
 namespace {
 
-class ImStoreTest : public site_testing::OnEveryBackend {
- protected:
-  StorageOptions Options() const {
-    StorageOptions o;
-    o.path = Target();
-    o.hashCost = HashCost::Minimal;
-    return o;
-  }
-};
+class ImStoreTest : public site_testing::OnEveryBackend {};
 ORV_ON_EVERY_BACKEND(ImStoreTest);
 
 TEST_P(ImStoreTest, RequestsAreBoundedAndAnAcceptanceMakesFriendsBothWaysOnce) {

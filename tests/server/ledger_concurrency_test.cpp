@@ -22,15 +22,7 @@ constexpr std::int32_t kReceiver = 10004;
 constexpr std::int64_t kPrice = 7;
 constexpr int kAttemptsEach = 100;  // 200 attempts, gold for 142
 
-class LedgerConcurrency : public site_testing::OnEveryBackend {
- protected:
-  StorageOptions Options() const {
-    StorageOptions o;
-    o.path = Target();
-    o.hashCost = HashCost::Minimal;
-    return o;
-  }
-};
+class LedgerConcurrency : public site_testing::OnEveryBackend {};
 
 // Gifts: the payer's charge and the receiver's gain in one transaction each;
 // how many were paid.

@@ -14,13 +14,6 @@ namespace {
 
 class PostgresConnection : public site_testing::OnEveryBackend {
  protected:
-  StorageOptions Options() const {
-    StorageOptions o;
-    o.path = Target();
-    o.hashCost = HashCost::Minimal;
-    return o;
-  }
-
   // Ends the storage's connection from another one and waits until it is gone.
   static void EndConnectionOf(Storage& s) {
     std::int64_t pid = 0;

@@ -14,15 +14,7 @@ namespace orv::server {
 namespace {
 
 // Every test here runs on SQLite and on PostgreSQL, each time on a database of its own.
-class StorageTest : public site_testing::OnEveryBackend {
- protected:
-  StorageOptions Options() const {
-    StorageOptions o;
-    o.path = Target();
-    o.hashCost = HashCost::Minimal;
-    return o;
-  }
-};
+class StorageTest : public site_testing::OnEveryBackend {};
 using StorageSeed = StorageTest;
 using TicketConcurrency = StorageTest;
 ORV_ON_EVERY_BACKEND(StorageSeed);

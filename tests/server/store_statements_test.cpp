@@ -17,10 +17,7 @@ class StoreStatements : public site_testing::OnEveryBackend {
   void SetUp() override {
     OnEveryBackend::SetUp();
     if (IsSkipped()) return;
-    StorageOptions o;
-    o.path = Target();
-    o.hashCost = HashCost::Minimal;
-    storage_ = std::make_unique<Storage>(o);
+    storage_ = std::make_unique<Storage>(Options());
   }
   Storage& S() { return *storage_; }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/storage/storage.h"
+
 namespace orv::site_testing {
 
 enum class Backend { Sqlite, Postgres };
@@ -62,6 +64,13 @@ class OnEveryBackend : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override;
   const std::string& Target() const { return database_->Target(); }
+  // Storage options for this test's database, with the cheapest password hash.
+  server::StorageOptions Options() const {
+    server::StorageOptions o;
+    o.path = Target();
+    o.hashCost = server::HashCost::Minimal;
+    return o;
+  }
 
  private:
   std::unique_ptr<TestDatabase> database_;
