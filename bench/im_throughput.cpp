@@ -34,8 +34,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_server_options.h"
 #include "server/app/server_app.h"
 #include "simulated_users.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -109,21 +111,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [users: even, >= 2] [texts-per-user 1..10]\n", argv[0]);
     return 2;
   }
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &files);
+  orv::bench::RaiseOpenFileLimit();
 
-  std::string folder = (std::filesystem::temp_directory_path() / "orv-im-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
-  orv::server::ServerOptions o;
-  o.dbPath = folder + "/server.db";
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = 0;
-  o.media = false;
-  o.presencePort = 0;
-  o.anyRoomPorts = true;
-  o.web = false;
-  o.hashCost = orv::server::HashCost::Minimal;
+  const orv::bench::TempFolder folder;
+  const orv::server::ServerOptions o = orv::bench::BenchServerOptions(folder.File("server.db"));
   int code = 0;
   {
     orv::server::ServerApp app(o);
@@ -211,7 +202,5 @@ int main(int argc, char** argv) {
     for (Sim& s : sims) ::close(s.fd);
     app.Stop();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
   return code;
 }

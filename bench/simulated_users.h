@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -53,6 +54,14 @@ inline std::vector<std::uint8_t> PublicChat(std::int32_t roomId, std::int32_t us
   std::memcpy(r.data() + 28, &n, 2);
   std::memcpy(r.data() + 30, text.data(), text.size());
   return r;
+}
+
+// Every simulated user has a socket of his own: as many open files as allowed.
+inline void RaiseOpenFileLimit() {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 inline int OpenSocket(int receiveBuffer, std::uint32_t address = inet_addr("127.0.0.1")) {

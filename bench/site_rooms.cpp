@@ -35,10 +35,12 @@
 #include <vector>
 
 #include "../tests/server/nats_server_process.h"
+#include "bench_server_options.h"
 #include "server/app/server_app.h"
 #include "server/bus/nats_bus.h"
 #include "server/site/site_messages.h"
 #include "simulated_users.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -69,19 +71,6 @@ std::vector<std::uint8_t> Chat(const Sim& s, const std::string& text) {
   return orv::bench::PublicChat(s.roomId, s.userId, s.key, text);
 }
 
-ServerOptions BaseOptions(const std::string& db) {
-  ServerOptions o;
-  o.dbPath = db;
-  o.probePort = o.hallPort = o.auxPort = o.gamePort = o.imPort = 0;
-  o.media = false;
-  o.presencePort = 0;
-  o.anyRoomPorts = true;
-  o.web = false;
-  o.hashCost = orv::server::HashCost::Minimal;
-  o.maxGuests = o.guestsPerAddress = 100000;  // every simulated user is a guest of 127.0.0.1
-  return o;
-}
-
 struct Figures {
   double loginsPerSecond = 0;
   double fanout = 0;
@@ -98,9 +87,9 @@ struct Layout {
 };
 
 // `roomProcesses`: 0 one process without a bus; 1 or 2 room processes on NATS.
-bool Build(Layout& l, int roomProcesses, const std::string& folder, const std::string& nats, int users) {
-  const std::string db = folder + "/site-" + std::to_string(roomProcesses) + ".db";
-  ServerOptions hallOptions = BaseOptions(db);
+bool Build(Layout& l, int roomProcesses, const orv::bench::TempFolder& folder, const std::string& nats, int users) {
+  const std::string db = folder.File(("site-" + std::to_string(roomProcesses) + ".db").c_str());
+  ServerOptions hallOptions = orv::bench::BenchServerOptions(db);
   if (roomProcesses > 0) {
     hallOptions.roles = static_cast<unsigned>(orv::server::Role::Hall);
     hallOptions.nats = nats;
@@ -119,7 +108,7 @@ bool Build(Layout& l, int roomProcesses, const std::string& folder, const std::s
     for (std::int32_t id : kRooms) l.roomApp[id] = l.hall;
   } else {
     for (int p = 0; p < roomProcesses; ++p) {
-      ServerOptions r = BaseOptions(db);
+      ServerOptions r = orv::bench::BenchServerOptions(db);
       r.roles = static_cast<unsigned>(orv::server::Role::Rooms);
       r.nats = nats;
       r.rooms =
@@ -155,7 +144,7 @@ std::uint16_t Admit(Layout& l, Sim& s) {
   return a && a->taken ? a->port : 0;
 }
 
-Figures Run(int roomProcesses, const std::string& folder, const std::string& nats, int users, int speakers,
+Figures Run(int roomProcesses, const orv::bench::TempFolder& folder, const std::string& nats, int users, int speakers,
             int perSpeaker) {
   Figures f;
   Layout l;
@@ -246,17 +235,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [users>=4] [speakers-per-room] [chats-per-speaker 1..10]\n", argv[0]);
     return 2;
   }
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &files);
+  orv::bench::RaiseOpenFileLimit();
   orv::server::testing::NatsServerProcess nats;
   if (!nats.Running()) {
     std::fprintf(stderr, "cannot start /usr/sbin/nats-server\n");
     return 1;
   }
-  std::string folder = (std::filesystem::temp_directory_path() / "orv-site-bench-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
+  const orv::bench::TempFolder folder;
 
   std::printf("two rooms, %d users (%d each), %d speakers per room x %d chats\n", users, users / 2, speakers,
               perSpeaker);
@@ -269,7 +254,5 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(f.delivered), static_cast<unsigned long long>(f.expected));
     if (f.delivered < f.expected || f.expected == 0) code = 1;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
   return code;
 }
