@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "server/common/session_key.h"
 #include "server/common/sodium_init.h"
 #include "server/common/user_ids.h"
 
@@ -17,17 +18,7 @@ SessionTable::SessionTable(SessionLimits limits, Clock clock, KeySource keys)
   nextGuest_ = kFirstGuestId + static_cast<std::int32_t>(randombytes_uniform(1000000));
 }
 
-std::int32_t SessionTable::NewKey() {
-  for (;;) {
-    std::int32_t key = 0;
-    if (keys_) {
-      key = keys_();
-    } else {
-      randombytes_buf(&key, sizeof key);
-    }
-    if (key != 0) return key;
-  }
-}
+std::int32_t SessionTable::NewKey() { return NewSessionKey(keys_); }
 
 void SessionTable::Erase(std::unordered_map<std::int32_t, Session>::iterator it) {
   if (ended_) ended_(it->first, it->second.key);

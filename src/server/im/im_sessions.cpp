@@ -1,7 +1,6 @@
 #include "server/im/im_sessions.h"
 
-#include <sodium.h>
-
+#include "server/common/session_key.h"
 #include "server/common/sodium_init.h"
 
 namespace orv::server::im {
@@ -10,17 +9,7 @@ ImSessions::ImSessions(std::size_t maxSessions, KeySource keys) : maxSessions_(m
   if (!keys_) EnsureSodium();
 }
 
-std::int32_t ImSessions::NewKey() {
-  for (;;) {
-    std::int32_t key = 0;
-    if (keys_) {
-      key = keys_();
-    } else {
-      randombytes_buf(&key, sizeof key);
-    }
-    if (key != 0) return key;
-  }
-}
+std::int32_t ImSessions::NewKey() { return NewSessionKey(keys_); }
 
 std::optional<ImUser> ImSessions::Open(ImUser user, Clock::time_point now, std::optional<ImUser>* replaced) {
   std::lock_guard lock(mutex_);
