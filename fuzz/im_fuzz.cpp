@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "record_fields.h"
 #include "server/im/im_handler.h"
 #include "server/media/media_relay.h"
 #include "wire/bytes.h"
@@ -50,14 +51,8 @@ struct World {
   std::int32_t keys[3] = {};
 };
 
-void Put(orv::wire::Bytes& b, std::size_t at, std::int32_t v) {
-  if (at + 4 <= b.size()) std::memcpy(b.data() + at, &v, 4);
-}
-std::int32_t Get(const orv::wire::Bytes& b, std::size_t at) {
-  std::int32_t v = 0;
-  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
+using orv::fuzzing::Get;
+using orv::fuzzing::Put;
 
 void Check(const std::vector<im::ImReply>& out, const World& world, std::set<std::uint64_t>& tracks) {
   for (const im::ImReply& r : out) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "record_fields.h"
 #include "server/room/room_core.h"
 #include "wire/bytes.h"
 
@@ -58,14 +59,8 @@ struct World {
   std::int32_t keys[3] = {};
 };
 
-void Put(orv::wire::Bytes& b, std::size_t at, std::int32_t v) {
-  if (at + 4 <= b.size()) std::memcpy(b.data() + at, &v, 4);
-}
-std::int32_t Get(const orv::wire::Bytes& b, std::size_t at) {
-  std::int32_t v = 0;
-  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
+using orv::fuzzing::Get;
+using orv::fuzzing::Put;
 
 }  // namespace
 
