@@ -18,6 +18,7 @@
 #include "picture_compare.h"
 #include "room/ui/private_mic_window.h"
 #include "room/video_picture.h"
+#include "sent_picture.h"
 #include "server/media/media_relay.h"
 #include "support/recording_boxes.h"
 #include "support/test_app.h"
@@ -71,29 +72,9 @@ class RoomMicsE2E : public ::testing::Test {
   }
   // The synthetic camera's picture as the window shows it: contrast raised.
   QImage SentPicture() {
-    struct Local {
-      std::mutex mutex;
-      av::Frame frame;
-    } local;
-    auto sender = media_.Gst()->CreateOrvAvSender();
-    sender->SetFrameHandler([&local](const av::Frame& f) {
-      std::lock_guard lock(local.mutex);
-      local.frame = f;
-    });
-    sender->Start();
-    EXPECT_TRUE(::orv::testing::RunUntil([&] {
-      std::lock_guard lock(local.mutex);
-      return local.frame.isComplete();
-    }));
-    sender.reset();
-    std::lock_guard lock(local.mutex);
-    const av::Frame& f = local.frame;
-    QImage image(f.width(), f.height(), QImage::Format_RGB888);
-    for (int y = 0; y < f.height(); ++y)
-      std::memcpy(image.scanLine(y), f.image().data() + std::size_t(y) * f.width() * 3, std::size_t(f.width()) * 3);
-    ::orv::room::RaiseContrast(std::span<std::uint8_t>(image.bits(), std::size_t(image.sizeInBytes())),
-                               ::orv::room::kFrameContrast);
-    return image;
+    return ::orv::testing::FirstSentPicture<av::RoomAvSender>(
+        media_.Gst()->CreateOrvAvSender(), [](av::RoomAvSender& sender) { sender.Start(); },
+        ::orv::room::kFrameContrast);
   }
   static QImage Painted(::orv::room::TVideoWindowFrame& mic) { return mic.PictureArea().grab().toImage(); }
   static QRect LogoArea(const QImage& picture) {
