@@ -9,6 +9,7 @@
 
 #include "av/relay_protocol.h"
 #include "fake_media_grants.h"
+#include "loopback_udp.h"
 #include "server/app/server_app.h"
 #include "server/media/media_relay.h"
 #include "server/media/relay_port.h"
@@ -342,36 +343,7 @@ TEST(RelayMessage, MalformedDatagramsAreNeitherMessagesNorRtp) {
 }
 
 // The relay on real sockets: a publisher and two receivers on loopback.
-class Socket {
- public:
-  Socket() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~Socket() { ::close(fd_); }
-  void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& d) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  // The next datagram within `timeoutMs`; empty on timeout.
-  std::vector<std::uint8_t> Receive(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return {};
-    std::vector<std::uint8_t> b(2048);
-    const auto n = ::recv(fd_, b.data(), b.size(), 0);
-    b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return b;
-  }
-
- private:
-  int fd_;
-};
+using Socket = testing::LoopbackUdp;
 
 TEST(MediaRelay, ForwardsOverLoopbackWithinTheRoom) {
   FakeMediaGrants grants;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../server/fake_media_grants.h"
+#include "../server/loopback_udp.h"
 #include "../server/server_test_env.h"
 #include "av/relay_protocol.h"
 #include "e2e_support.h"
@@ -214,42 +215,20 @@ TEST_F(ImFlowsTest, AGiftBetweenFriendsIsPaidOnceAndBothSeeTheirBalances) {
 }
 
 // A UDP socket on loopback speaking the relay's protocol.
-class MediaSocket {
+class MediaSocket : public testing::LoopbackUdp {
  public:
-  MediaSocket() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~MediaSocket() { ::close(fd_); }
-  MediaSocket(const MediaSocket&) = delete;
-  MediaSocket& operator=(const MediaSocket&) = delete;
-  void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& d) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
   void Say(std::uint16_t port, av::RelayMessage::Kind kind, std::int32_t user, std::int32_t imKey) {
     const auto m = av::RelayMessage{kind, user, {av::MediaProof::Kind::kImCall, imKey}}.encode();
-    SendTo(port, {m.begin(), m.end()});
+    SendTo(port, m.data(), m.size());
   }
   // Whether an RTP packet arrives within `ms`.
   bool ReceivesRtp(int ms) {
     for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, ms) <= 0) return false;
-      std::vector<std::uint8_t> b(2048);
-      const auto n = ::recv(fd_, b.data(), b.size(), 0);
-      if (n > 0 && av::IsRtp(std::span<const std::uint8_t>(b.data(), static_cast<std::size_t>(n)))) return true;
+      const std::vector<std::uint8_t> b = Receive(ms);
+      if (b.empty()) return false;
+      if (av::IsRtp(std::span<const std::uint8_t>(b.data(), b.size()))) return true;
     }
   }
-
- private:
-  int fd_;
 };
 
 TEST_F(ImFlowsTest, AnAcceptedCallsRelayPortsCarryItsTwoUsersAndRefuseAThird) {

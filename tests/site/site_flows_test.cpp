@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../server/loopback_udp.h"
 #include "../server_e2e/room_client.h"
 #include "av/relay_protocol.h"
 #include "server/media/media_relay.h"
@@ -211,22 +212,10 @@ TEST_P(SiteFlowsTest, TheBroadcastMicHasOneHolderInTheWholeSite) {
 }
 
 // A UDP socket of the test speaking the media relay's protocol.
-class RelaySocket {
+class RelaySocket : public testing::LoopbackUdp {
  public:
-  explicit RelaySocket(std::uint16_t relayPort) : port_(relayPort), fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~RelaySocket() { ::close(fd_); }
-  void Send(const std::uint8_t* data, std::size_t n) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port_);
-    ::sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  }
+  explicit RelaySocket(std::uint16_t relayPort) : port_(relayPort) {}
+  void Send(const std::uint8_t* data, std::size_t n) { SendTo(port_, data, n); }
   void Say(av::RelayMessage::Kind kind, RoomClient& u) {
     const av::RelayMessage m{kind, u.Id(), {av::MediaProof::Kind::kRoomSession, u.Session().SessionKey}};
     const auto b = m.encode();
@@ -234,17 +223,11 @@ class RelaySocket {
   }
   // The next datagram within `wait`; empty without one.
   std::vector<std::uint8_t> Receive(std::chrono::milliseconds wait) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return {};
-    std::vector<std::uint8_t> b(2048);
-    const ssize_t n = ::recv(fd_, b.data(), b.size(), 0);
-    b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return b;
+    return LoopbackUdp::Receive(static_cast<int>(wait.count()));
   }
 
  private:
   std::uint16_t port_;
-  int fd_;
 };
 
 TEST_P(SiteFlowsTest, TheMediaRelayOfAMediaProcessAsksTheRoomProcessesWhoMayPublish) {
