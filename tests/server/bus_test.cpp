@@ -124,6 +124,19 @@ TEST_P(BusTest, AnEndedSubscriptionHearsNothingMore) {
   EXPECT_EQ(ended.Count(), 1u);
 }
 
+TEST_P(BusTest, AServerHearsWhatIsPublishedOnItsSubjectsInOrder) {
+  Heard heard;
+  const Bus::Handler note = heard.Handler();
+  auto serving = bus_->Serve("orv.broadcast.*", [&](const std::string& subject, wire::ByteView payload) {
+    note(subject, payload);
+    return std::optional<wire::Bytes>{};
+  });
+  Settle();
+  bus_->Publish("orv.broadcast.released", wire::view(B("1")));
+  bus_->Publish("orv.broadcast.claim", wire::view(B("2")));
+  EXPECT_EQ(heard.WaitFor(2), (std::vector<std::string>{"orv.broadcast.released=1", "orv.broadcast.claim=2"}));
+}
+
 TEST_P(BusTest, RequestsGetTheAnswerOfTheSubscriberThatServesThem) {
   // The subscriber for another room stays silent; the one for 302 answers.
   auto silent =

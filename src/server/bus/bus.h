@@ -37,7 +37,9 @@ class Bus {
   // Sends to every subscriber whose pattern matches, the sender's own included.
   virtual void Publish(const std::string& subject, wire::ByteView payload) = 0;
   virtual std::unique_ptr<Subscription> Subscribe(const std::string& pattern, Handler handler) = 0;
-  // Serves requests on the subjects the pattern matches.
+  // Serves requests on the subjects the pattern matches. What is published on
+  // them reaches the responder too, in order with the requests (one delivery
+  // thread per subscription); its answer to a published message goes nowhere.
   virtual std::unique_ptr<Subscription> Serve(const std::string& pattern, Responder responder) = 0;
   // The first answer, or nullopt when none came within `timeout` (nobody
   // serves the subject, or the bus is down).

@@ -45,14 +45,16 @@ void InProcessBus::Publish(const std::string& subject, wire::ByteView payload) {
   auto shared = std::make_shared<const wire::Bytes>(payload.begin(), payload.end());
   {
     std::lock_guard lock(mutex_);
-    for (const auto& entry : subscribers_) {
-      if (!SubjectMatches(entry->pattern, subject)) continue;
-      if (queue_.size() >= maxQueued_) {
-        ++dropped_;
-        continue;
+    // Servers hear what is published on their subjects too, as on NATS.
+    for (const auto* list : {&subscribers_, &responders_})
+      for (const auto& entry : *list) {
+        if (!SubjectMatches(entry->pattern, subject)) continue;
+        if (queue_.size() >= maxQueued_) {
+          ++dropped_;
+          continue;
+        }
+        queue_.push_back(Message{entry, subject, shared});
       }
-      queue_.push_back(Message{entry, subject, shared});
-    }
   }
   wake_.notify_one();
 }
@@ -113,7 +115,12 @@ void InProcessBus::Deliver() {
     lock.unlock();
     {
       std::lock_guard running(m.to->running);
-      if (m.to->alive) m.to->handler(m.subject, wire::ByteView(m.payload->data(), m.payload->size()));
+      const wire::ByteView payload(m.payload->data(), m.payload->size());
+      if (m.to->alive && m.to->handler) {
+        m.to->handler(m.subject, payload);
+      } else if (m.to->alive) {
+        m.to->responder(m.subject, payload);  // published, not asked: the answer goes nowhere
+      }
     }
     lock.lock();
   }

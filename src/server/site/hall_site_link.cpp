@@ -20,17 +20,20 @@ HallSiteLink::HallSiteLink(bus::Bus& bus, SessionTable& sessions, RoomBoard& boa
     : bus_(bus), sessions_(sessions), board_(board), admitTimeout_(admitTimeout), sessionGrants_(sessions) {
   sessionQuestions_ = ServeGrants(bus_, subjects::kHallGrants, sessionGrants_);
   imQuestions_ = ServeGrants(bus_, subjects::kImGrants, imCalls);
-  claims_ = bus_.Serve(subjects::kClaimBroadcast, [this](const std::string&, wire::ByteView p) {
-    const auto c = DecodeEntered(p);
+  // Claims and releases through one subscription: a release published before
+  // a claim (its holder let go, then another asked) is handled before it.
+  broadcast_ = bus_.Serve(subjects::kBroadcastSubjects, [this](const std::string& subject, wire::ByteView p) {
+    if (subject == subjects::kBroadcastReleased) {
+      if (const auto r = DecodeSessionEnded(p)) BroadcastReleased(r->userId);
+      return std::optional<wire::Bytes>{};
+    }
+    const auto c = subject == subjects::kClaimBroadcast ? DecodeEntered(p) : std::nullopt;
     if (!c) return std::optional<wire::Bytes>{};
     return std::optional<wire::Bytes>(wire::Bytes{static_cast<std::uint8_t>(ClaimBroadcast(c->userId, c->roomId))});
   });
   active_ = bus_.Subscribe(subjects::kSessionsActive, [this](const std::string&, wire::ByteView p) {
     if (const auto list = DecodeActive(p))
       for (const auto& [userId, key] : *list) sessions_.Touch(userId, key);
-  });
-  releases_ = bus_.Subscribe(subjects::kBroadcastReleased, [this](const std::string&, wire::ByteView p) {
-    if (const auto r = DecodeSessionEnded(p)) BroadcastReleased(r->userId);
   });
   sessions_.SetEndedHandler([this](std::int32_t userId, std::int32_t key) {
     bus_.Publish(subjects::kSessionEnded, wire::view(EncodeSessionEnded({userId, key})));
@@ -42,8 +45,7 @@ HallSiteLink::~HallSiteLink() {
   board_.SetChangedHandler(nullptr);
   sessionQuestions_.reset();
   imQuestions_.reset();
-  claims_.reset();
-  releases_.reset();
+  broadcast_.reset();
   active_.reset();
   sessions_.SetEndedHandler(nullptr);
 }

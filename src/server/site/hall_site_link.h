@@ -64,7 +64,7 @@ class HallSiteLink {
   std::mutex broadcastMutex_;
   std::int32_t broadcastHolder_ = 0;
   std::int32_t broadcastRoom_ = 0;
-  std::unique_ptr<bus::Subscription> sessionQuestions_, imQuestions_, claims_, releases_, active_;
+  std::unique_ptr<bus::Subscription> sessionQuestions_, imQuestions_, broadcast_, active_;
 };
 
 }  // namespace orv::server::site

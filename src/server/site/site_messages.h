@@ -37,6 +37,7 @@ inline constexpr const char* kHeartbeat = "orv.rooms.heartbeat";   // which room
 // Entered message without key); the hall answers one byte, 1 granted.
 inline constexpr const char* kClaimBroadcast = "orv.broadcast.claim";
 inline constexpr const char* kBroadcastReleased = "orv.broadcast.released";  // a SessionEnded without key
+inline constexpr const char* kBroadcastSubjects = "orv.broadcast.*";         // both of the above
 // A room process's members, every half minute: their hall sessions are in use.
 inline constexpr const char* kSessionsActive = "orv.session.active";
 }  // namespace subjects
