@@ -138,10 +138,10 @@ int StartServerProcess(const QString& workPath) {
 }
 
 // Runs the event loop for `seconds` and prints what the client's process tree
-// used meanwhile.
-void Measure(const char* phase, int seconds) {
+// used meanwhile, after `settleMs` for the change of phase to finish painting.
+void Measure(const char* phase, int seconds, int settleMs = 2000) {
   const int self = static_cast<int>(getpid());
-  Settle(2000);  // let the change of phase finish painting
+  Settle(settleMs);
   const auto before = ClientCpuSeconds();
   Settle(seconds * 1000);
   const auto after = ClientCpuSeconds();
@@ -232,11 +232,15 @@ int main(int argc, char** argv) {
   std::printf("in room %d, room message of %d characters\n", hall->Session().GetRoomId(),
               static_cast<int>(QString::fromStdString(hall->Session().RoomInfo.roomMessage).size()));
   std::fflush(stdout);  // seen at once by whoever watches the phases from outside
-  Settle(2000);
+  // Entering loads the room's five views; the web engine's work after a load
+  // (collecting the pages' garbage, giving back memory) goes on for several
+  // seconds. It is the price of entering, not of staying: it gets its own line.
+  Measure("room entry, its first 12 s", 12, 0);
   // The room's own timers that need not wake an idle room.
-  std::printf("room timers: rank animation %s, flash check %s, presence wake every %d ms\n",
+  std::printf("room timers: rank animation %s, flash check %s, presence wake every %d ms, scrolling %s\n",
               room->RankAnimationTimer().isActive() ? "running" : "stopped",
-              room->FlashTimer().isActive() ? "running" : "stopped", room->Room().PresenceTimer().interval());
+              room->FlashTimer().isActive() ? "running" : "stopped", room->Room().PresenceTimer().interval(),
+              room->ScrollTimer().isActive() ? "running" : "stopped");
   Measure("room in front, message scrolling", seconds);
   Shot(hall, "room");
   hall->ShowTab(1);
@@ -255,7 +259,8 @@ int main(int argc, char** argv) {
     orv::wire::stampServerAndRoom(b, 0, hall->Session().GetRoomId());
     room->Room().Queue().Push(1, 0, b.data(), static_cast<std::int32_t>(b.size()), 7001);
   }
-  Measure("room in front, animated emotions", seconds);
+  // The new lines load their pictures: like entering, that settles first.
+  Measure("room in front, animated emotions", seconds, 12000);
   Shot(hall, "emotions");
   hall->hide();
   return 0;

@@ -5,6 +5,10 @@
 // real widgets, and the input box.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +16,7 @@
 #include "foundation/message_boxes.h"
 #include "protocol/manager_test_env.h"
 #include "room/ui/chat_font_dialog.h"
+#include "room/ui/room_message_label.h"
 #include "room/ui/room_window.h"
 #include "room/ui/user_item_delegate.h"
 #include "support/find_child.h"
@@ -279,6 +284,88 @@ TEST(RoomWindow, TheScrollingRoomMessageStaysClearOfTheGoldLabel) {
   ASSERT_TRUE(orv::testing::RunUntil([&] { return message->x() != x0; }));
   const QRect shown = message->visibleRegion().boundingRect().translated(message->pos());
   EXPECT_TRUE(QRect(QPoint(0, 0), strip->size()).contains(shown));
+}
+
+// The message moves every 200 ms only while the room can be seen: with the
+// hall's tab in front (the room window hidden) it does not wake the program,
+// and a closed room never starts it again.
+TEST(RoomWindow, TheRoomMessageScrollsOnlyWhileTheRoomIsShown) {
+  Member m(10001, "小明");
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return m.s.session->InRoom == 1; }));
+  EXPECT_TRUE(m.window->ScrollTimer().isActive());
+  m.window->hide();
+  EXPECT_FALSE(m.window->ScrollTimer().isActive());
+  m.window->show();
+  EXPECT_TRUE(m.window->ScrollTimer().isActive());
+  m.window->close();
+  m.window->show();
+  EXPECT_FALSE(m.window->ScrollTimer().isActive());
+}
+
+// The moving message draws its text once and then only copies that picture;
+// the picture looks as the label itself would draw the text, and a new text,
+// font or colour draws it anew.
+TEST(RoomMessageLabel, DrawsItsTextOnceWhileItMovesAndLooksAsALabelWould) {
+  orv::testing::EnsureApp();
+  QWidget strip;
+  strip.resize(400, 30);
+  strip.setAutoFillBackground(true);
+  auto* moving = new RoomMessageLabel(&strip);
+  moving->setTextFormat(Qt::PlainText);
+  moving->setText(QStringLiteral("欢迎来到本房间 welcome"));
+  moving->adjustSize();
+  QLabel plain(moving->text());
+  plain.setTextFormat(Qt::PlainText);
+  plain.setAutoFillBackground(true);
+  plain.resize(moving->size());
+  strip.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));  // repaint() paints only an exposed window
+
+  // As a label would draw it (both on the same background).
+  const QImage picture = strip.grab(moving->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage label = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), label.size());
+  int differing = 0;
+  int inked = 0;  // pixels of the text itself: the comparison is not of two blanks
+  for (int y = 0; y < label.height(); ++y)
+    for (int x = 0; x < label.width(); ++x) {
+      const QRgb a = picture.pixel(x, y), b = label.pixel(x, y);
+      if (b != label.pixel(0, 0)) ++inked;
+      if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 || std::abs(qBlue(a) - qBlue(b)) > 8)
+        ++differing;
+    }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(differing, 0);
+
+  const int drawn = moving->TextRenders();
+  ASSERT_GE(drawn, 1);
+  for (int step = 0; step < 5; ++step) {
+    moving->move(moving->x() - 5, moving->y());
+    moving->repaint();
+  }
+  EXPECT_EQ(moving->TextRenders(), drawn);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"text", [&] { moving->setText(QStringLiteral("新的房间公告")); }},
+      {"font", [&] { moving->setFont(QFont(moving->font().family(), moving->font().pointSize() + 3)); }},
+      {"colour",
+       [&] {
+         QPalette p = moving->palette();
+         p.setColor(QPalette::WindowText, Qt::red);
+         moving->setPalette(p);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const int before = moving->TextRenders();
+    c.apply();
+    moving->repaint();
+    EXPECT_EQ(moving->TextRenders(), before + 1);
+  }
 }
 
 // Timer_Ani wakes the program only while the user list shows a user whose

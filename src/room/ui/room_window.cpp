@@ -21,6 +21,7 @@
 #include "room/ui/chat_font_dialog.h"
 #include "room/ui/chat_view_page.h"
 #include "room/ui/room_extras_bar.h"
+#include "room/ui/room_message_label.h"
 #include "room/ui/room_settings_window.h"
 #include "room/user_menu_rules.h"
 
@@ -78,7 +79,8 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
     connect(box, &QComboBox::currentIndexChanged, this, [model](int index) { model->SetSelectedIndex(index); });
   }
   connect(&Timer_Scroll, &QTimer::timeout, this, &TfrmbMainForm::ScrollRoomMessage);
-  Timer_Scroll.start(200);
+  // The message scrolls only while it can be seen (see showEvent/hideEvent).
+  Timer_Scroll.setInterval(200);
   connect(&Timer_Ani, &QTimer::timeout, this, [this] {
     if (!delegate_->Animated()) return;  // no animated rank icons: nothing to redraw
     delegate_->SetFrame(aniTick_++ % 10);
@@ -129,7 +131,7 @@ void TfrmbMainForm::BuildWidgets() {
   pnl_RoomMsg = new QWidget(pnl_Room);
   pnl_RoomMsg->setObjectName(QStringLiteral("pnl_RoomMsg"));
   pnl_RoomMsg->setMinimumHeight(20);
-  L_RoomMsg = new QLabel(pnl_RoomMsg);
+  L_RoomMsg = new RoomMessageLabel(pnl_RoomMsg);
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
   L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
   top->addWidget(pnl_RoomMsg, 1);
@@ -448,12 +450,19 @@ void TfrmbMainForm::BuildViews() {
 
 void TfrmbMainForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (!closed_) Timer_Scroll.start();
   // Only a flash still waiting needs the check for the window becoming active.
   if (flashing_ || session_.FlashPending) Timer1.start(1000);
   if (!viewsBuilt_) BuildViews();
 }
 
+void TfrmbMainForm::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  Timer_Scroll.stop();  // with the hall's tab in front nobody sees the message move
+}
+
 void TfrmbMainForm::closeEvent(QCloseEvent* e) {
+  closed_ = true;
   Timer_Scroll.stop();
   room_->StopReceiving();
   ExitRoom();

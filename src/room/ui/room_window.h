@@ -80,6 +80,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   // The window's timers, as they stand (tests).
   const QTimer& RankAnimationTimer() const { return Timer_Ani; }
   const QTimer& FlashTimer() const { return Timer1; }
+  const QTimer& ScrollTimer() const { return Timer_Scroll; }
   // Runs the send action with the input box's content.
   ChatSendOutcome SendChat();
   // The user menu's enabled states for SelectedUserId, as before it opens.
@@ -127,6 +128,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void BuildWidgets();
@@ -207,6 +209,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   int aniTick_ = 0;
   bool rankAnimationAllowed_ = false;  // the room login answer arrived
   bool flashing_ = false;              // a flash waits for the window to become active
+  bool closed_ = false;                // closed: nothing may start its timers again
 };
 
 }  // namespace orv::room
