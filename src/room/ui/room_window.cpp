@@ -131,6 +131,9 @@ void TfrmbMainForm::BuildWidgets() {
   pnl_RoomMsg = new QWidget(pnl_Room);
   pnl_RoomMsg->setObjectName(QStringLiteral("pnl_RoomMsg"));
   pnl_RoomMsg->setMinimumHeight(20);
+  // Opaque, so that each step of the message repaints the strip alone and not
+  // the room and hall behind it.
+  pnl_RoomMsg->setAutoFillBackground(true);
   L_RoomMsg = new RoomMessageLabel(pnl_RoomMsg);
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
   L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
