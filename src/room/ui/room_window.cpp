@@ -81,8 +81,8 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
   connect(&Timer_Scroll, &QTimer::timeout, this, &TfrmbMainForm::ScrollRoomMessage);
   // The message scrolls only while it can be seen (see showEvent/hideEvent).
   Timer_Scroll.setInterval(200);
+  // Runs only while an animated rank icon is listed (UpdateRankAnimation).
   connect(&Timer_Ani, &QTimer::timeout, this, [this] {
-    if (!delegate_->Animated()) return;  // no animated rank icons: nothing to redraw
     delegate_->SetFrame(aniTick_++ % 10);
     // Every list draws the rank icons; only those on screen need the new frame.
     for (QListView* list : {List_user, List_Mng, List_Mic})

@@ -44,7 +44,6 @@ class UserItemDelegate final : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The animation frame drawn over the rank icon (Timer_Ani).
   void SetFrame(int frame) { frame_ = frame; }
-  bool Animated() const { return static_cast<bool>(art_.rankFrame); }
   // Whether a row of `list` shows a user whose type has an animated rank icon.
   bool AnimatesAny(const QAbstractItemModel& list) const;
 
