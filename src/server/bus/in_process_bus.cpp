@@ -116,10 +116,11 @@ void InProcessBus::Deliver() {
     {
       std::lock_guard running(m.to->running);
       const wire::ByteView payload(m.payload->data(), m.payload->size());
-      if (m.to->alive && m.to->handler) {
-        m.to->handler(m.subject, payload);
-      } else if (m.to->alive) {
-        m.to->responder(m.subject, payload);  // published, not asked: the answer goes nowhere
+      if (m.to->alive) {
+        if (m.to->handler)
+          m.to->handler(m.subject, payload);
+        else
+          m.to->responder(m.subject, payload);  // published, not asked: the answer goes nowhere
       }
     }
     lock.lock();
