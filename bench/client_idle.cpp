@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
               room->RankAnimationTimer().isActive() ? "running" : "stopped",
               room->FlashTimer().isActive() ? "running" : "stopped", room->Room().PresenceTimer().interval(),
               room->ScrollTimer().isActive() ? "running" : "stopped");
+  std::fflush(stdout);  // the next phase begins now: an observer outside must see it now
   Measure("room in front, message scrolling", seconds);
   Shot(hall, "room");
   hall->ShowTab(1);
