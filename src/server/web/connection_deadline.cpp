@@ -13,7 +13,13 @@
 namespace orv::server::web {
 namespace {
 
-constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+// How often the sockets are looked at: a tenth of the deadline, so that a
+// connection is cut at most that much late, but no more often than every
+// 50 ms and no less than once a second. An idle server with the usual 10 s
+// deadline wakes once a second instead of four times.
+std::chrono::milliseconds SweepInterval(std::chrono::milliseconds deadline) {
+  return std::clamp(deadline / 10, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
+}
 
 // The local port of a connected TCP socket, 0 for anything else.
 std::uint16_t ConnectedLocalPort(int fd) {
@@ -42,7 +48,8 @@ ConnectionDeadline::~ConnectionDeadline() {
 
 void ConnectionDeadline::Run() {
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, kSweepInterval, [this] { return stopping_; })) Sweep(std::chrono::steady_clock::now());
+  const auto interval = SweepInterval(deadline_);
+  while (!wake_.wait_for(lock, interval, [this] { return stopping_; })) Sweep(std::chrono::steady_clock::now());
 }
 
 void ConnectionDeadline::Sweep(std::chrono::steady_clock::time_point now) {

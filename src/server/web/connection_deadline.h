@@ -2,9 +2,10 @@
 // A whole-connection deadline for the web server. The HTTP library times out
 // each read, not a request: a client that trickles a byte every few seconds
 // holds a worker thread for ever, and a few such clients stall every page.
-// This watchdog looks at the process's open sockets a few times a second and
-// shuts down the connections to the web port that have been open longer than
-// the deadline (the worker's read then ends and the library closes them).
+// This watchdog looks at the process's open sockets every tenth of the
+// deadline (at least once a second) and shuts down the connections to the web
+// port that have been open longer than the deadline (the worker's read then
+// ends and the library closes them).
 // Linux only: it reads /proc/self/fd.
 #include <chrono>
 #include <condition_variable>
