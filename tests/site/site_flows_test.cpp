@@ -186,7 +186,17 @@ TEST_P(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
 
   site_->B().Restart();
   ASSERT_TRUE(site_->B().Ready()) << site_->B().Output();
-  EXPECT_EQ(inB.Enter(305), 0);
+  // The hall learns that B serves its rooms again from B's first heartbeat,
+  // which can reach it just after B says it is ready: until then the hall
+  // refuses 305 as not open (and charges nothing), as above.
+  const int notOpen = 100 + static_cast<int>(wire::RoomEntryResult::NotOpen);
+  int entered = inB.Enter(305);
+  for (const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+       entered == notOpen && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    entered = inB.Enter(305);
+  }
+  EXPECT_EQ(entered, 0);
   EXPECT_EQ(alsoB.Enter(305), 0);
   EXPECT_EQ(WaitForHallCount(3), 3);
 }
