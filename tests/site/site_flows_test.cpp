@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -56,20 +57,27 @@ class SiteFlowsTest : public ::testing::TestWithParam<site_testing::Backend> {
     return u;
   }
 
-  // Waits until the hall's page counts `n` users on line; the count it showed last.
+  // Tries `done` every 50 ms within the tests' patience, for what another
+  // process changes with no event the test can wait on (its heartbeats come
+  // once a second); whether it came true.
+  static bool PollUntil(const std::function<bool()>& done) {
+    for (const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+         std::chrono::steady_clock::now() < until;) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Waits until the hall's page counts `n` users on line.
   std::int64_t WaitForHallCount(std::int64_t n) {
     httplib::Client web("127.0.0.1", site_->Hall().Port("web"));
     const std::string want = "当前在线 <b>" + std::to_string(n) + "</b>";
-    std::string last;
-    const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-    while (std::chrono::steady_clock::now() < until) {
-      if (auto page = web.Get("/hall"); page && page->status == 200) {
-        if (page->body.find(want) != std::string::npos) return n;
-        last = page->body;
-      }
-      // The counts come with the room processes' heartbeats, once a second.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool counted = PollUntil([&] {
+      auto page = web.Get("/hall");
+      return page && page->status == 200 && page->body.find(want) != std::string::npos;
+    });
+    if (counted) return n;
     ADD_FAILURE() << "the hall page never counted " << n;
     return -1;
   }
@@ -190,12 +198,8 @@ TEST_P(SiteFlowsTest, ARoomProcessKilledAndStartedAgainServesItsRoomsAgain) {
   // which can reach it just after B says it is ready: until then the hall
   // refuses 305 as not open (and charges nothing), as above.
   const int notOpen = 100 + static_cast<int>(wire::RoomEntryResult::NotOpen);
-  int entered = inB.Enter(305);
-  for (const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-       entered == notOpen && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    entered = inB.Enter(305);
-  }
+  int entered = notOpen;
+  PollUntil([&] { return (entered = inB.Enter(305)) != notOpen; });
   EXPECT_EQ(entered, 0);
   EXPECT_EQ(alsoB.Enter(305), 0);
   EXPECT_EQ(WaitForHallCount(3), 3);
