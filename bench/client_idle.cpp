@@ -44,6 +44,7 @@
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/shell_env.h"
+#include "shell/start_up.h"
 #include "shell/tray_window.h"
 #include "shell/web_view.h"
 #include "wire/record.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   const int webPort = StartServerProcess(work.path());
   if (webPort == 0) return 1;
+  orv::shell::PrepareWindowDrawing();
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   }
   QElapsedTimer started;
   started.start();
+  orv::shell::PrepareWindowDrawing();
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

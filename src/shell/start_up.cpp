@@ -28,4 +28,8 @@ QTranslator* InstallQtTranslations(QCoreApplication& app) {
   return translator;
 }
 
+void PrepareWindowDrawing() {
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 }  // namespace orv::shell

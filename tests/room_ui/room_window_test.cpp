@@ -270,20 +270,20 @@ TEST(RoomWindow, TheScrollingRoomMessageStaysClearOfTheGoldLabel) {
   m.window->resize(900, 600);
   m.window->show();
   auto* strip = orv::testing::FindChild<QWidget>(m.window.get(), "pnl_RoomMsg");
-  auto* message = orv::testing::FindChild<QLabel>(m.window.get(), "L_RoomMsg");
+  auto* message = orv::testing::FindChild<RoomMessageLabel>(m.window.get(), "L_RoomMsg");
   auto* gold = orv::testing::FindChild<QLabel>(m.window.get(), "L_Gold");
+  const int stripWidth = strip->width();
   message->setText(QString(80, QChar(0x6B22)));  // far wider than the strip
-  message->adjustSize();
   QCoreApplication::processEvents();
   ASSERT_EQ(message->parentWidget(), strip);
+  EXPECT_EQ(strip->width(), stripWidth);  // the long text does not widen the strip
   const int stripRight = strip->mapTo(m.window.get(), QPoint(strip->width(), 0)).x();
   const int goldLeft = gold->mapTo(m.window.get(), QPoint(0, 0)).x();
   EXPECT_GE(goldLeft - stripRight, TfrmbMainForm::kRoomMsgGap);
-  // It scrolls, and what shows of it lies inside the strip.
-  const int x0 = message->x();
-  ASSERT_TRUE(orv::testing::RunUntil([&] { return message->x() != x0; }));
-  const QRect shown = message->visibleRegion().boundingRect().translated(message->pos());
-  EXPECT_TRUE(QRect(QPoint(0, 0), strip->size()).contains(shown));
+  // It scrolls, and is drawn inside the strip.
+  const int offset = message->Offset();
+  ASSERT_TRUE(orv::testing::RunUntil([&] { return message->Offset() != offset; }));
+  EXPECT_EQ(message->geometry(), QRect(QPoint(0, 0), strip->size()));
 }
 
 // The message moves every 200 ms only while the room can be seen: with the
@@ -302,27 +302,26 @@ TEST(RoomWindow, TheRoomMessageScrollsOnlyWhileTheRoomIsShown) {
   EXPECT_FALSE(m.window->ScrollTimer().isActive());
 }
 
-// The moving message draws its text once and then only copies that picture;
-// the picture looks as the label itself would draw the text, and a new text,
+// The moving message draws its text once and then only copies that picture
+// at each step; the picture looks as the label itself would draw the text; it
+// comes in again from the right once it has left on the left; a new text,
 // font or colour draws it anew.
 TEST(RoomMessageLabel, DrawsItsTextOnceWhileItMovesAndLooksAsALabelWould) {
   orv::testing::EnsureApp();
-  QWidget strip;
-  strip.resize(400, 30);
-  strip.setAutoFillBackground(true);
-  auto* moving = new RoomMessageLabel(&strip);
-  moving->setTextFormat(Qt::PlainText);
-  moving->setText(QStringLiteral("欢迎来到本房间 welcome"));
-  moving->adjustSize();
-  QLabel plain(moving->text());
+  RoomMessageLabel moving;
+  moving.setTextFormat(Qt::PlainText);
+  moving.setAutoFillBackground(true);
+  moving.setText(QStringLiteral("欢迎来到本房间 welcome"));
+  moving.resize(400, 30);
+  QLabel plain(moving.text());
   plain.setTextFormat(Qt::PlainText);
   plain.setAutoFillBackground(true);
-  plain.resize(moving->size());
-  strip.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));  // repaint() paints only an exposed window
+  plain.resize(moving.size());
+  moving.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&moving));  // repaint() paints only an exposed window
 
   // As a label would draw it (both on the same background).
-  const QImage picture = strip.grab(moving->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage picture = moving.grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QImage label = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(picture.size(), label.size());
   int differing = 0;
@@ -337,34 +336,39 @@ TEST(RoomMessageLabel, DrawsItsTextOnceWhileItMovesAndLooksAsALabelWould) {
   EXPECT_GT(inked, 20);
   EXPECT_EQ(differing, 0);
 
-  const int drawn = moving->TextRenders();
+  const int drawn = moving.TextRenders();
   ASSERT_GE(drawn, 1);
-  for (int step = 0; step < 5; ++step) {
-    moving->move(moving->x() - 5, moving->y());
-    moving->repaint();
+  for (int step = 1; step <= 5; ++step) {
+    moving.Scroll(5);
+    EXPECT_EQ(moving.Offset(), -5 * step);
   }
-  EXPECT_EQ(moving->TextRenders(), drawn);
+  EXPECT_EQ(moving.TextRenders(), drawn);
+  // Past the left edge it starts again at the right edge.
+  const int textWidth = plain.sizeHint().width();
+  while (moving.Offset() + textWidth > 5) moving.Scroll(5);
+  moving.Scroll(5);
+  EXPECT_EQ(moving.Offset(), moving.width());
 
   struct Change {
     const char* what;
     std::function<void()> apply;
   };
   const Change changes[] = {
-      {"text", [&] { moving->setText(QStringLiteral("新的房间公告")); }},
-      {"font", [&] { moving->setFont(QFont(moving->font().family(), moving->font().pointSize() + 3)); }},
+      {"text", [&] { moving.setText(QStringLiteral("新的房间公告")); }},
+      {"font", [&] { moving.setFont(QFont(moving.font().family(), moving.font().pointSize() + 3)); }},
       {"colour",
        [&] {
-         QPalette p = moving->palette();
+         QPalette p = moving.palette();
          p.setColor(QPalette::WindowText, Qt::red);
-         moving->setPalette(p);
+         moving.setPalette(p);
        }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    const int before = moving->TextRenders();
+    const int before = moving.TextRenders();
     c.apply();
-    moving->repaint();
-    EXPECT_EQ(moving->TextRenders(), before + 1);
+    moving.repaint();
+    EXPECT_EQ(moving.TextRenders(), before + 1);
   }
 }
 

@@ -88,6 +88,30 @@ TEST(QtTranslations, DialogButtonsAreChinese) {
   delete translator;
 }
 
+// The windows reach the X server without shared memory unless the
+// environment already says otherwise.
+TEST(StartUp, WindowDrawingLeavesSharedMemoryAloneOnlyWhenTheEnvironmentSaysSo) {
+  const QByteArray saved = qgetenv("QT_XCB_NO_MITSHM");
+  const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  const struct {
+    const char* given;  // null: not set
+    const char* after;
+  } cases[] = {{nullptr, "1"}, {"0", "0"}, {"1", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "unset");
+    if (c.given)
+      qputenv("QT_XCB_NO_MITSHM", c.given);
+    else
+      qunsetenv("QT_XCB_NO_MITSHM");
+    PrepareWindowDrawing();
+    EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), QByteArray(c.after));
+  }
+  if (wasSet)
+    qputenv("QT_XCB_NO_MITSHM", saved);
+  else
+    qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 // Inside the web views "宋体" finds the same CJK font as in the widgets
 // (fontconfig alone gives a Latin font without Chinese characters).
 TEST(WebEngine, FontConfigGivesTheTextsFontsACjkStandIn) {

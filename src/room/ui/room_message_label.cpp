@@ -5,25 +5,42 @@
 
 namespace orv::room {
 
-RoomMessageLabel::RoomMessageLabel(QWidget* parent) : QLabel(parent) {}
+RoomMessageLabel::RoomMessageLabel(QWidget* parent) : QLabel(parent) {
+  // The strip decides the width; a long message must not widen it.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
 
-// The picture holds the text as QLabel would draw it inside its frame;
-// anything that changes that drawing makes a new picture.
+void RoomMessageLabel::Scroll(int step) {
+  if (text().isEmpty()) return;
+  offset_ -= step;
+  if (offset_ + TextWidth() <= 0) offset_ = width();
+  if (isVisible()) repaint();
+}
+
+// As wide as QLabel would make itself for the text.
+int RoomMessageLabel::TextWidth() const { return QLabel::sizeHint().width(); }
+
+// The picture holds the text as a label of the text's own width and this
+// label's height would draw it; anything that changes that drawing makes a
+// new picture.
 bool RoomMessageLabel::PictureIsCurrent() const {
-  return !picture_.isNull() && picture_.deviceIndependentSize().toSize() == size() &&
+  return !picture_.isNull() && picture_.deviceIndependentSize().toSize() == QSize(TextWidth(), height()) &&
          picture_.devicePixelRatio() == devicePixelRatioF() && pictureText_ == text() && pictureFont_ == font() &&
          pictureColor_ == palette().color(foregroundRole()) && pictureEnabled_ == isEnabled();
 }
 
 void RoomMessageLabel::RenderPicture() {
   const qreal ratio = devicePixelRatioF();
-  picture_ = QPixmap(size() * ratio);
+  const QSize size(TextWidth(), height());
+  picture_ = QPixmap(size * ratio);
   picture_.setDevicePixelRatio(ratio);
   picture_.fill(Qt::transparent);
   QPainter painter(&picture_);
   painter.setFont(font());
-  style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                        isEnabled(), text(), foregroundRole());
+  const QMargins frame = contentsMargins();
+  style()->drawItemText(&painter, QRect(QPoint(0, 0), size).marginsRemoved(frame),
+                        QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(), text(),
+                        foregroundRole());
   pictureText_ = text();
   pictureFont_ = font();
   pictureColor_ = palette().color(foregroundRole());
@@ -39,7 +56,7 @@ void RoomMessageLabel::paintEvent(QPaintEvent* e) {
   if (!PictureIsCurrent()) RenderPicture();
   QPainter painter(this);
   drawFrame(&painter);  // the frame and background a style sheet gives labels, as QLabel draws them
-  painter.drawPixmap(0, 0, picture_);
+  painter.drawPixmap(offset_, 0, picture_);
 }
 
 }  // namespace orv::room

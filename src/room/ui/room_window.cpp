@@ -131,12 +131,15 @@ void TfrmbMainForm::BuildWidgets() {
   pnl_RoomMsg = new QWidget(pnl_Room);
   pnl_RoomMsg->setObjectName(QStringLiteral("pnl_RoomMsg"));
   pnl_RoomMsg->setMinimumHeight(20);
-  // Opaque, so that each step of the message repaints the strip alone and not
-  // the room and hall behind it.
-  pnl_RoomMsg->setAutoFillBackground(true);
   L_RoomMsg = new RoomMessageLabel(pnl_RoomMsg);
   L_RoomMsg->setObjectName(QStringLiteral("L_RoomMsg"));
   L_RoomMsg->setTextFormat(Qt::PlainText);  // the room message comes from the network
+  // Opaque, so that each step of the message repaints the strip alone and not
+  // the room and hall behind it.
+  L_RoomMsg->setAutoFillBackground(true);
+  auto* strip = new QHBoxLayout(pnl_RoomMsg);
+  strip->setContentsMargins(0, 0, 0, 0);
+  strip->addWidget(L_RoomMsg);
   top->addWidget(pnl_RoomMsg, 1);
   // The message scrolls inside its own panel (which clips it); a gap keeps
   // it visibly apart from the balances.
@@ -576,13 +579,7 @@ void TfrmbMainForm::ViewMoney() {
     room_->ShowSystemMessage(ChatView::Private, QStringLiteral("您没有查看金币的权限"));
 }
 
-void TfrmbMainForm::ScrollRoomMessage() {
-  if (L_RoomMsg->text().isEmpty()) return;
-  L_RoomMsg->adjustSize();
-  int x = L_RoomMsg->x() - 5;
-  if (x + L_RoomMsg->width() <= 0) x = pnl_RoomMsg->width();
-  L_RoomMsg->move(x, (pnl_RoomMsg->height() - L_RoomMsg->height()) / 2);
-}
+void TfrmbMainForm::ScrollRoomMessage() { L_RoomMsg->Scroll(5); }
 
 void TfrmbMainForm::AppendPublic(const QString& html) { views_[0]->Append(html); }
 
@@ -604,7 +601,6 @@ void TfrmbMainForm::RoomEntered() {
   const auto& room = session_.RoomInfo;
   setWindowTitle(QString::fromStdString(room.roomName));
   L_RoomMsg->setText(QString::fromStdString(room.roomMessage).trimmed());
-  L_RoomMsg->adjustSize();
   L_UserMoney->setText(QString::number(session_.CurrentUser.Info.gold));
   L_Score->setText(QString::number(session_.CurrentUser.Info.score));
   const std::string* backgrounds[] = {&room.publicBgUrl, &room.privateBgUrl, &room.loudspeakerBgUrl, &room.giftBgUrl,
@@ -633,7 +629,6 @@ void TfrmbMainForm::CloseRoom() { emit closeRequested(); }
 void TfrmbMainForm::RoomInfoChanged() {
   const auto& room = session_.RoomInfo;
   L_RoomMsg->setText(QString::fromStdString(room.roomMessage).trimmed());
-  L_RoomMsg->adjustSize();
   setWindowTitle(QStringLiteral("(%1)%2").arg(room.ownerId).arg(QString::fromStdString(room.roomName)));
   const std::string* backgrounds[] = {&room.publicBgUrl, &room.privateBgUrl, &room.loudspeakerBgUrl, &room.giftBgUrl,
                                       &room.gift2BgUrl};

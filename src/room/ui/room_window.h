@@ -37,6 +37,7 @@ namespace orv::room {
 
 class TBChatRoomSetForm;
 class RoomExtrasBar;
+class RoomMessageLabel;
 
 class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminWindowSink, public GiftWindowSink {
   Q_OBJECT
@@ -154,7 +155,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   QWidget* pnl_Video = nullptr;
   QWidget* pnl_Msg_back = nullptr;
   QWidget* pnl_RoomMsg = nullptr;
-  QLabel* L_RoomMsg = nullptr;
+  RoomMessageLabel* L_RoomMsg = nullptr;
   QLabel* L_UserMoney = nullptr;
   QLabel* L_Score = nullptr;
   QTabWidget* pg = nullptr;
