@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -343,6 +344,11 @@ TEST(RoomMessageLabel, DrawsItsTextOnceWhileItMovesAndLooksAsALabelWould) {
     EXPECT_EQ(moving.Offset(), -5 * step);
   }
   EXPECT_EQ(moving.TextRenders(), drawn);
+  // A step repaints only where the text was and is: what the window shows is
+  // what a full repaint at the new offset draws, with no trail left behind.
+  const QImage shown = moving.screen()->grabWindow(moving.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage full = moving.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(shown == full) << "the window shows a trail of the text where it was";
   // Past the left edge it starts again at the right edge.
   const int textWidth = plain.sizeHint().width();
   while (moving.Offset() + textWidth > 5) moving.Scroll(5);

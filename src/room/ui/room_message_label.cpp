@@ -12,9 +12,18 @@ RoomMessageLabel::RoomMessageLabel(QWidget* parent) : QLabel(parent) {
 
 void RoomMessageLabel::Scroll(int step) {
   if (text().isEmpty()) return;
+  const int before = offset_;
   offset_ -= step;
-  if (offset_ + TextWidth() <= 0) offset_ = width();
-  if (isVisible()) repaint();
+  const int textWidth = TextWidth();
+  if (offset_ + textWidth <= 0) {
+    offset_ = width();
+    if (isVisible()) repaint();
+    return;
+  }
+  // Only where the text was and is now: a short message in a wide strip
+  // repaints (and sends to the display) a fraction of it.
+  const QRect changed = QRect(offset_, 0, before - offset_ + textWidth, height()) & rect();
+  if (isVisible() && !changed.isEmpty()) repaint(changed);
 }
 
 // As wide as QLabel would make itself for the text.

@@ -21,7 +21,8 @@ class RoomMessageLabel final : public QLabel {
   // Where the text begins, from the label's left edge.
   int Offset() const { return offset_; }
   // The text moves `step` pixels to the left; once it has left entirely it
-  // comes in again from the right edge. Repaints before returning.
+  // comes in again from the right edge. Repaints what changed before
+  // returning.
   void Scroll(int step);
 
   // How many times the text was drawn anew (a test sees the picture reused).
