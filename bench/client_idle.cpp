@@ -10,6 +10,9 @@
 // Needs a display:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/orv_bench_client_idle [seconds] [program folder]
+//
+// The windows reach X as the client's do (without shared memory);
+// ORV_BENCH_X_SHM=1 keeps shared memory, to compare the two.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   const int webPort = StartServerProcess(work.path());
   if (webPort == 0) return 1;
-  orv::shell::PrepareWindowDrawing();
+  if (qgetenv("ORV_BENCH_X_SHM") != "1") orv::shell::PrepareWindowDrawing();
   orv::shell::PrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
