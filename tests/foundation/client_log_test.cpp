@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/scoped_environment.h"
 #include "support/test_app.h"
 
 namespace orv::foundation {
@@ -83,15 +84,11 @@ TEST(ClientLog, MessageBoxesAndQtWarningsReachTheInstalledLog) {
 }
 
 TEST(ClientLog, TheStateFolderFollowsXdgStateHome) {
-  const QByteArray saved = qgetenv("XDG_STATE_HOME");
+  const orv::testing::ScopedEnvironmentVariable restored("XDG_STATE_HOME");
   qputenv("XDG_STATE_HOME", "/tmp/state-test");
   EXPECT_EQ(ClientStateFolder(), QStringLiteral("/tmp/state-test/Orvella"));
   qputenv("XDG_STATE_HOME", "relative/path");
   EXPECT_EQ(ClientStateFolder(), QDir::homePath() + QStringLiteral("/.local/state/Orvella"));
-  if (saved.isNull())
-    qunsetenv("XDG_STATE_HOME");
-  else
-    qputenv("XDG_STATE_HOME", saved);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "shell/start_up.h"
 #include "shell/web_view.h"
 #include "shell_test_env.h"
+#include "support/scoped_environment.h"
 #include "wheel/rotora_parameters.h"
 
 namespace orv::shell {
@@ -91,8 +92,7 @@ TEST(QtTranslations, DialogButtonsAreChinese) {
 // The windows reach the X server without shared memory unless the
 // environment already says otherwise.
 TEST(StartUp, WindowDrawingLeavesSharedMemoryAloneOnlyWhenTheEnvironmentSaysSo) {
-  const QByteArray saved = qgetenv("QT_XCB_NO_MITSHM");
-  const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  const orv::testing::ScopedEnvironmentVariable restored("QT_XCB_NO_MITSHM");
   const struct {
     const char* given;  // null: not set
     const char* after;
@@ -106,10 +106,6 @@ TEST(StartUp, WindowDrawingLeavesSharedMemoryAloneOnlyWhenTheEnvironmentSaysSo) 
     PrepareWindowDrawing();
     EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), QByteArray(c.after));
   }
-  if (wasSet)
-    qputenv("QT_XCB_NO_MITSHM", saved);
-  else
-    qunsetenv("QT_XCB_NO_MITSHM");
 }
 
 // Inside the web views "宋体" finds the same CJK font as in the widgets
