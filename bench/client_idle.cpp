@@ -1,9 +1,11 @@
 // The whole client idle, in one run, against an in-process reference server:
 // logged in with the hall's two pages loaded, then in a room (room tab in
 // front, its message scrolling), with the hall's tab in front while in the
-// room, and in the room with animated emotions in the public view. For each
-// phase: the processor time of the client and its web engine processes over
-// the same window, as a share of one core, and their proportional memory.
+// room, with the public view changed once a second (what any animation in a
+// view costs at the least), and in the room with animated emotions in the
+// public view. For each phase: the processor time of the client and its web
+// engine processes over the same window, as a share of one core, and their
+// proportional memory.
 // The server runs in a child process of its own, started before any thread,
 // and is left out of both figures: its sweeps and workers are not the
 // client's cost.
@@ -252,6 +254,27 @@ int main(int argc, char** argv) {
   hall->ShowTab(1);
   Measure("hall in front while in the room", seconds);
   hall->ShowTab(5);
+
+  // The web engine's floor for anything that moves in a view: the public view
+  // changed once a second (its first line moved by a pixel and back), nothing
+  // animated in it. Each change redraws the view and keeps the engine's frame
+  // clock running for some frames after it.
+  const auto nudge = [room](const QString& padding) {
+    room->PublicView().RunInOwnWorld(
+        QStringLiteral("(function(b){if(b&&b.firstElementChild)b.firstElementChild.style.paddingLeft=%1;})"
+                       "(document.body)")
+            .arg(padding));
+  };
+  QTimer nudges;
+  bool moved = false;
+  QObject::connect(&nudges, &QTimer::timeout, [&] {
+    moved = !moved;
+    nudge(moved ? QStringLiteral("'1px'") : QStringLiteral("''"));
+  });
+  nudges.start(1000);
+  Measure("room, view changed once a second", seconds);
+  nudges.stop();
+  nudge(QStringLiteral("''"));
 
   // Animated emotions in the public view: chat lines as the room server sends them.
   for (int n = 0; n < 4; ++n) {
