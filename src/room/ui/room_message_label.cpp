@@ -12,7 +12,6 @@ RoomMessageLabel::RoomMessageLabel(QWidget* parent) : QLabel(parent) {
 
 void RoomMessageLabel::Scroll(int step) {
   if (text().isEmpty()) return;
-  const int before = offset_;
   offset_ -= step;
   const int textWidth = TextWidth();
   if (offset_ + textWidth <= 0) {
@@ -22,7 +21,7 @@ void RoomMessageLabel::Scroll(int step) {
   }
   // Only where the text was and is now: a short message in a wide strip
   // repaints (and sends to the display) a fraction of it.
-  const QRect changed = QRect(offset_, 0, before - offset_ + textWidth, height()) & rect();
+  const QRect changed = QRect(offset_, 0, textWidth + step, height()) & rect();
   if (isVisible() && !changed.isEmpty()) repaint(changed);
 }
 
