@@ -1,7 +1,12 @@
 // OrvellaClient: the chat client. One per user session: a later start brings
 // the running client to the front and ends. Starts the updater when run
-// without parameters, creates the hidden main window (data module, hall, tray)
-// and runs the event loop; the hall's login window appears first.
+// without parameters, builds the program (ClientApplication: the audio/video
+// engine, the hidden main window with data module, hall and tray) and runs
+// the event loop; the hall's login window appears first.
+//
+//   --version        prints the version
+//   --test-devices   the test picture and tone stand in for camera and
+//                    microphone (the per-user value TestDevices=true does too)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,11 +18,11 @@
 #include <cstring>
 
 #include "app/bring_to_front.h"
-#include "app/im_video_wiring.h"
-#include "app/room_window_factory.h"
+#include "app/client_application.h"
+#include "app/control_socket.h"
 #include "app/single_instance.h"
-#include "app/tray_notifications.h"
 #include "foundation/client_log.h"
+#include "foundation/configuration.h"
 #include "foundation/login_again.h"
 #include "foundation/message_boxes.h"
 #include "shell/data_module.h"
@@ -29,11 +34,13 @@
 #include "shell/web_view.h"
 
 int main(int argc, char** argv) {
+  bool testDevices = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("OrvellaClient %s\n", ORV_VERSION);
       return 0;
     }
+    if (std::strcmp(argv[i], "--test-devices") == 0) testDevices = true;
   }
   QElapsedTimer started;
   started.start();
@@ -52,16 +59,15 @@ int main(int argc, char** argv) {
   orv::foundation::LogEvent(QStringLiteral("start"), QStringLiteral("OrvellaClient " ORV_VERSION));
   static orv::foundation::LoggingMessageBoxes loggedBoxes(orv::foundation::messageBoxes());
   orv::foundation::setMessageBoxes(&loggedBoxes);
-  orv::shell::Tdm::InstallFontSubstitutions();
-  orv::shell::InstallQtTranslations(app);
   orv::shell::StartUpdater(app.arguments().mid(1), orv::shell::AppDir());
-  orv::shell::TfrmMainForm mainForm;
-  const orv::app::TrayNotifications trayNotifications(mainForm.TrayIcon());
+  orv::app::ClientOptions options;
+  options.testDevices = testDevices || orv::foundation::ReadTestDevicesSetting(orv::shell::shellEnv().places);
+  orv::app::ClientApplication client(std::move(options));
+  orv::shell::TfrmMainForm& mainForm = client.MainForm();
   QObject::connect(&instance, &orv::app::SingleInstance::raiseRequested, &mainForm,
                    [&mainForm] { orv::app::BringClientToFront(mainForm); });
-  orv::shell::shellEnv().createRoomWindow = orv::app::RoomWindowFactory([&mainForm] { return mainForm.Hall(); });
-  orv::shell::shellEnv().imVideoFactory = orv::app::ImVideoFactory([&mainForm] { return mainForm.Hall(); });
-  orv::shell::shellEnv().imShowProfile = orv::app::ImProfileHook();
+  // The acceptance tests' control socket, only where ORV_TEST_CONTROL names one.
+  const auto control = orv::app::ControlSocket::FromEnvironment(client);
   // ORVELLA_STARTUP_REPORT=1 prints the time from start to the login window
   // on the screen.
   QTimer report;

@@ -298,6 +298,12 @@ std::shared_ptr<T> remember(std::vector<std::weak_ptr<T>>& all) {
 
 // ---- NullAvEngine ----------------------------------------------------------
 
+DeviceReport NullAvEngine::Devices() const {
+  DeviceReport r;
+  r.failure = devices_.failure;
+  return r;
+}
+
 NullAvEngine::NullAvEngine(NullDevices devices) : devices_(std::move(devices)), sound_(std::make_shared<Sound>()) {
   const std::size_t n = devices_.soundInputs.size();
   sound_->names = devices_.soundInputs;

@@ -137,6 +137,8 @@ class NullImAvReceiver final : public ImAvReceiver, public NullMediaObject {
 struct NullDevices {
   std::vector<std::string> cameras;
   std::vector<std::string> soundInputs;
+  // Why no real engine runs (the program's fallback), empty for tests.
+  std::string failure;
 };
 
 class NullAvEngine final : public AvEngine {
@@ -144,6 +146,8 @@ class NullAvEngine final : public AvEngine {
   explicit NullAvEngine(NullDevices devices = {});
   ~NullAvEngine() override;
 
+  // Not running: nothing is captured, sent or played.
+  DeviceReport Devices() const override;
   std::shared_ptr<VideoDeviceList> GetVideoDrvList() override;
   std::shared_ptr<AudioChannelList> GetAudioDrvList() override;
   std::shared_ptr<RoomAvSender> CreateOrvAvSender() override;

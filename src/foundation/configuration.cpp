@@ -193,18 +193,30 @@ void TCFG::readHallButtons(const IniFile& ini) {
   }
 }
 
-QString TCFG::userSettingsPath() const {
-  if (settingsDir_.isEmpty()) {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, AppName, AppName).fileName();
-  }
-  return withSlash(settingsDir_) + AppName + QLatin1Char('/') + AppName + QStringLiteral(".ini");
+namespace {
+
+std::unique_ptr<QSettings> OpenUserSettingsOf(const QString& settingsDir, const QString& appName) {
+  if (settingsDir.isEmpty())
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
+  return std::make_unique<QSettings>(withSlash(settingsDir) + appName + QLatin1Char('/') + appName +
+                                         QStringLiteral(".ini"),
+                                     QSettings::IniFormat);
 }
 
-std::unique_ptr<QSettings> TCFG::openUserSettings() const {
-  if (settingsDir_.isEmpty()) {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, AppName, AppName);
-  }
-  return std::make_unique<QSettings>(userSettingsPath(), QSettings::IniFormat);
+}  // namespace
+
+QString TCFG::userSettingsPath() const { return openUserSettings()->fileName(); }
+
+std::unique_ptr<QSettings> TCFG::openUserSettings() const { return OpenUserSettingsOf(settingsDir_, AppName); }
+
+bool ReadTestDevicesSetting(const TCFGPlaces& places) {
+  const QString configDir =
+      places.configDir.isEmpty() ? findPathIgnoringCase(sFunction().ModuleDir() + QStringLiteral("Config/"))
+                                 : places.configDir;
+  const IniFile ini(withSlash(configDir) + QStringLiteral("Global.ini"));
+  QString appName = ini.readString(QStringLiteral("app"), QStringLiteral("AppName"), kDefaultAppName).trimmed();
+  if (appName.isEmpty()) appName = kDefaultAppName;
+  return OpenUserSettingsOf(places.settingsDir, appName)->value(QStringLiteral("TestDevices"), false).toBool();
 }
 
 void TCFG::readUserSettings() {

@@ -174,4 +174,9 @@ class TCFG {
 // outside 0 … 255 are clamped) as a colour.
 QColor ParseUserListColor(const QString& text);
 
+// The per-user value "TestDevices": whether the test picture and tone stand in
+// for camera and microphone. Read at start, before the configuration exists
+// (the audio/video engine is made first).
+bool ReadTestDevicesSetting(const TCFGPlaces& places);
+
 }  // namespace orv::foundation

@@ -92,9 +92,16 @@ void RoomController::SchedulePresence() {
 
 RoomController::~RoomController() {
   presenceTimer_.stop();
+  liveness_.Stop();
   net_->SetReceiver({});
+  if (session_.AvSender) session_.AvSender->Stop();
   net_->LeaveRoom();
   net_->SetActive(0);
+  // The session outlives the room window (the hall keeps it): the next room
+  // starts from "not in a room", or its login answer would be taken for a
+  // repeat of this one's and ignored.
+  session_.InRoom = 0;
+  session_.PresenceOn = 0;
 }
 
 void RoomController::StartRoom() {

@@ -126,10 +126,24 @@ class GstImReceiver final : public ImAvReceiver {
   MediaReceiver core_;
 };
 
+MediaDevices::Mode DeviceMode(const GstEngineOptions& o) {
+  if (o.synthetic) return MediaDevices::Mode::kSynthetic;
+  return o.testDevices ? MediaDevices::Mode::kTestInputs : MediaDevices::Mode::kMachine;
+}
+
 class GstAvEngine final : public AvEngine {
  public:
   explicit GstAvEngine(GstEngineOptions o)
-      : options_(std::move(o)), devices_(std::make_shared<MediaDevices>(options_.synthetic)) {}
+      : options_(std::move(o)), devices_(std::make_shared<MediaDevices>(DeviceMode(options_))) {}
+  DeviceReport Devices() const override {
+    DeviceReport r;
+    r.running = true;
+    r.camera = devices_->HasCamera();
+    r.microphone = devices_->HasMicrophone();
+    r.speaker = devices_->HasSpeaker();
+    r.testDevices = devices_->TestInputs();
+    return r;
+  }
   std::shared_ptr<VideoDeviceList> GetVideoDrvList() override {
     return std::make_shared<GstVideoDeviceList>(devices_->CameraNames());
   }
@@ -163,8 +177,12 @@ std::unique_ptr<AvEngine> CreateGstAvEngine(GstEngineOptions options, std::strin
 }
 
 std::unique_ptr<AvEngine> CreateAvEngine(GstEngineOptions options, std::string* error) {
-  if (auto engine = CreateGstAvEngine(std::move(options), error)) return engine;
-  return std::make_unique<NullAvEngine>();
+  std::string why;
+  if (auto engine = CreateGstAvEngine(std::move(options), &why)) return engine;
+  if (error) *error = why;
+  NullDevices none;
+  none.failure = why.empty() ? std::string("GStreamer cannot run") : why;
+  return std::make_unique<NullAvEngine>(std::move(none));
 }
 
 gst::MediaSender* SenderCore(RoomAvSender& sender) {

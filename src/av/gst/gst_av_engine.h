@@ -14,6 +14,9 @@ struct GstEngineOptions {
   // Only the synthetic camera and tone, no sound output: tests and demos. The
   // environment variable ORV_AV_SYNTHETIC=1 sets it too.
   bool synthetic = false;
+  // The test picture and tone in place of camera and microphone, with the
+  // machine's sound output: the user's choice on a machine without devices.
+  bool testDevices = false;
   // The room sender's ShowSettings asks the client to open its video settings
   // window for the named camera (the engine has no windows of its own).
   std::function<void(const std::string& camera)> showSettings;

@@ -41,21 +41,23 @@ std::string CutCharacters(const std::string& text, std::size_t characters) {
   return text;
 }
 
-MediaDevices::MediaDevices(bool synthetic) : synthetic_(synthetic) {
-  std::vector<GstDevice*> inputs;
-  if (!synthetic_) {
-    inputs = Probe("Audio/Source");
+MediaDevices::MediaDevices(Mode mode) : mode_(mode) {
+  if (mode_ != Mode::kSynthetic) {
     auto outputs = Probe("Audio/Sink");
     if (!outputs.empty()) speaker_ = GST_DEVICE(gst_object_ref(outputs.front()));
     UnrefAll(outputs);
   }
-  for (GstDevice* d : inputs) {
-    channels_.push_back(Channel{CutCharacters(DisplayName(d), AudioChannelList::kMaxNameLength),
-                                GST_DEVICE(gst_object_ref(d)), false, 1.0});
+  if (mode_ == Mode::kMachine) {
+    std::vector<GstDevice*> inputs = Probe("Audio/Source");
+    for (GstDevice* d : inputs) {
+      channels_.push_back(Channel{CutCharacters(DisplayName(d), AudioChannelList::kMaxNameLength),
+                                  GST_DEVICE(gst_object_ref(d)), false, 1.0});
+    }
+    UnrefAll(inputs);
+  } else {
+    channels_.push_back(Channel{kTestTone, nullptr, false, 1.0});
   }
-  UnrefAll(inputs);
-  if (channels_.empty()) channels_.push_back(Channel{kTestTone, nullptr, false, 1.0});
-  channels_.front().selected = true;
+  if (!channels_.empty()) channels_.front().selected = true;
 }
 
 MediaDevices::~MediaDevices() {
@@ -77,17 +79,30 @@ std::vector<GstDevice*> MediaDevices::Probe(const char* classes) const {
 }
 
 std::vector<std::string> MediaDevices::CameraNames() {
-  if (synthetic_) return {kTestCamera};
+  if (mode_ != Mode::kMachine) return {kTestCamera};
   auto cameras = Probe("Video/Source");
   std::vector<std::string> names;
   for (GstDevice* d : cameras) names.push_back(CutCharacters(DisplayName(d), VideoDeviceList::kMaxNameLength));
   UnrefAll(cameras);
-  if (names.empty()) names.push_back(kTestCamera);
   return names;
 }
 
+bool MediaDevices::HasCamera() {
+  auto cameras = Probe("Video/Source");
+  const bool found = !cameras.empty();
+  UnrefAll(cameras);
+  return found;
+}
+
+bool MediaDevices::HasMicrophone() const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.device != nullptr; });
+}
+
+bool MediaDevices::HasSpeaker() const { return speaker_ != nullptr; }
+
 GstElement* MediaDevices::CreateCamera(const std::string& name) {
-  if (!synthetic_ && name != kTestCamera) {
+  if (mode_ == Mode::kMachine && name != kTestCamera) {
     auto cameras = Probe("Video/Source");
     GstDevice* chosen = cameras.empty() ? nullptr : cameras.front();
     for (GstDevice* d : cameras) {
@@ -112,15 +127,22 @@ int MediaDevices::RecordingChannel() const {
   return -1;
 }
 
-GstElement* MediaDevices::CreateMicrophone(bool tone) {
+GstElement* MediaDevices::CreateMicrophone(bool standIn) {
   std::lock_guard lock(mutex_);
   const int i = RecordingChannel();
-  if (!tone && i >= 0 && channels_[static_cast<std::size_t>(i)].device) {
+  if (!standIn && i >= 0 && channels_[static_cast<std::size_t>(i)].device) {
     if (GstElement* e = gst_device_create_element(channels_[static_cast<std::size_t>(i)].device, nullptr)) return e;
   }
   GstElement* e = Make("audiotestsrc");
-  // A 440 Hz tone at half of full scale: its level (about 16384) is known.
-  g_object_set(e, "is-live", TRUE, "freq", 440.0, "volume", 0.5, "samplesperbuffer", 960, nullptr);
+  g_object_set(e, "is-live", TRUE, "samplesperbuffer", 960, nullptr);
+  if (mode_ == Mode::kMachine) {
+    // Nobody asked for the test tone: a user without a working microphone
+    // is silent, never a beep in everyone's ears.
+    gst_util_set_object_arg(G_OBJECT(e), "wave", "silence");
+  } else {
+    // A 440 Hz tone at half of full scale: its level (about 16384) is known.
+    g_object_set(e, "freq", 440.0, "volume", 0.5, nullptr);
+  }
   return e;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The cameras, sound inputs and sound output of the machine as GStreamer's
 // device monitor sees them, and the sound settings every list, sender and
-// receiver of one engine share. A machine without a camera gets one synthetic
-// test camera, one without sound inputs a synthetic tone, one without a sound
-// server a silent output; real devices are used when present.
+// receiver of one engine share. Real devices are used when present. A machine
+// without a camera lists none and one without sound inputs records silence,
+// unless the test devices are asked for: then the synthetic test camera and
+// tone stand in for them. One without a sound server gets a silent output.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,8 +21,13 @@ class MediaDevices {
   static constexpr const char* kTestCamera = "Test camera";
   static constexpr const char* kTestTone = "Test tone";
 
-  // `synthetic`: ignore the machine's devices (tests, demonstrations).
-  explicit MediaDevices(bool synthetic);
+  enum class Mode {
+    kMachine,      // the machine's devices only
+    kTestInputs,   // the test camera and tone as inputs, the machine's sound output
+    kSynthetic,    // the test camera and tone, a silent output (tests, demonstrations)
+  };
+
+  explicit MediaDevices(Mode mode);
   ~MediaDevices();
   MediaDevices(const MediaDevices&) = delete;
   MediaDevices& operator=(const MediaDevices&) = delete;
@@ -31,9 +37,15 @@ class MediaDevices {
   // A new source element for the camera of that name; the first camera for an
   // unknown or empty name; the test camera when there is none. Never null.
   GstElement* CreateCamera(const std::string& name);
-  // A new source element for the first selected sound input (the test tone
-  // when that is the synthetic one, nothing is selected, or `tone`). Never null.
-  GstElement* CreateMicrophone(bool tone = false);
+  // A new source element for the first selected sound input. Without one (or
+  // with `standIn`, when the machine's could not be opened): the test tone in
+  // the test modes, silence otherwise. Never null.
+  GstElement* CreateMicrophone(bool standIn = false);
+  // Whether the machine has a camera, sound input and output, as found now.
+  bool HasCamera();
+  bool HasMicrophone() const;
+  bool HasSpeaker() const;
+  bool TestInputs() const { return mode_ != Mode::kMachine; }
   // A new sound output element: the machine's, or a clock-paced silent one.
   GstElement* CreateSpeaker();
 
@@ -59,7 +71,7 @@ class MediaDevices {
   std::vector<GstDevice*> Probe(const char* classes) const;
   int RecordingChannel() const;  // index, -1 none; mutex held
 
-  bool synthetic_;
+  Mode mode_;
   mutable std::mutex mutex_;
   std::vector<Channel> channels_;
   GstDevice* speaker_ = nullptr;

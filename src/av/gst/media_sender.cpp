@@ -150,8 +150,9 @@ bool MediaSender::EnsureRunning() {
   std::string error;
   if (Launch(false, &error)) return true;
   // A camera or microphone that cannot be opened (taken by another program,
-  // unplugged) leaves the synthetic ones, so that sending still works.
-  std::fprintf(stderr, "media sender: %s; using the test camera and tone\n", error.c_str());
+  // unplugged) leaves their stand-ins (the test picture, and silence unless
+  // the test tone was asked for), so that sending still works.
+  std::fprintf(stderr, "media sender: %s; using the stand-ins of camera and microphone\n", error.c_str());
   if (Launch(true, &error)) return true;
   lastError_ = error;
   std::fprintf(stderr, "media sender: %s\n", error.c_str());

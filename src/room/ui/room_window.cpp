@@ -109,6 +109,12 @@ TfrmbMainForm::TfrmbMainForm(foundation::TCFG& cfg, foundation::TBChatCFG& sessi
 TfrmbMainForm::~TfrmbMainForm() {
   Timer_Scroll.stop();
   Timer_Ani.stop();
+  // Freed by the hall without being closed (another room entered, back to
+  // the hall): the microphones stop as at a close.
+  if (!closed_) {
+    micControls_->StopPublicMics();
+    privateMicControls_->CloseAll();
+  }
   // The input box's font is the user's chat font from now on.
   cfg_.ChatFont.Name = input_->font().family();
   cfg_.ChatFont.Size = input_->font().pointSize();
@@ -613,6 +619,7 @@ void TfrmbMainForm::RoomEntered() {
   rankAnimationAllowed_ = true;
   UpdateRankAnimation();
   micControls_->StartPublicMics();
+  emit roomEntered();
 }
 
 void TfrmbMainForm::UsersChanged() {

@@ -125,6 +125,8 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   // "加为好友" for a selected user other than the current one: the hall sends
   // the friend request through its IM manager.
   void addFriendRequested(int userId);
+  // The room login was answered with a welcome: the user is in the room.
+  void roomEntered();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
