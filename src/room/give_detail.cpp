@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "room/chat_templates.h"
@@ -90,51 +92,54 @@ TGiveDetail::TGiveDetail(std::int32_t userId, const QString& dataDir)
 int TGiveDetail::LogGift(const wire::GiftGiven& g, const wire::TGiftInfo& gift, std::int32_t currentUserId,
                          std::int32_t ownerId, const QDateTime& now) const {
   const bool giver = currentUserId == g.giverId, receiver = currentUserId == g.receiverId;
+  const bool owner = ownerId > 0 && currentUserId == ownerId;
   if (!giver && !receiver) return 0;
-  QFile file(logFile_);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return 0;
-  // Whole records only: a torn tail of an earlier write is not continued.
-  const qint64 whole = file.size() / static_cast<qint64>(TGiveRecord::kSize) * static_cast<qint64>(TGiveRecord::kSize);
-  if (whole != file.size()) file.resize(whole);
+  // The amounts of one gift stay within 32 bits whatever the record claims.
+  const auto times = [&](std::int32_t each) { return std::int64_t{each} * g.count; };
+  const auto clamp32 = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  // One record per gift: a user who plays several parts in it (a gift to
+  // oneself, or given or received in his own room) has what each part spent
+  // and earned in that one record, so the report lists the gift once and its
+  // totals count the spent gold once.
   TGiveRecord r;
+  r.RecordUserId = currentUserId;
   r.RecordTime = ToDayCount(now);
   r.GiverId = g.giverId;
   r.ReceiverId = g.receiverId;
   r.GiftName = QString::fromStdString(gift.giftName);
   r.Count = g.count;
-  int written = 0;
-  const auto write = [&] {
-    const std::string bytes = r.Encode();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size())) ++written;
-  };
-  // The amounts of one gift stay within 32 bits whatever the record claims.
-  const auto times = [&](std::int32_t each) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{each} * g.count, INT32_MIN, INT32_MAX));
-  };
+  std::int64_t incomeGold = 0, incomeScore = 0;
+  // The balances after the gift: the server reports the same ones for each
+  // part of one user; the last part's are taken.
   if (giver) {
-    r.RecordUserId = g.giverId;
-    r.SpentGold = times(gift.price);
+    r.SpentGold = clamp32(times(gift.price));
     r.GoldBalance = g.giverGoldLeft;
     r.ScoreBalance = g.giverScoreLeft;
-    write();
   }
   if (receiver) {
-    r.RecordUserId = g.receiverId;
-    r.IncomeGold = times(gift.receiverGoldGain);
-    r.IncomeScore = times(gift.receiverScoreGain);
+    incomeGold += times(gift.receiverGoldGain);
+    incomeScore += times(gift.receiverScoreGain);
     r.GoldBalance = g.receiverGoldLeft;
     r.ScoreBalance = g.receiverScoreLeft;
-    write();
   }
-  if (ownerId > 0 && currentUserId == ownerId) {
-    r.RecordUserId = currentUserId;
-    r.IncomeGold = times(gift.ownerGoldGain);
-    r.IncomeScore = times(gift.ownerScoreGain);
+  if (owner) {
+    incomeGold += times(gift.ownerGoldGain);
+    incomeScore += times(gift.ownerScoreGain);
     r.GoldBalance = g.ownerGoldLeft;
     r.ScoreBalance = g.ownerScoreLeft;
-    write();
   }
-  return written;
+  r.IncomeGold = clamp32(incomeGold);
+  r.IncomeScore = clamp32(incomeScore);
+
+  QFile file(logFile_);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return 0;
+  // Whole records only: a torn tail of an earlier write is not continued.
+  const qint64 whole = file.size() / static_cast<qint64>(TGiveRecord::kSize) * static_cast<qint64>(TGiveRecord::kSize);
+  if (whole != file.size()) file.resize(whole);
+  const std::string bytes = r.Encode();
+  return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) ? 1 : 0;
 }
 
 std::vector<TGiveRecord> TGiveDetail::Records(std::int32_t userId, const QDateTime& start, const QDateTime& end) const {

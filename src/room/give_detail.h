@@ -2,9 +2,10 @@
 // TGiveDetail: the user's transaction log of gifts, one per program from the
 // hall's login to the end. The file "dat/<user id>.dat" in the user's data
 // folder is a sequence of 72-byte records, appended, never rewritten; a gift
-// given or received in a room appends one record per part the user plays
-// (giver, receiver, room owner), and the report lists a user's records of
-// a period as an HTML table (texts of the file written as HTML text).
+// given or received in a room appends one record, whatever parts the user
+// plays in it (giver, receiver, room owner), and the report lists a user's
+// records of a period as an HTML table (texts of the file written as HTML
+// text).
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -52,8 +53,9 @@ class TGiveDetail {
   const QString& LogFile() const { return logFile_; }
 
   // A gift the room accepted (5005): nothing unless `currentUserId` gave or
-  // received it; one record as giver, one as receiver, one as the room's
-  // owner, each carrying the fields set before it. Returns the records written.
+  // received it; otherwise one record with the gold he spent as giver, what
+  // he earned as receiver and as the room's owner together, and his balances
+  // after the gift. Returns the records written (0 or 1).
   int LogGift(const wire::GiftGiven& g, const wire::TGiftInfo& gift, std::int32_t currentUserId, std::int32_t ownerId,
               const QDateTime& now = QDateTime::currentDateTime()) const;
 

@@ -1,7 +1,8 @@
-// The transaction log: its 72-byte records as stored, one record per part
-// the user plays in a gift (a gift to oneself writes two, the second keeping
-// the spent gold), the report's period, totals and escaping, and a log file
-// that ends in a torn record.
+// The transaction log: its 72-byte records as stored, one record per gift
+// whatever parts the user plays in it (a gift to oneself, or given or
+// received in his own room, is listed once with all it spent and earned), the
+// report's period, totals and escaping, and a log file that ends in a torn
+// record.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -79,32 +80,59 @@ TEST_F(GiveDetailTest, TheLogIsInTheDataFolderAndRecordsAre72BytesAsStored) {
   EXPECT_EQ(i32(68), 0);
 }
 
-TEST_F(GiveDetailTest, EachPartOfTheUserWritesOneRecord) {
+TEST_F(GiveDetailTest, AGiftIsOneRecordWithWhatEachPartOfTheUserSpentAndEarned) {
+  // Two roses (10 gold each); the receiver earns 5 gold and 10 points per
+  // rose, the room's owner 1 gold and 2 points.
   struct Case {
     const char* name;
     std::int32_t giver, receiver, owner;
     int records;
+    std::int32_t spentGold, incomeGold, incomeScore, goldBalance, scoreBalance;
   } cases[] = {
-      {"onlooker", 10002, 10003, 0, 0},
-      {"owner who neither gave nor received", 10002, 10003, 10001, 0},
-      {"giver", 10001, 10002, 0, 1},
-      {"receiver in his own room", 10002, 10001, 10001, 2},
-      {"a gift to oneself", 10001, 10001, 0, 2},
+      {"onlooker", 10002, 10003, 0, 0, 0, 0, 0, 0, 0},
+      {"owner who neither gave nor received", 10002, 10003, 10001, 0, 0, 0, 0, 0, 0},
+      {"giver", 10001, 10002, 0, 1, 20, 0, 0, 100, 101},
+      {"receiver", 10002, 10001, 0, 1, 0, 10, 20, 200, 201},
+      {"giver in his own room", 10001, 10002, 10001, 1, 20, 2, 4, 300, 301},
+      {"receiver in his own room", 10002, 10001, 10001, 1, 0, 12, 24, 300, 301},
+      {"a gift to oneself", 10001, 10001, 0, 1, 20, 10, 20, 200, 201},
+      {"a gift to oneself in his own room", 10001, 10001, 10001, 1, 20, 12, 24, 300, 301},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(log.LogFile());
     EXPECT_EQ(log.LogGift(Given(c.giver, c.receiver, 2), rose, 10001, c.owner, noon), c.records);
-    EXPECT_EQ(static_cast<int>(All().size()), c.records);
+    const auto records = All();
+    ASSERT_EQ(static_cast<int>(records.size()), c.records);
+    if (records.empty()) continue;
+    const TGiveRecord& r = records.front();
+    EXPECT_EQ(r.RecordUserId, 10001);
+    EXPECT_EQ(r.GiverId, c.giver);
+    EXPECT_EQ(r.ReceiverId, c.receiver);
+    EXPECT_EQ(r.Count, 2);
+    EXPECT_EQ(r.SpentGold, c.spentGold);
+    EXPECT_EQ(r.IncomeGold, c.incomeGold);
+    EXPECT_EQ(r.IncomeScore, c.incomeScore);
+    EXPECT_EQ(r.SpentScore, 0);
+    EXPECT_EQ(r.GoldBalance, c.goldBalance);
+    EXPECT_EQ(r.ScoreBalance, c.scoreBalance);
   }
-  // The last case: the receiver's record keeps the spent gold of the giver's.
-  const auto records = All();
-  EXPECT_EQ(records[0].SpentGold, 20);
-  EXPECT_EQ(records[0].IncomeGold, 0);
-  EXPECT_EQ(records[1].SpentGold, 20);
-  EXPECT_EQ(records[1].IncomeGold, 10);
-  EXPECT_EQ(records[1].IncomeScore, 20);
-  EXPECT_EQ(records[1].GoldBalance, 200);
+}
+
+TEST_F(GiveDetailTest, TheOwnersGiftsInHisOwnRoomAreListedAndTotalledOnce) {
+  // The reported fault: a room owner gave 101 roses (1010 gold) in his own
+  // room, and the report listed the gift twice and said 2020 gold spent.
+  const QDate today(2026, 12, 13);
+  log.LogGift(Given(10001, 10002, 101), rose, 10001, 10001, QDateTime(today, QTime(9, 0)));
+  const QString report = log.BuildReport(10001, QStringLiteral("小明"), QDateTime(today.addDays(-1), QTime(0, 0)),
+                                         QDateTime(today.addDays(1), QTime(0, 0)));
+  EXPECT_EQ(report.count(QStringLiteral("<tr>")), 3) << "header, the gift, totals";
+  const QString cell = QStringLiteral("<td width=\"70\"><font size=\"2\">%1</font></td>");
+  const QString empty = cell.arg(QStringLiteral("&nbsp;"));
+  EXPECT_TRUE(report.contains(QStringLiteral("<tr><td width=\"100\"><font size=\"2\">合计</font></td>") + empty +
+                              empty + empty + empty + cell.arg(101) + cell.arg(202) + cell.arg(1010) + cell.arg(0) +
+                              empty + empty + QStringLiteral("</tr>")))
+      << report.toStdString();
 }
 
 TEST_F(GiveDetailTest, TheReportListsThePeriodWithTotalsAndEscapesTheFilesTexts) {
