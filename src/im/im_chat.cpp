@@ -21,7 +21,6 @@ const QString kFriendHeaderStyle =
     QStringLiteral("FONT-WEIGHT: normal; FONT-SIZE: 12px; COLOR: #0000FF; FONT-STYLE: normal; FONT-FAMILY: 宋体");
 const QString kSpaces = QStringLiteral("&nbsp;&nbsp;");
 const QString kGiveMessage = QStringLiteral("Give_message");
-const QString kSentWhileOffline = QStringLiteral("对方当前不在线，将在上线后收到您的消息");
 const QString kGiftNotSent = QStringLiteral("赠送失败，尚未连接到好友服务器，请稍后重试");
 
 QDateTime FromDayCount(double days) {
@@ -74,7 +73,9 @@ void ImChat::AddNotice(const QString& text) {
 }
 
 void ImChat::Shown() {
-  if (!FriendOnline()) AddNotice(texts::kFriendOffline);
+  // Only a state the server told: right after the login every friend is
+  // entered off line until the first state answer.
+  if (im_.KnownOffline(friendId_)) AddNotice(texts::kFriendOffline);
 }
 
 ImChat::SendOutcome ImChat::SendText(const QString& html) {
@@ -92,15 +93,15 @@ ImChat::SendOutcome ImChat::SendText(const QString& html) {
   const double sentAt =
       wire::dayCountFromCivil(wire::CivilTime{now.date().year(), now.date().month(), now.date().day(),
                                               now.time().hour(), now.time().minute(), now.time().second()});
-  if (!im_.Config().LoggedIn || !im_.Net().SendText(friendId_, html, sentAt)) {
+  // What became of the text (kept for a friend off line, or never
+  // acknowledged) the controller tells this window later, once.
+  if (!im_.SendText(friendId_, html, sentAt)) {
     AddNotice(texts::kNotConnected);
     return SendOutcome::NotSent;
   }
   // What the own view shows passes the same reduction as what arrives.
   sink_.AppendHtml(HeaderLine(im_.Config().OwnUser.NickName, now, true));
   sink_.AppendHtml(kSpaces + room::ReduceReceived(html));
-  if (!FriendOnline()) AddNotice(kSentWhileOffline);
-  im_.WatchDelivery(friendId_);
   return SendOutcome::Sent;
 }
 

@@ -54,6 +54,7 @@ class ImChatSink {
 namespace texts {
 inline const QString kFriendOffline = QStringLiteral("对方当前不在线，可能无法收到您的消息");
 inline const QString kTextTooLong = QStringLiteral("发送失败，您发送的文字太长");
+inline const QString kSentWhileOffline = QStringLiteral("对方当前不在线，将在上线后收到您的消息");
 inline const QString kServerSilent = QStringLiteral("好友服务器没有回应，您的消息可能没有送达");
 inline const QString kNotConnected = QStringLiteral("发送失败，尚未连接到好友服务器，请稍后重试");
 inline const QString kNoLongerFriend = QStringLiteral("对方已不是您的好友，消息未发送");
@@ -89,7 +90,7 @@ class ImChat {
   QString FriendNick() const;
   bool FriendOnline() const;
 
-  // The window was shown: the off-line notice when the friend is off line.
+  // The window was shown: the off-line notice when the friend is known to be off line.
   void Shown();
   // The send action with the input box's HTML. TooLong and NotSent keep the
   // box's text (the caller clears it only for Sent).

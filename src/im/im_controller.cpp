@@ -1,6 +1,8 @@
 #include "im/im_controller.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
 
 #include "foundation/deploy_path.h"
 #include "im/im_chat.h"
@@ -41,9 +43,15 @@ ImController::ImController(Parts parts, QObject* parent)
   loginTimer_.setSingleShot(true);
   loginTimer_.setInterval(kLoginAnswerMs);
   connect(&loginTimer_, &QTimer::timeout, this, &ImController::OnLoginTimeout);
+  news_->owner = this;
 }
 
 ImController::~ImController() {
+  {
+    // Outcomes told from now on (the logout below stops the packet client) reach nobody.
+    std::lock_guard lock(news_->mutex);
+    news_->owner = nullptr;
+  }
   tickTimer_.stop();
   inbox_.Stop();
   net_->SetReceiveHandler({});
@@ -70,21 +78,117 @@ void ImController::OnLoginTimeout() {
   sink_->ShowStatus(kLoginNoAnswer);
 }
 
-void ImController::WatchDelivery(std::int32_t friendId) {
-  deliveries_.push_back({friendId, std::chrono::steady_clock::now()});
+bool ImController::SendText(std::int32_t friendId, const QString& html, double sentAt) {
+  if (!cfg_.LoggedIn) return false;
+  const std::uint64_t id = nextDelivery_++;
+  // The time before the hand-over: the acknowledgement may come back before
+  // the packet client's Send has returned.
+  deliveries_.push_back(Delivery{id, friendId, std::chrono::steady_clock::now(), false});
+  auto told = [news = news_, id](bool acknowledged) {
+    std::lock_guard lock(news->mutex);
+    if (!news->owner) return;
+    news->told.emplace_back(id, acknowledged);
+    if (news->told.size() == 1) {
+      ImController* owner = news->owner;
+      QMetaObject::invokeMethod(
+          owner, [owner] { owner->TakeDeliveryNews(); }, Qt::QueuedConnection);
+    }
+  };
+  if (net_->SendText(friendId, html, sentAt, std::move(told))) return true;
+  // Nothing went: whatever the packet client may still tell about it is ignored.
+  std::erase_if(deliveries_, [id](const Delivery& d) { return d.id == id; });
+  return false;
+}
+
+void ImController::TakeDeliveryNews() {
+  std::vector<std::pair<std::uint64_t, bool>> told;
+  {
+    std::lock_guard lock(news_->mutex);
+    told.swap(news_->told);
+  }
+  for (const auto& [id, acknowledged] : told) OnDelivery(id, acknowledged);
+}
+
+void ImController::OnDelivery(std::uint64_t id, bool acknowledged) {
+  const auto it = std::find_if(deliveries_.begin(), deliveries_.end(), [id](const Delivery& d) { return d.id == id; });
+  // Unknown: not sent, or its window was already told (a late acknowledgement).
+  if (it == deliveries_.end() || it->awaitingState) return;
+  if (!acknowledged) {
+    const std::int32_t friendId = it->friendId;
+    deliveries_.erase(it);
+    TellDelivery(friendId, texts::kServerSilent);
+    return;
+  }
+  if (users_.IsOnline(it->friendId)) {
+    deliveries_.erase(it);  // relayed to him: nothing to say
+    return;
+  }
+  // The server keeps a text for a friend off line; whether he is, only a
+  // fresh answer tells (the list's state may be up to 10 s old, or not known).
+  it->awaitingState = true;
+  if (!stateQueryForTexts_) {
+    stateQueryForTexts_ = true;
+    net_->SendStateQuery(TIMNetMng::kQueryAll, users_.BuildStateQuery(cfg_.OwnUser.UserID));
+  }
+}
+
+void ImController::SettleAfterStates(const std::vector<std::int32_t>& answered) {
+  stateQueryForTexts_ = false;
+  for (auto it = deliveries_.begin(); it != deliveries_.end();) {
+    const TUser* user = users_.FindUser(it->friendId);
+    const bool concerned = std::find(answered.begin(), answered.end(), it->friendId) != answered.end();
+    if (!it->awaitingState || (user && !concerned)) {
+      ++it;
+      continue;
+    }
+    const std::int32_t friendId = it->friendId;
+    it = deliveries_.erase(it);
+    if (user && !user->Online()) TellDelivery(friendId, texts::kSentWhileOffline);
+  }
 }
 
 void ImController::CheckDeliveries(std::chrono::steady_clock::time_point now) {
-  bool told = false;
-  while (!deliveries_.empty() && now - deliveries_.front().sent >= kDeliveryMs) {
-    const Delivery d = deliveries_.front();
-    deliveries_.pop_front();
-    // A packet client that keeps no times tells nothing either way.
+  TakeDeliveryNews();
+  const bool tells = client_->TellsDelivery();
+  std::vector<std::pair<std::int32_t, QString>> notices;
+  std::erase_if(deliveries_, [&](const Delivery& d) {
+    if (now - d.sent < kDeliveryMs) return false;
+    if (d.awaitingState) {
+      // No state answer came: the list's state is the best there is.
+      if (!users_.IsOnline(d.friendId) && users_.FindUser(d.friendId))
+        notices.emplace_back(d.friendId, texts::kSentWhileOffline);
+      return true;
+    }
+    if (tells) {
+      notices.emplace_back(d.friendId, texts::kServerSilent);
+      return true;
+    }
+    // A packet client that tells no outcomes: silent only when the server has
+    // acknowledged nothing since the text went; one that keeps no times tells
+    // nothing either way.
     const auto acknowledged = client_->LastAcknowledged(cfg_.ServerIP, cfg_.ServerPort);
-    if (!acknowledged || *acknowledged >= d.sent || told) continue;
-    told = true;  // one notice per check is enough
-    if (ImChat* chat = windows_ ? windows_->Find(d.friendId) : nullptr) chat->AddNotice(texts::kServerSilent);
-  }
+    if (acknowledged && *acknowledged < d.sent) notices.emplace_back(d.friendId, texts::kServerSilent);
+    return true;
+  });
+  if (std::none_of(deliveries_.begin(), deliveries_.end(), [](const Delivery& d) { return d.awaitingState; }))
+    stateQueryForTexts_ = false;
+  for (const auto& [friendId, notice] : notices) TellDelivery(friendId, notice);
+}
+
+void ImController::TellDelivery(std::int32_t friendId, const QString& notice) {
+  if (ImChat* chat = windows_ ? windows_->Find(friendId) : nullptr) chat->AddNotice(notice);
+}
+
+bool ImController::KnownOffline(std::int32_t friendId) const {
+  const TUser* user = users_.FindUser(friendId);
+  return user && user->StateKnown && !user->Online();
+}
+
+void ImController::SeenOnline(TUser& user) {
+  user.StateKnown = true;
+  if (user.Online()) return;
+  user.SetState(1);
+  sink_->StatesChanged();
 }
 
 bool ImController::AddFriend(std::int32_t userId) {
@@ -194,6 +298,7 @@ void ImController::OnFriendStates(wire::ByteView record) {
   if (!states) return;
   bool cameOnline = false;
   bool changed = false;
+  std::vector<std::int32_t> answered;
   // A friend list longer than one query is asked in several queries, and each
   // answer covers only its own part: a friend missing from it keeps his state.
   const bool answerCoversAll = static_cast<std::size_t>(users_.Count()) <= TIMNetMng::kMaxIdsPerQuery;
@@ -211,13 +316,18 @@ void ImController::OnFriendStates(wire::ByteView record) {
       if (before == 0 && found->state != 0) cameOnline = true;
       user->SetState(found->state);
       user->StateExtras = *found;
+      user->StateKnown = true;
+      answered.push_back(user->UserID());
     } else if (answerCoversAll) {
       user->SetState(0);
+      user->StateKnown = true;
+      answered.push_back(user->UserID());
     }
     changed = changed || before != user->State();
   }
   if (changed) sink_->StatesChanged();
   if (cameOnline) sink_->PlaySound(SoundPath(QStringLiteral("Login.wav")));
+  SettleAfterStates(answered);
 }
 
 void ImController::OnFriendRequest(wire::ByteView record) {
@@ -280,16 +390,23 @@ void ImController::OnChatRecord(std::int32_t cmd, wire::ByteView record) {
     case wire::TIMChatText::kCmd: {
       const auto text = wire::decode<wire::TIMChatText>(record);
       if (!text || text->rec.receiverId != own) return;
-      if (!users_.FindUser(text->rec.userId)) {
+      TUser* sender = users_.FindUser(text->rec.userId);
+      if (!sender) {
         HoldUntilFriendList(record);
         return;
       }
+      // A text he sends now proves him on line, before his window opens and
+      // says otherwise. The texts kept for this user while he was away come
+      // right after his friend list, before any state answer, and may be
+      // from a friend gone since: those leave the state to the answer.
+      if (sender->StateKnown) SeenOnline(*sender);
       if (ImChat* chat = windows_->Open(text->rec.userId)) chat->ShowText(text->rec);
       return;
     }
     case wire::TIMVideoInvite::kCmd: {
       const auto invite = wire::decodeExact<wire::TIMVideoInvite>(record);
       if (!invite || !fromFriend(invite->userId, invite->inviteeId)) return;
+      SeenOnline(*users_.FindUser(invite->userId));  // invitations are never kept
       if (ImChat* chat = windows_->Open(invite->userId)) chat->ShowInvitation(*invite);
       return;
     }

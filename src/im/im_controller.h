@@ -13,6 +13,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "foundation/record_inbox.h"
 #include "im/im_configuration.h"
@@ -96,11 +99,21 @@ class ImController final : public QObject {
   void Tick() { net_->Tick(); }
   // No login answer in time: tells the user (the login's resends go on).
   void OnLoginTimeout();
-  // A text to this friend went out: when the IM server acknowledges nothing
-  // within kDeliveryMs, his window says that it may not have arrived.
-  void WatchDelivery(std::int32_t friendId);
-  // The periodic timer's check of the watched texts (tests pass their time).
+  // Sends a chat text to a friend (after the login) and watches what becomes
+  // of it; the friend's open window says it at most once: nothing when the
+  // IM server took it for a friend on line, texts::kSentWhileOffline when it
+  // took it and a fresh state answer shows him off line, texts::kServerSilent
+  // when it did not acknowledge the text within kDeliveryMs. False when
+  // nothing went.
+  bool SendText(std::int32_t friendId, const QString& html, double sentAt);
+  // The periodic timer's check of the watched texts (tests pass their time):
+  // the news the packet client told, then the texts past kDeliveryMs.
   void CheckDeliveries(std::chrono::steady_clock::time_point now);
+  // Sent texts whose windows have not been told yet what became of them.
+  std::size_t PendingDeliveries() const { return deliveries_.size(); }
+  // A state answer (or a live record of his) has shown the friend off line.
+  // Until one comes his state is not known and nobody calls him off line.
+  bool KnownOffline(std::int32_t friendId) const;
 
   TIMCFG& Config() { return cfg_; }
   TUserMng& Users() { return users_; }
@@ -126,6 +139,15 @@ class ImController final : public QObject {
   void OnChatRecord(std::int32_t cmd, wire::ByteView record);
   // Keeps a record of a sender not yet in the friend list until the list comes.
   bool HoldUntilFriendList(wire::ByteView record);
+  // A record only a friend on line can send came from him: he is on line.
+  void SeenOnline(TUser& user);
+  // What the packet client told about sent texts, on the user-interface thread.
+  void TakeDeliveryNews();
+  void OnDelivery(std::uint64_t id, bool acknowledged);
+  // Texts acknowledged for a friend shown off line, after a state answer
+  // about the friends in `answered`.
+  void SettleAfterStates(const std::vector<std::int32_t>& answered);
+  void TellDelivery(std::int32_t friendId, const QString& notice);
   QString SoundPath(const QString& file) const;
 
   TIMCFG cfg_;
@@ -139,11 +161,25 @@ class ImController final : public QObject {
   QTimer loginTimer_;
   bool friendListArrived_ = false;
   std::deque<wire::Bytes> held_;
+  // A sent text until its window has been told what became of it.
   struct Delivery {
-    std::int32_t friendId;
-    std::chrono::steady_clock::time_point sent;
+    std::uint64_t id = 0;
+    std::int32_t friendId = 0;
+    std::chrono::steady_clock::time_point sent;  // before it was handed over
+    // Acknowledged for a friend shown off line: the next state answer decides.
+    bool awaitingState = false;
+  };
+  // The packet client's news of sent texts, told on its thread.
+  struct DeliveryNews {
+    std::mutex mutex;
+    ImController* owner = nullptr;  // cleared when the controller goes
+    std::vector<std::pair<std::uint64_t, bool>> told;
   };
   std::deque<Delivery> deliveries_;
+  std::uint64_t nextDelivery_ = 1;
+  std::shared_ptr<DeliveryNews> news_ = std::make_shared<DeliveryNews>();
+  // A state query asked for the texts above whose answer has not come yet.
+  bool stateQueryForTexts_ = false;
   std::shared_ptr<transport::IPacketClient> client_;
   std::unique_ptr<TIMNetMng> net_;  // last: gone before the queue it feeds
 };

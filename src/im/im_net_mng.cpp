@@ -59,20 +59,23 @@ bool TIMNetMng::OnDatagram(std::uint32_t address, std::uint16_t port, const std:
   return handler && (*handler)(address, port, data, length);
 }
 
-bool TIMNetMng::SendPacket(std::uint8_t* record, std::int32_t length, std::int32_t resendCount) {
+bool TIMNetMng::SendPacket(std::uint8_t* record, std::int32_t length, std::int32_t resendCount,
+                           transport::DeliveryOutcome delivered) {
   if (!client_->IsActive()) return false;
   if (record == nullptr || length < kHeadSize) return false;
   // On Linux a datagram to address 0 reaches this host: an unknown server gets nothing.
   if (cfg_.ServerIP == 0 || cfg_.ServerPort == 0) return false;
   std::fill_n(record + kHeaderWordOffset, 4, std::uint8_t{0});
   sources_.Allow(cfg_.ServerIP);
-  return client_->Send(cfg_.ServerIP, cfg_.ServerPort, resendCount, record, length) == length;
+  if (!delivered) return client_->Send(cfg_.ServerIP, cfg_.ServerPort, resendCount, record, length) == length;
+  return client_->SendTracked(cfg_.ServerIP, cfg_.ServerPort, resendCount, record, length, std::move(delivered)) ==
+         length;
 }
 
 template <class R>
-bool TIMNetMng::SendRecord(const R& record, std::int32_t resendCount) {
+bool TIMNetMng::SendRecord(const R& record, std::int32_t resendCount, transport::DeliveryOutcome delivered) {
   wire::Bytes bytes = wire::encode(record);
-  return SendPacket(bytes.data(), static_cast<std::int32_t>(bytes.size()), resendCount);
+  return SendPacket(bytes.data(), static_cast<std::int32_t>(bytes.size()), resendCount, std::move(delivered));
 }
 
 bool TIMNetMng::SendLogin(std::int32_t userId, const QString& password, std::uint8_t status) {
@@ -150,7 +153,8 @@ bool TIMNetMng::SendDeleteFriend(std::int32_t friendId) {
   return SendRecord(r, kRequestResends);
 }
 
-bool TIMNetMng::SendText(std::int32_t friendId, const QString& text, double sentAt) {
+bool TIMNetMng::SendText(std::int32_t friendId, const QString& text, double sentAt,
+                         transport::DeliveryOutcome delivered) {
   wire::TIMChatText r;
   r.text = text.toStdString();
   if (!wire::TIMChatText::textFits(r.text)) return false;
@@ -158,7 +162,7 @@ bool TIMNetMng::SendText(std::int32_t friendId, const QString& text, double sent
   r.sessionKey = cfg_.SessionKey;
   r.receiverId = friendId;
   r.sentAt = sentAt;
-  return SendRecord(r, kRequestResends);
+  return SendRecord(r, kRequestResends, std::move(delivered));
 }
 
 bool TIMNetMng::SendKeepAlive() {

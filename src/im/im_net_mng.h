@@ -76,8 +76,9 @@ class TIMNetMng {
   bool SendAddFriendReply(std::int32_t requesterId, std::uint8_t answer);
   bool SendDeleteFriend(std::int32_t friendId);
   // `sentAt` is the local time as a day count. A text of more than 800 GBK
-  // bytes is not sent: false.
-  bool SendText(std::int32_t friendId, const QString& text, double sentAt);
+  // bytes is not sent: false. `delivered`, when given, hears whether the IM
+  // server acknowledged the text (see IPacketClient::SendTracked).
+  bool SendText(std::int32_t friendId, const QString& text, double sentAt, transport::DeliveryOutcome delivered = {});
   bool SendKeepAlive();
   bool SendVideoInvite(std::int32_t friendId, const Guid& first, const Guid& second);
   bool SendVideoReply(std::int32_t friendId, std::uint8_t answer);
@@ -86,7 +87,10 @@ class TIMNetMng {
   // Writes the header word and hands the record to the packet client for the
   // IM server. False (nothing sent) while the packet client is inactive, while
   // the server is unknown, or for a record shorter than the IM head.
-  bool SendPacket(std::uint8_t* record, std::int32_t length, std::int32_t resendCount);
+  // `delivered`, when given, goes with the record to the packet client's
+  // SendTracked (not told when the record is refused here).
+  bool SendPacket(std::uint8_t* record, std::int32_t length, std::int32_t resendCount,
+                  transport::DeliveryOutcome delivered = {});
 
   // The periodic work, called regularly by the contact-list window: after
   // the login answer, a state query for all friends when more than 10 s have
@@ -98,7 +102,7 @@ class TIMNetMng {
  private:
   bool OnDatagram(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::int32_t length);
   template <class R>
-  bool SendRecord(const R& record, std::int32_t resendCount);
+  bool SendRecord(const R& record, std::int32_t resendCount, transport::DeliveryOutcome delivered = {});
   std::int32_t OwnId() const { return cfg_.OwnUser.UserID; }
 
   const TIMCFG& cfg_;

@@ -32,6 +32,10 @@ class TUser {
   wire::TIMUserProfile Profile;
   // Values A to D of the last friend-state entry (kept, not used).
   wire::TIMFriendState StateExtras;
+  // Whether State comes from the IM server (a state answer, or a live record
+  // of his) rather than from the friend list, which enters every friend off
+  // line before anyone knows.
+  bool StateKnown = false;
   StateChange OnStateChange;
 
  private:

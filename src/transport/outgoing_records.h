@@ -24,11 +24,6 @@ struct OutgoingStats {
   std::uint64_t givenUp = 0;          // records dropped unacknowledged (count, age or bounds)
 };
 
-// Told once whether a record that wanted acknowledgement got it (true) or was
-// given up (false: out of transmissions, too old, beyond the bounds, or the
-// client stopped). Runs on the thread that drives the channel.
-using DeliveryOutcome = std::function<void(bool acknowledged)>;
-
 class OutgoingRecords {
  public:
   OutgoingRecords(std::uint32_t nonce, const ReliabilitySettings& settings);

@@ -53,7 +53,8 @@ class PackUdpClient final : public IPacketClient {
   // acknowledged (true) or given up (false; also when it could not be sent,
   // then before returning). It should only hand the news on.
   std::int32_t SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
-                           std::int32_t length, DeliveryOutcome outcome);
+                           std::int32_t length, DeliveryOutcome outcome) override;
+  bool TellsDelivery() const override { return true; }
 
   // The bound port while active (0 before the first activation).
   std::uint16_t LocalPort() const { return localPort_.load(); }

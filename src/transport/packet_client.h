@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "transport/transport_types.h"
+
 namespace orv::transport {
 
 class IPacketClient {
@@ -45,6 +47,17 @@ class IPacketClient {
                                                                                 std::uint16_t /*port*/) const {
     return std::nullopt;
   }
+  // Send, and tell `outcome` once whether the record was acknowledged (true)
+  // or given up (false; also a record that could not be sent, then before
+  // returning). It is told on the packet client's thread, or on the thread
+  // that deactivates the client, so it should only hand the news on.
+  // Clients that keep no acknowledgements send the record and never tell
+  // (TellsDelivery says which).
+  virtual std::int32_t SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
+                                   const void* data, std::int32_t length, DeliveryOutcome /*outcome*/) {
+    return Send(address, port, resendCount, data, length);
+  }
+  virtual bool TellsDelivery() const { return false; }
 };
 
 // A new packet client bound to an ephemeral port on every interface.

@@ -40,6 +40,11 @@ struct EndpointHash {
   }
 };
 
+// Told once whether a record that wanted acknowledgement got it (true) or was
+// given up (false: out of transmissions, too old, beyond the bounds, or the
+// client stopped). Runs on the thread that drives the channel.
+using DeliveryOutcome = std::function<void(bool acknowledged)>;
+
 // Timing and bounds of the reliable delivery. The defaults are the ones the
 // program runs with; tests and benchmarks shorten the timings.
 struct ReliabilitySettings {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,7 @@ TEST_F(ImControllerTest, ReceivedHtmlIsReducedBeforeTheWindowSeesIt) {
 }
 
 TEST_F(ImControllerTest, SendingTextKeepsTheLengthRuleAndShowsWhyNothingWent) {
+  client->tellsDelivery = true;
   LogIn();
   Friends({Brief(7, "七")});
   ImChat& chat = *windows->Open(7);
@@ -427,9 +429,13 @@ TEST_F(ImControllerTest, SendingTextKeepsTheLengthRuleAndShowsWhyNothingWent) {
   EXPECT_EQ(chat.SendText(QString(800, QLatin1Char('x'))), ImChat::SendOutcome::Sent);
   ASSERT_EQ(Sent(4010).size(), 1u);
   EXPECT_EQ(Sent(4010)[0].record.size(), 839u);
-  const QString header = sink.lines[sink.lines.size() - 3];
+  const QString header = sink.lines[sink.lines.size() - 2];
   EXPECT_TRUE(header.contains(QStringLiteral("我 08:09:10")));
   EXPECT_TRUE(header.contains(QStringLiteral("COLOR: #008000")));
+  // The server takes it and the friend is off line: the window says where it went.
+  client->SettleDeliveries(true);
+  im->CheckDeliveries(std::chrono::steady_clock::now());
+  States({{7, 0}});
   EXPECT_TRUE(sink.lines.back().contains(QStringLiteral("不在线"))) << "the friend is off line";
 
   // A friend deleted meanwhile gets nothing.
@@ -459,6 +465,113 @@ TEST_F(ImControllerTest, TextTheServerNeverAcknowledgesIsReportedInTheWindow) {
   im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(11));
   ASSERT_EQ(sink.lines.size(), lines + 3);
   EXPECT_TRUE(sink.lines.back().contains(texts::kServerSilent));
+}
+
+// The acknowledgement of a text can come back from a server on loopback
+// before the packet client's Send has returned; the text was still taken.
+TEST_F(ImControllerTest, AnAcknowledgementBackBeforeTheSendReturnedIsNoSilentServer) {
+  LogIn();
+  Friends({Brief(7, "七")});
+  States({{7, 1}});
+  ImChat& chat = *windows->Open(7);
+  RecordingChat& sink = *windows->sinks[7];
+  client->acknowledgeAtOnce = true;
+  for (const bool tells : {false, true}) {  // a client keeping only times, and one telling each record's fate
+    SCOPED_TRACE(tells);
+    client->tellsDelivery = tells;
+    const std::size_t before = sink.lines.size();
+    ASSERT_EQ(chat.SendText(QStringLiteral("hi")), ImChat::SendOutcome::Sent);
+    im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(11));
+    EXPECT_EQ(sink.lines.size(), before + 2) << sink.All().toStdString();
+    EXPECT_EQ(im->PendingDeliveries(), 0u);
+  }
+}
+
+// One text, one notice at most, and the one that says what became of it.
+TEST_F(ImControllerTest, EachTextGetsAtMostOneNoticeSayingWhatBecameOfIt) {
+  enum class Fate { Taken, GivenUp, Silent };
+  struct Case {
+    const char* what;
+    std::uint8_t listed;                 // the friend's state in the list when the text goes
+    Fate fate;                           // what the packet client tells
+    std::optional<std::uint8_t> answer;  // the state answer after it was taken
+    QString notice;                      // empty: none
+  };
+  const Case cases[] = {
+      {"kept for a friend off line", 0, Fate::Taken, 0, texts::kSentWhileOffline},
+      {"shown off line but back on line", 0, Fate::Taken, 1, QString()},
+      {"relayed to a friend on line", 1, Fate::Taken, std::nullopt, QString()},
+      {"no state answer: the list decides", 0, Fate::Taken, std::nullopt, texts::kSentWhileOffline},
+      {"given up by the packet client", 0, Fate::GivenUp, std::nullopt, texts::kServerSilent},
+      {"unacknowledged past the window", 1, Fate::Silent, std::nullopt, texts::kServerSilent},
+  };
+  client->tellsDelivery = true;
+  LogIn();
+  Friends({Brief(7, "七")});
+  ImChat& chat = *windows->Open(7);
+  RecordingChat& sink = *windows->sinks[7];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    States({{7, c.listed}});
+    const std::size_t queries = Sent(1021).size();
+    const std::size_t before = sink.lines.size();
+    ASSERT_EQ(chat.SendText(QStringLiteral("hello")), ImChat::SendOutcome::Sent);
+    if (c.fate != Fate::Silent) client->SettleDeliveries(c.fate == Fate::Taken);
+    im->CheckDeliveries(std::chrono::steady_clock::now());
+    if (c.answer) {
+      EXPECT_EQ(Sent(1021).size(), queries + 1) << "a fresh state answer is asked for";
+      States({{7, *c.answer}});
+    } else if (c.listed == 1) {
+      EXPECT_EQ(Sent(1021).size(), queries);
+    }
+    im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(11));
+    client->SettleDeliveries(true);  // a late acknowledgement adds nothing
+    im->CheckDeliveries(std::chrono::steady_clock::now() + std::chrono::seconds(22));
+    ASSERT_GE(sink.lines.size(), before + 2);
+    const std::vector<QString> notices(sink.lines.begin() + static_cast<std::ptrdiff_t>(before + 2), sink.lines.end());
+    if (c.notice.isEmpty()) {
+      EXPECT_TRUE(notices.empty()) << notices.front().toStdString();
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_TRUE(notices[0].contains(c.notice)) << notices[0].toStdString();
+    }
+    EXPECT_EQ(im->PendingDeliveries(), 0u);
+  }
+}
+
+// A friend's state in the list is up to 10 s old; a text he sends now shows
+// him on line at once. Texts kept while this user was away come before the
+// first state answer and say nothing about their sender's state.
+TEST_F(ImControllerTest, ALiveTextShowsItsSenderOnLineAndAKeptOneLeavesTheStateToTheServer) {
+  LogIn();
+  Receive(Text(7, "kept while away"));  // before the list: held
+  Friends({Brief(7, "七")});
+  ASSERT_EQ(windows->opened, 1);
+  EXPECT_FALSE(im->Users().IsOnline(7));
+  EXPECT_FALSE(im->KnownOffline(7)) << "nobody knows yet";
+  Receive(Text(7, "kept too"));  // after the list, before any state answer
+  EXPECT_FALSE(im->Users().IsOnline(7));
+  windows->chats[7]->Shown();
+  EXPECT_FALSE(windows->sinks[7]->All().contains(texts::kFriendOffline)) << "the window says nothing unknown";
+
+  States({{7, 0}});
+  EXPECT_TRUE(im->KnownOffline(7));
+  const int repaints = window.statesChanged;
+  windows->Close(7);
+  Receive(Text(7, "I am back"));
+  EXPECT_TRUE(im->Users().IsOnline(7));
+  EXPECT_FALSE(im->KnownOffline(7));
+  EXPECT_EQ(window.statesChanged, repaints + 1) << "the tree shows him on line";
+  windows->chats[7]->Shown();
+  EXPECT_FALSE(windows->sinks[7]->All().contains(texts::kFriendOffline));
+
+  // An invitation is never kept either.
+  States({{7, 0}});
+  wire::TIMVideoInvite invite;
+  invite.userId = 7;
+  invite.inviteeId = kOwnId;
+  Receive(invite);
+  EXPECT_TRUE(im->Users().IsOnline(7));
 }
 
 TEST_F(ImControllerTest, GiftsAreCheckedBeforeTheyGoAndAnswersShowTheirTexts) {

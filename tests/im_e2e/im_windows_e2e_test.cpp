@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(ImWindowsE2e, FriendsMadeChatBothWaysAndOffLineTextsArriveOnceInOrder) {
   a->Send(kB, QStringLiteral("first-while-away"));
   a->Send(kB, QStringLiteral("second-while-away"));
   ASSERT_TRUE(Shows(aChat->View(), QStringLiteral("second-while-away")));
-  EXPECT_TRUE(Body(aChat->View()).contains(QStringLiteral("不在线")));
+  EXPECT_TRUE(Shows(aChat->View(), texts::kSentWhileOffline));
 
   // B logs in again: both texts, once each, in order.
   b = User(kB);
@@ -195,6 +196,85 @@ TEST_F(ImWindowsE2e, FriendsMadeChatBothWaysAndOffLineTextsArriveOnceInOrder) {
   EXPECT_EQ(later.count(QStringLiteral("second-while-away")), 1);
   EXPECT_LT(later.indexOf(QStringLiteral("first-while-away")), later.indexOf(QStringLiteral("second-while-away")));
   EXPECT_FALSE(later.contains(QStringLiteral("你好，小穷"))) << "a new window starts a new conversation";
+  EXPECT_TRUE(b->ShowsOnline(kA, true));
+}
+
+// What the sender's window says about his texts: nothing for one relayed to
+// a friend on line, "kept until he logs in" once for one to a friend off
+// line, and never that the server was silent when it took them. The kept
+// text opens the receiver's window at his next login without calling the
+// sender (on line) off line.
+TEST_F(ImWindowsE2e, EachTextGetsAtMostOneNoticeThatSaysWhatBecameOfIt) {
+  constexpr std::int32_t kA = 10002;  // 阿红
+  constexpr std::int32_t kB = 10004;  // 贵宾老王, her friend in the demo data
+  auto a = User(kA);
+  auto b = User(kB);
+  ASSERT_TRUE(a->LoggedIn());
+  ASSERT_TRUE(b->LoggedIn());
+  a->QueryStates();  // B may have logged in after A's first query
+  ASSERT_TRUE(a->ShowsOnline(kB, true));
+  const auto past = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(11); };
+
+  a->Send(kB, QStringLiteral("relayed-now"));
+  TIMChatForm* aChat = a->Chat(kB);
+  ASSERT_TRUE(aChat);
+  TIMChatForm* bChat = b->Chat(kA);
+  ASSERT_TRUE(bChat);
+  ASSERT_TRUE(Shows(bChat->View(), QStringLiteral("relayed-now")));
+  ASSERT_TRUE(RunUntil([&] { return a->im->PendingDeliveries() == 0; })) << "the server acknowledged it";
+  a->im->CheckDeliveries(past());
+  ASSERT_TRUE(Shows(aChat->View(), QStringLiteral("relayed-now")));
+  QString body = Body(aChat->View());
+  EXPECT_FALSE(body.contains(texts::kServerSilent));
+  EXPECT_FALSE(body.contains(QStringLiteral("不在线")));
+
+  b.reset();
+  a->QueryStates();
+  ASSERT_TRUE(a->ShowsOnline(kB, false));
+  a->Send(kB, QStringLiteral("kept-for-later"));
+  ASSERT_TRUE(Shows(aChat->View(), texts::kSentWhileOffline));
+  ASSERT_TRUE(RunUntil([&] { return a->im->PendingDeliveries() == 0; }));
+  a->im->CheckDeliveries(past());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  body = Body(aChat->View());
+  EXPECT_EQ(body.count(texts::kSentWhileOffline), 1) << body.toStdString();
+  EXPECT_FALSE(body.contains(texts::kServerSilent));
+  EXPECT_FALSE(body.contains(texts::kFriendOffline));
+
+  // B logs in again: the kept text opens his window, and A, on line, is not called off line.
+  b = User(kB);
+  ASSERT_TRUE(b->LoggedIn());
+  bChat = b->Chat(kA);
+  ASSERT_TRUE(bChat);
+  ASSERT_TRUE(Shows(bChat->View(), QStringLiteral("kept-for-later")));
+  ASSERT_TRUE(b->ShowsOnline(kA, true));
+  EXPECT_FALSE(Body(bChat->View()).contains(QStringLiteral("不在线")));
+}
+
+// B's list shows A off line until his next state query; A logs in again
+// and writes at once: B's window opens without calling him off line, and
+// B's tree shows him on line without waiting for the query.
+TEST_F(ImWindowsE2e, ATextFromAFriendShownOffLineShowsHimOnLine) {
+  constexpr std::int32_t kA = 10001;  // 小明
+  constexpr std::int32_t kB = 10003;  // 阿强, his friend in the demo data
+  auto a = User(kA);
+  auto b = User(kB);
+  ASSERT_TRUE(a->LoggedIn());
+  ASSERT_TRUE(b->LoggedIn());
+  b->QueryStates();  // A may have logged in after B's first query
+  ASSERT_TRUE(b->ShowsOnline(kA, true));
+  a.reset();
+  b->QueryStates();
+  ASSERT_TRUE(b->ShowsOnline(kA, false));
+
+  a = User(kA);
+  ASSERT_TRUE(a->LoggedIn());
+  ASSERT_TRUE(a->ShowsOnline(kB, true));
+  a->Send(kB, QStringLiteral("我又上线了"));
+  TIMChatForm* bChat = b->Chat(kA);
+  ASSERT_TRUE(bChat);
+  ASSERT_TRUE(Shows(bChat->View(), QStringLiteral("我又上线了")));
+  EXPECT_FALSE(Body(bChat->View()).contains(QStringLiteral("不在线")));
   EXPECT_TRUE(b->ShowsOnline(kA, true));
 }
 

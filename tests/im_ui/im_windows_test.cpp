@@ -240,6 +240,18 @@ TEST_F(ImWindows, MenuOpensChatsDeletesAfterAskingAndAddsById) {
   EXPECT_TRUE(boxes.Shown(QStringLiteral("七(7)已经是您的好友")));
 }
 
+// A friend's state in the list may be up to 10 s old: the text he sends
+// proves him on line, and neither his window nor the tree says otherwise.
+TEST_F(ImWindows, ATextFromAFriendShownOffLineOpensHisWindowWithoutCallingHimOffLine) {
+  ASSERT_EQ(window->FriendNode(8)->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("offline"));
+  Receive(Text(8, QStringLiteral("我上线了")));
+  TIMChatForm* form = window->ChatForms().FindForm(8);
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(Shows(form->View(), QStringLiteral("我上线了")));
+  EXPECT_FALSE(Body(form->View()).contains(QStringLiteral("不在线")));
+  EXPECT_EQ(window->FriendNode(8)->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("online"));
+}
+
 TEST_F(ImWindows, IncomingRequestAsksAndRefusalIsShown) {
   answerYes = false;
   wire::TIMFriendRequest r;

@@ -37,6 +37,7 @@ std::int32_t FakePacketClient::Send(std::uint32_t address, std::uint16_t port, s
   }
   if (inner_) return inner_->Send(address, port, resendCount, data, length);
   if (!IsActive() || address == 0 || port == 0) return -1;
+  if (acknowledgeAtOnce && resendCount > 1) lastAcknowledged = std::chrono::steady_clock::now();
   if (responder && QCoreApplication::instance()) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -46,6 +47,38 @@ std::int32_t FakePacketClient::Send(std::uint32_t address, std::uint16_t port, s
         Qt::QueuedConnection);
   }
   return length;
+}
+
+std::int32_t FakePacketClient::SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount,
+                                           const void* data, std::int32_t length, transport::DeliveryOutcome outcome) {
+  if (inner_) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    {
+      std::lock_guard lock(mutex_);
+      sent_.push_back(SentRecord{address, port, resendCount, wire::Bytes(bytes, bytes + length)});
+    }
+    return inner_->SendTracked(address, port, resendCount, data, length, std::move(outcome));
+  }
+  const std::int32_t sent = Send(address, port, resendCount, data, length);
+  if (!tellsDelivery || !outcome) return sent;
+  if (sent <= 0 || acknowledgeAtOnce) {
+    // Nothing went (told before returning, like a real client), or the peer took it at once.
+    outcome(sent > 0 && resendCount > 1);
+    return sent;
+  }
+  std::lock_guard lock(mutex_);
+  outcomes_.push_back(std::move(outcome));
+  return sent;
+}
+
+int FakePacketClient::SettleDeliveries(bool acknowledged) {
+  std::vector<transport::DeliveryOutcome> outcomes;
+  {
+    std::lock_guard lock(mutex_);
+    outcomes.swap(outcomes_);
+  }
+  for (auto& o : outcomes) o(acknowledged);
+  return static_cast<int>(outcomes.size());
 }
 
 bool FakePacketClient::Deliver(std::uint32_t address, std::uint16_t port, const void* data, std::size_t length) {

@@ -39,6 +39,16 @@ class FakePacketClient final : public transport::IPacketClient {
   std::int32_t Send(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
                     std::int32_t length) override;
 
+  // With an inner client, its outcomes; alone, the outcome is kept until the
+  // test settles it (only when `tellsDelivery` is set: otherwise the record
+  // goes out untracked, like a client that keeps no acknowledgements).
+  std::int32_t SendTracked(std::uint32_t address, std::uint16_t port, std::int32_t resendCount, const void* data,
+                           std::int32_t length, transport::DeliveryOutcome outcome) override;
+  bool TellsDelivery() const override { return inner_ ? inner_->TellsDelivery() : tellsDelivery; }
+  // Tells every kept outcome whether its record was acknowledged, on the
+  // caller's thread; returns how many were told.
+  int SettleDeliveries(bool acknowledged);
+
   // A datagram arriving from address:port, on the caller's thread.
   bool Deliver(std::uint32_t address, std::uint16_t port, const void* data, std::size_t length);
   bool Deliver(std::uint32_t address, std::uint16_t port, const wire::Bytes& record) {
@@ -66,6 +76,12 @@ class FakePacketClient final : public transport::IPacketClient {
 
   // Called for each sent record on a later turn of the event loop.
   Responder responder;
+  // Whether the client alone keeps outcomes of tracked records for SettleDeliveries.
+  bool tellsDelivery = false;
+  // A peer that acknowledges every record wanting it before Send returns
+  // (a server on loopback can be that quick): lastAcknowledged moves to that
+  // moment and a tracked record's outcome is told at once.
+  bool acknowledgeAtOnce = false;
 
  private:
   std::shared_ptr<transport::IPacketClient> inner_;
@@ -73,6 +89,7 @@ class FakePacketClient final : public transport::IPacketClient {
   bool active_ = false;
   ReceiveHandler handler_;
   std::vector<SentRecord> sent_;
+  std::vector<transport::DeliveryOutcome> outcomes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
