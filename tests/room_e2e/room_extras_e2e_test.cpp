@@ -194,7 +194,8 @@ TEST_F(RoomExtrasE2E, ABigGiftReachesAnotherRoomAndTheGiversLogListsIt) {
   ASSERT_TRUE(::orv::testing::RunUntil([&] { return giver.Window().Room().Lists().ListUser.rowCount() == 3; }));
   auto& gw = giver.Window();
   gw.Room().Lists().GiftTargets.AddTarget(10003, QStringLiteral("阿强"));
-  QPushButton& crown = gw.Gifts().GiftButton(12);
+  gw.Gifts().Groups().setCurrentIndex(3);  // "豪华"
+  QPushButton& crown = gw.Gifts().GiftButton(25);
   ASSERT_EQ(crown.text(), QStringLiteral("皇冠"));
   gw.Gifts().CountBox().setCurrentText(QStringLiteral("2"));
   const Balance before = Ledger(10004);

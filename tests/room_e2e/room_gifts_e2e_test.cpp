@@ -75,13 +75,15 @@ TEST_F(RoomGiftsE2E, GiverReceiverAndRoomOwnerShowTheLedgersBalancesAfterEachGif
   };
   const Case cases[] = {
       {"ten roses earn the owner gold and points", 1, "玫瑰花", "10", 10, 5, 10, 1, 1, "第10朵"},
-      {"an egg earns the owner nothing", 8, "鸡蛋", "1", 1, 0, 0, 0, 0, "1个鸡蛋"},
+      {"an egg earns the owner nothing", 33, "鸡蛋", "1", 1, 0, 0, 0, 0, "1个鸡蛋"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Balance giverBefore = balance(10001), receiverBefore = balance(10003), ownerBefore = balance(10002);
+    aw.Gifts().Groups().setCurrentIndex((c.button - 1) / 8);  // the gift's group, as the user picks it
     QPushButton& button = aw.Gifts().GiftButton(c.button);
     ASSERT_EQ(button.text(), QString::fromUtf8(c.giftName));
+    ASSERT_TRUE(button.isVisible());
     aw.Gifts().CountBox().setCurrentText(QString::fromUtf8(c.count));
     button.click();
     ASSERT_TRUE(::orv::testing::RunUntil([&] { return balance(10001).gold != giverBefore.gold; }))

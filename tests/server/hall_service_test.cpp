@@ -472,7 +472,11 @@ TEST_F(HallServiceTest, RightTablesAndGiftListAtTheirLengths) {
   const std::int32_t n = I32(*gifts, 12);
   EXPECT_GE(n, 16);
   EXPECT_EQ(gifts->size(), 16u + 40u * static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) EXPECT_EQ(I32(*gifts, 16 + 40 * static_cast<std::size_t>(i)), i + 1);
+  // Every entry is its own position or empty (the gaps between the gift groups).
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t id = I32(*gifts, 16 + 40 * static_cast<std::size_t>(i));
+    EXPECT_TRUE(id == i + 1 || id == 0) << i;
+  }
   EXPECT_EQ(GbkText(*gifts, 16 + 8), "玫瑰花");
   EXPECT_EQ(GbkText(*gifts, 16 + 21), "朵");
 }
@@ -480,16 +484,16 @@ TEST_F(HallServiceTest, RightTablesAndGiftListAtTheirLengths) {
 TEST_F(HallServiceTest, AGiftIdGapKeepsEveryGiftOnItsPosition) {
   const LoggedIn u = Login(peer_, 10001);
   Gift far;
-  far.giftId = 25;
+  far.giftId = 45;
   far.name = "远处";
   far.unit = "个";
   far.price = 3;
   app_.Data().Catalogue().PutGift(far);
   const auto gifts = peer_.Ask(Hall(), Request(20, 5001, u.userId, u.key), kGiftList);
   ASSERT_TRUE(gifts);
-  ASSERT_EQ(I32(*gifts, 12), 25);
-  EXPECT_EQ(I32(*gifts, 16 + 40 * 24), 25);
-  EXPECT_EQ(I32(*gifts, 16 + 40 * 20), 0) << "an empty position";
+  ASSERT_EQ(I32(*gifts, 12), 45);
+  EXPECT_EQ(I32(*gifts, 16 + 40 * 44), 45);
+  EXPECT_EQ(I32(*gifts, 16 + 40 * 40), 0) << "an empty position";
 }
 
 TEST_F(HallServiceTest, ARequestWithAnotherKeyOrFromAnotherAddressChangesNothing) {

@@ -620,7 +620,7 @@ TEST_F(RoomCoreTest, OneGoldGiftsReachEveryRoomOnlyAtTheGiversPace) {
   for (int i = 0; i < 30; ++i) {
     const Outbox out = core_.HandleHallRecord(
         HallPort::Aux, giver.at,
-        wire::view(Request(32, 5003, giver.id, giver.key, 301).i32(20, receiver.id).i32(24, 8).i32(28, 1).get()));
+        wire::view(Request(32, 5003, giver.id, giver.key, 301).i32(20, receiver.id).i32(24, 33).i32(28, 1).get()));
     given += static_cast<int>(To(out, receiver.at, 5005).size());
     notices += static_cast<int>(To(out, elsewhere.at, 5009).size());
   }
@@ -639,7 +639,7 @@ TEST_F(RoomCoreTest, TheGiftAnswerCarriesTheOwnersBalancesWhetherOrNotTheGiftEar
     std::int32_t ownerScoreGain;
   };
   const Case cases[] = {
-      {"a one-gold egg earns the owner nothing", 8, 0, 0},
+      {"a one-gold egg earns the owner nothing", 33, 0, 0},
       {"a rose earns the owner gold and points", 1, 1, 1},
   };
   for (const Case& c : cases) {

@@ -85,7 +85,7 @@ TEST_F(RoomServiceTest, ConcurrentGiftsAndDiceNeverOverspendAndTheLedgerAddsUp) 
       const RawUser& u = users[static_cast<std::size_t>(i)];
       const std::int32_t target = users[static_cast<std::size_t>((i + 1) % kUsers)].id;
       for (int n = 0; n < kGifts; ++n) {
-        u.peer->Send(app_.AuxPort(), Request(32, 5003, u.id, u.key, u.roomId).i32(20, target).i32(24, 8).i32(28, 1));
+        u.peer->Send(app_.AuxPort(), Request(32, 5003, u.id, u.key, u.roomId).i32(20, target).i32(24, 33).i32(28, 1));
         if (n % (kGifts / kDice) == 0)
           u.peer->Send(app_.HallPort(),
                        Request(32, 5010, 0, 0, u.roomId).i32(16, u.id).i32(20, u.key).i32(24, 7).i32(28, 5));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include "server/storage/schema.h"
@@ -44,15 +46,32 @@ TEST_P(StorageSeed, NewDatabaseHoldsTheDemoData) {
   EXPECT_GE(types.size(), 3u) << "ordinary users of several user types";
   EXPECT_TRUE(s.Accounts().Find(10008)->locked);
 
-  // Gift ids are their positions in the list, from 1 without gaps.
+  // Gift ids are their positions in the list, which the client shows eight
+  // to a tab of the gift groups: every group holds gifts of its kind.
   const auto gifts = s.Catalogue().Gifts();
   ASSERT_GE(gifts.size(), 16u);
-  for (std::size_t i = 0; i < gifts.size(); ++i) {
-    EXPECT_EQ(gifts[i].giftId, static_cast<std::int32_t>(i + 1));
-    EXPECT_GT(gifts[i].price, 0);
-    EXPECT_LE(wire::utf8ToGbk(gifts[i].name).size(), 12u);
-    EXPECT_LE(wire::utf8ToGbk(gifts[i].unit).size(), 2u);
+  std::set<int> groups;
+  for (const Gift& g : gifts) {
+    EXPECT_GE(g.giftId, 1);
+    EXPECT_LE(g.giftId, 40) << "beyond the forty buttons of the gift panel";
+    groups.insert((g.giftId - 1) / 8);
+    EXPECT_GT(g.price, 0);
+    EXPECT_LE(wire::utf8ToGbk(g.name).size(), 12u);
+    EXPECT_LE(wire::utf8ToGbk(g.unit).size(), 2u);
   }
+  EXPECT_EQ(groups.size(), 5u) << "no empty gift group";
+  const auto groupOf = [&](const char* name) {
+    const auto g = std::find_if(gifts.begin(), gifts.end(), [&](const Gift& x) { return x.name == name; });
+    return g == gifts.end() ? -1 : (g->giftId - 1) / 8;
+  };
+  const std::pair<const char*, int> placed[] = {
+      {"玫瑰花", 0}, {"巧克力", 0}, {"钻戒", 0},                                         // 爱情
+      {"啤酒", 1},   {"掌声", 1},                                                        // 友情
+      {"蛋糕", 2},   {"烟花", 2},                                                        // 节日
+      {"皇冠", 3},   {"跑车", 3},   {"游艇", 3}, {"别墅", 3}, {"飞机", 3}, {"城堡", 3},  // 豪华
+      {"鸡蛋", 4},   {"拖鞋", 4},                                                        // 特别
+  };
+  for (const auto& [name, group] : placed) EXPECT_EQ(groupOf(name), group) << name;
 
   // Right tables within what the client keeps, covering every type in use.
   const auto roomRights = s.Catalogue().RoomRights();

@@ -130,7 +130,9 @@ TEST_F(HallFlowsTest, ProbeLoginAndTheTablesAfterLogin) {
   ASSERT_TRUE(mng_->RequestRoomTable());
   const auto gifts = Exactly<wire::GiftListAnswer>(inbox_.Take(5002));
   ASSERT_GE(gifts.gifts.size(), 16u);
-  for (std::size_t i = 0; i < gifts.gifts.size(); ++i) EXPECT_EQ(gifts.gifts[i].giftId, static_cast<int>(i + 1));
+  // Each entry is its own position or empty (the gaps between the gift groups).
+  for (std::size_t i = 0; i < gifts.gifts.size(); ++i)
+    EXPECT_TRUE(gifts.gifts[i].giftId == static_cast<int>(i + 1) || gifts.gifts[i].giftId == 0) << i;
   EXPECT_EQ(gifts.gifts[0].giftName, "玫瑰花");
   const auto mng = Exactly<wire::MngRightTableAnswer>(inbox_.Take(1032));
   const auto room = Exactly<wire::RoomRightTableAnswer>(inbox_.Take(1034));

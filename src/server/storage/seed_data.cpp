@@ -80,31 +80,35 @@ bool MngOperationAllowed(std::uint8_t acting, std::uint8_t op, std::uint8_t targ
 }
 
 struct SeedGift {
+  std::int32_t id;
   const char* name;
   const char* unit;
   std::int32_t price, receiverScore, receiverGold, ownerScore, ownerGold;
 };
 
-// Gift id = position in the list (1 …).
+// A gift id is its position in the gift list, and the client shows the
+// positions eight to a tab of the gift groups ("Global.ini" [GiftGroup]):
+// 1 … 8 爱情, 9 … 16 友情, 17 … 24 节日, 25 … 32 豪华, 33 … 40 特别. The
+// gaps between the groups go out as empty entries of the list.
 constexpr std::array<SeedGift, 18> kGifts = {{
-    {"玫瑰花", "朵", 10, 10, 5, 1, 1},
-    {"棒棒糖", "根", 5, 5, 2, 1, 0},
-    {"香吻", "个", 20, 20, 10, 2, 2},
-    {"巧克力", "块", 30, 30, 15, 3, 3},
-    {"啤酒", "瓶", 15, 15, 7, 1, 1},
-    {"蛋糕", "个", 50, 50, 25, 5, 5},
-    {"掌声", "次", 2, 2, 1, 0, 0},
-    {"鸡蛋", "个", 1, 0, 0, 0, 0},
-    {"拖鞋", "双", 1, 0, 0, 0, 0},
-    {"金话筒", "个", 100, 100, 50, 10, 10},
-    {"钻戒", "枚", 520, 520, 260, 52, 52},
-    {"皇冠", "顶", 1000, 1000, 500, 100, 100},
-    {"烟花", "束", 200, 200, 100, 20, 20},
-    {"跑车", "辆", 3000, 3000, 1500, 300, 300},
-    {"游艇", "艘", 5000, 5000, 2500, 500, 500},
-    {"别墅", "栋", 10000, 10000, 5000, 1000, 1000},
-    {"飞机", "架", 20000, 20000, 10000, 2000, 2000},
-    {"城堡", "座", 50000, 50000, 25000, 5000, 5000},
+    {1, "玫瑰花", "朵", 10, 10, 5, 1, 1},
+    {2, "棒棒糖", "根", 5, 5, 2, 1, 0},
+    {3, "香吻", "个", 20, 20, 10, 2, 2},
+    {4, "巧克力", "块", 30, 30, 15, 3, 3},
+    {5, "钻戒", "枚", 520, 520, 260, 52, 52},
+    {9, "啤酒", "瓶", 15, 15, 7, 1, 1},
+    {10, "金话筒", "个", 100, 100, 50, 10, 10},
+    {11, "掌声", "次", 2, 2, 1, 0, 0},
+    {17, "蛋糕", "个", 50, 50, 25, 5, 5},
+    {18, "烟花", "束", 200, 200, 100, 20, 20},
+    {25, "皇冠", "顶", 1000, 1000, 500, 100, 100},
+    {26, "跑车", "辆", 3000, 3000, 1500, 300, 300},
+    {27, "游艇", "艘", 5000, 5000, 2500, 500, 500},
+    {28, "别墅", "栋", 10000, 10000, 5000, 1000, 1000},
+    {29, "飞机", "架", 20000, 20000, 10000, 2000, 2000},
+    {30, "城堡", "座", 50000, 50000, 25000, 5000, 5000},
+    {33, "鸡蛋", "个", 1, 0, 0, 0, 0},
+    {34, "拖鞋", "双", 1, 0, 0, 0, 0},
 }};
 
 void SeedUserTypes(CatalogueStore& catalogue) {
@@ -207,10 +211,9 @@ void SeedRooms(Storage& s) {
 }
 
 void SeedGifts(CatalogueStore& catalogue) {
-  std::int32_t id = 1;
   for (const SeedGift& g : kGifts) {
     Gift gift;
-    gift.giftId = id++;
+    gift.giftId = g.id;
     gift.name = g.name;
     gift.unit = g.unit;
     gift.price = g.price;
