@@ -77,6 +77,12 @@ std::unique_ptr<TBChatCFG> TBChatCFG::Create(std::shared_ptr<av::AvEngine> engin
 // The sender goes with its last reference; the engine outlives it here.
 TBChatCFG::~TBChatCFG() { AvSender.reset(); }
 
+void TBChatCFG::ReportBalances(std::int32_t gold, std::uint32_t score) {
+  CurrentUser.Info.gold = gold;
+  CurrentUser.Info.score = score;
+  emit balances_->changed(gold, score);
+}
+
 QString TBChatCFG::AddressToText(std::uint32_t address) {
   return QStringLiteral("%1.%2.%3.%4")
       .arg(address & 0xFF)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "av/av_engine.h"
+#include "foundation/balance_reports.h"
 #include "foundation/chat_user.h"
 #include "wire/records/common.h"
 #include "wire/records/room_blocks.h"
@@ -42,6 +43,11 @@ class TBChatCFG {
 
   // Dotted text of an IPv4 address as the records carry it (first byte lowest).
   static QString AddressToText(std::uint32_t address);
+
+  // The current user's gold and points as an answer of a server reported
+  // them: stored in CurrentUser, then told to every window through Balances().
+  void ReportBalances(std::int32_t gold, std::uint32_t score);
+  BalanceReports& Balances() const { return *balances_; }
 
   // Set the flag and tell the sender both flags.
   void SetAudioEnabled(bool value);
@@ -130,6 +136,7 @@ class TBChatCFG {
   bool HallMinimized = false;
 
  private:
+  std::unique_ptr<BalanceReports> balances_ = std::make_unique<BalanceReports>();
   // The path a file of the configuration folder is read from: the user's own
   // copy when the program had to write one outside AppDir, else the deployed one.
   QString ConfigFileToRead(const QString& name) const;

@@ -265,6 +265,7 @@ void ImController::OnLoginAnswer(wire::ByteView record) {
   cfg_.OwnUser.Face = answer->rec.user.face;
   if (!answer->rec.user.nickName.empty()) cfg_.OwnUser.NickName = QString::fromStdString(answer->rec.user.nickName);
   cfg_.OwnUser.Profile = answer->rec.profile;
+  OwnBalancesReported(answer->rec.profile.money, answer->rec.profile.score);
   sink_->ShowStatus(QString());
   net_->SendGetFriends();
 }
@@ -437,11 +438,30 @@ void ImController::OnChatRecord(std::int32_t cmd, wire::ByteView record) {
     case wire::TIMGiftGiven::kCmd: {
       const auto given = wire::decode<wire::TIMGiftGiven>(record);
       if (!given) return;
+      // The own balances count whether or not the friend's window is open.
+      const wire::TIMGiftGiven& g = given->rec;
+      if (given->exact && users_.FindUser(g.userId)) {
+        if (g.giverId == own && g.receiverId == g.userId)
+          OwnBalancesReported(g.giverGold, g.giverScore);
+        else if (g.receiverId == own && g.giverId == g.userId)
+          OwnBalancesReported(g.receiverGold, g.receiverScore);
+      }
       if (ImChat* chat = windows_->Find(given->rec.userId)) chat->ShowGiftGiven(given->rec, given->exact);
       return;
     }
     default: return;
   }
+}
+
+void ImController::SetOwnBalances(std::int32_t gold, std::int32_t score) {
+  cfg_.OwnUser.Profile.money = gold;
+  cfg_.OwnUser.Profile.score = score;
+  if (windows_) windows_->OwnBalancesChanged();
+}
+
+void ImController::OwnBalancesReported(std::int32_t gold, std::int32_t score) {
+  SetOwnBalances(gold, score);
+  if (balanceReport_) balanceReport_(gold, score);
 }
 
 QString ImController::SoundPath(const QString& file) const {

@@ -55,6 +55,8 @@ class ImChatWindows {
   virtual ImChat* Find(std::int32_t friendId) = 0;
   // Finds or creates the window of this friend and shows it.
   virtual ImChat* Open(std::int32_t friendId) = 0;
+  // The own gold and points changed: every open window shows them again.
+  virtual void OwnBalancesChanged() {}
 };
 
 class ImController final : public QObject {
@@ -82,6 +84,15 @@ class ImController final : public QObject {
   void SetChatWindows(ImChatWindows* windows) { windows_ = windows; }
   // The friend condition of the session: "true" refuses every request silently.
   void SetFriendCondition(std::function<QString()> read) { friendCondition_ = std::move(read); }
+
+  // The own balances are the session's: what an IM answer reports (the login
+  // answer, a gift given or received) goes out through `report`, and what
+  // other answers reported (a room gift, the dice, ...) comes in through
+  // SetOwnBalances, so that the gift panels never show amounts gone stale.
+  using BalanceReport = std::function<void(std::int32_t gold, std::int32_t score)>;
+  void SetBalanceReporter(BalanceReport report) { balanceReport_ = std::move(report); }
+  // Stores the own gold and points and has every open chat window show them.
+  void SetOwnBalances(std::int32_t gold, std::int32_t score);
 
   // Stores the server and the own user, then sends the login (status 1).
   void LoginIM(std::uint32_t serverIp, std::uint16_t port, const QString& password, std::int32_t userId,
@@ -139,6 +150,8 @@ class ImController final : public QObject {
   void OnChatRecord(std::int32_t cmd, wire::ByteView record);
   // Keeps a record of a sender not yet in the friend list until the list comes.
   bool HoldUntilFriendList(wire::ByteView record);
+  // An IM answer carried the own balances: stored, shown and reported.
+  void OwnBalancesReported(std::int32_t gold, std::int32_t score);
   // A record only a friend on line can send came from him: he is on line.
   void SeenOnline(TUser& user);
   // What the packet client told about sent texts, on the user-interface thread.
@@ -156,6 +169,7 @@ class ImController final : public QObject {
   ImWindowSink* sink_ = &nullSink_;
   ImChatWindows* windows_ = nullptr;
   std::function<QString()> friendCondition_;
+  BalanceReport balanceReport_;
   foundation::RecordInbox inbox_;
   QTimer tickTimer_;
   QTimer loginTimer_;

@@ -80,6 +80,8 @@ RoomController::RoomController(foundation::TCFG& cfg, foundation::TBChatCFG& ses
     CheckRoomAnswers(std::chrono::steady_clock::now());
     SchedulePresence();
   });
+  connect(&session_.Balances(), &foundation::BalanceReports::changed, this,
+          [this](std::int32_t gold, std::uint32_t score) { OnBalancesReported(gold, score); });
 }
 
 void RoomController::SchedulePresence() {
@@ -199,6 +201,7 @@ void RoomController::OnRoomLogin(wire::ByteView record) {
   }
   session_.InRoom = 1;
   session_.CurrentUser.Info = a.user;
+  session_.ReportBalances(a.user.gold, a.user.score);
   net_->RequestRoomExtra();
   ShowSystemMessage(ChatView::Public, QStringLiteral("成功登陆房间"));
   std::copy(a.publicMics.begin(), a.publicMics.end(), session_.PublicMics.begin());
@@ -282,6 +285,14 @@ void RoomController::OnMaintenance(wire::ByteView) {
   ShowSystemMessage(ChatView::Private, QStringLiteral("服务器维护,所有功能暂时无法使用,请稍后重新登陆！"));
   suspended_ = true;
   sink_.SuspendRoom();
+}
+
+void RoomController::OnBalancesReported(std::int32_t gold, std::uint32_t score) {
+  if (foundation::TBChatUser* me = lists_.Users.FindUser(session_.GetUserId())) {
+    me->Info.gold = gold;
+    me->Info.score = score;
+  }
+  sink_.BalancesChanged(gold, score);
 }
 
 void RoomController::OnProfileAnswer(wire::ByteView record) {

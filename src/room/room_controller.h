@@ -50,6 +50,9 @@ class RoomWindowSink {
   virtual void SuspendRoom() {}
   virtual bool IsRoomActive() const { return true; }
   virtual void FlashRequested() {}
+  // The current user's gold and points as the last answer of any server
+  // reported them (this room's, the hall's, the IM's): `L_UserMoney`, `L_Score`.
+  virtual void BalancesChanged(std::int32_t /*gold*/, std::uint32_t /*score*/) {}
   // A message to the current user that may be answered automatically.
   virtual void AutoReplyTo(std::int32_t /*userId*/) {}
 };
@@ -125,6 +128,8 @@ class RoomController final : public QObject {
   void OnChat(wire::ByteView record);
   void OnMaintenance(wire::ByteView record);
   void OnProfileAnswer(wire::ByteView record);
+  // New balances of the current user, from whichever answer reported them.
+  void OnBalancesReported(std::int32_t gold, std::uint32_t score);
 
   foundation::TCFG& cfg_;
   foundation::TBChatCFG& session_;

@@ -106,9 +106,7 @@ void RoomDice::OnDiceAnswer(wire::ByteView record) {
     room_.ShowSystemMessage(ChatView::Private, QStringLiteral("掷色子失败， 余额不足"));
     return;
   }
-  auto& info = room_.Session().CurrentUser.Info;
-  info.gold = answer->gold;
-  info.score = static_cast<std::uint32_t>(answer->score);
+  room_.Session().ReportBalances(answer->gold, static_cast<std::uint32_t>(answer->score));
   if (show_) show_(answer->gold, answer->score);
 }
 

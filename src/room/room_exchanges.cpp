@@ -69,9 +69,7 @@ void RoomExchanges::Answered(bool done, std::int32_t gold, std::int32_t score, c
     foundation::messageBoxes().show(kHint, failedText, foundation::BoxIcon::Warning);
     return;
   }
-  auto& info = room_.Session().CurrentUser.Info;
-  info.gold = gold;
-  info.score = static_cast<std::uint32_t>(score);
+  room_.Session().ReportBalances(gold, static_cast<std::uint32_t>(score));
   if (show_) show_(gold, score);
   foundation::messageBoxes().show(kHint, doneText, foundation::BoxIcon::Information);
 }

@@ -107,9 +107,7 @@ void RoomGifts::OnGiftRefused(wire::ByteView record) {
 }
 
 void RoomGifts::StoreBalances(std::int32_t gold, std::int32_t score) {
-  auto& info = room_.Session().CurrentUser.Info;
-  info.gold = gold;
-  info.score = static_cast<std::uint32_t>(score);
+  room_.Session().ReportBalances(gold, static_cast<std::uint32_t>(score));
   if (sink_) sink_->ShowBalances(gold, score);
 }
 
@@ -132,6 +130,17 @@ void RoomGifts::OnGiftGiven(wire::ByteView record) {
   // The transaction log first, as the answer arrived.
   if (const TGiveDetail* log = giveDetail())
     log->LogGift(g, gift, static_cast<std::int32_t>(session.CurrentUser.Info.userId), session.RoomInfo.ownerId);
+
+  // The user table keeps what the answer says of each party: "查金币" shows it.
+  const auto keep = [&](std::int32_t id, std::int32_t gold, std::int32_t score) {
+    if (foundation::TBChatUser* u = id != 0 ? room_.Lists().Users.FindUser(id) : nullptr) {
+      u->Info.gold = gold;
+      u->Info.score = static_cast<std::uint32_t>(score);
+    }
+  };
+  keep(g.giverId, g.giverGoldLeft, g.giverScoreLeft);
+  keep(g.receiverId, g.receiverGoldLeft, g.receiverScoreLeft);
+  if (session.RoomInfo.ownerId > 0) keep(session.RoomInfo.ownerId, g.ownerGoldLeft, g.ownerScoreLeft);
 
   show_.SelectQueue();
   if (!room_.Switches().hideGifts) {

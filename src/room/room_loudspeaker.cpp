@@ -129,9 +129,7 @@ void RoomLoudspeaker::OnLoudspeakerAnswer(wire::ByteView record) {
     room_.ShowSystemMessage(ChatView::Private, QStringLiteral("小喇叭发送失败， 余额不足"));
     return;
   }
-  auto& info = room_.Session().CurrentUser.Info;
-  info.gold = a.gold;
-  info.score = static_cast<std::uint32_t>(a.score);
+  room_.Session().ReportBalances(a.gold, static_cast<std::uint32_t>(a.score));
   if (sink_) sink_->ShowBalances(a.gold, a.score);
   room_.ShowSystemMessage(ChatView::Private, QStringLiteral("小喇叭发送成功"));
 }

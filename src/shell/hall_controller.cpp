@@ -44,6 +44,8 @@ HallController::HallController(HallWindowSink& sink, QObject* parent) : QObject(
   answerTimer_.setSingleShot(true);
   answerTimer_.setInterval(kAnswerTimeoutMs);
   connect(&answerTimer_, &QTimer::timeout, this, &HallController::OnAnswerTimeout);
+  // Balances another window's answer reported (a room gift, an IM gift) show on the hall's card too.
+  connect(&session_->Balances(), &foundation::BalanceReports::changed, this, [this] { sink_.UserChanged(); });
 }
 
 HallController::~HallController() {
@@ -68,6 +70,16 @@ void HallController::CompleteLogin() {
   parts.executableName = QCoreApplication::applicationFilePath();
   im_ = std::make_unique<im::ImController>(std::move(parts));
   im_->SetFriendCondition([this] { return session_->ReadFriendCondition(); });
+  // The IM's gift panels show the session's balances, and what the IM's
+  // answers report goes to the session, so the hall and the room hear of it.
+  im_->SetOwnBalances(session_->CurrentUser.Info.gold, static_cast<std::int32_t>(session_->CurrentUser.Info.score));
+  im_->SetBalanceReporter([this](std::int32_t gold, std::int32_t score) {
+    session_->ReportBalances(gold, static_cast<std::uint32_t>(score));
+  });
+  connect(&session_->Balances(), &foundation::BalanceReports::changed, im_.get(),
+          [im = im_.get()](std::int32_t gold, std::uint32_t score) {
+            im->SetOwnBalances(gold, static_cast<std::int32_t>(score));
+          });
   im_->LoginIM(cfg_->ImServerIp, kImPort, session_->Password, session_->GetUserId(),
                QString::fromStdString(session_->CurrentUser.Info.nickName));
   loggedIn_ = true;
@@ -190,6 +202,7 @@ void HallController::OnUserInfo(wire::ByteView record) {
     return;
   }
   session_->CurrentUser.Info = answer->user;
+  session_->ReportBalances(answer->user.gold, answer->user.score);
   sink_.UserChanged();
   foundation::ShowInfoBox(QStringLiteral("修改个人资料成功"));
 }

@@ -274,6 +274,7 @@ void TfrmLoginForm::OnLoginAnswer(wire::ByteView record) {
   }
   L_State->setText(QStringLiteral("身份验证成功"));
   session_.CurrentUser.Info = a.user;
+  session_.ReportBalances(a.user.gold, a.user.score);
   session_.SessionKey = a.sessionKey;
   session_.LoudspeakerPrice = a.loudspeakerPrice;
   session_.DicePrice = a.dicePrice;

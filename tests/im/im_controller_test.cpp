@@ -94,9 +94,10 @@ class FakeChatWindows final : public ImChatWindows {
     chats.erase(id);
     sinks.erase(id);
   }
+  void OwnBalancesChanged() override { ++ownBalancesShown; }
   std::map<std::int32_t, std::unique_ptr<RecordingChat>> sinks;
   std::map<std::int32_t, std::unique_ptr<ImChat>> chats;
-  int opened = 0;
+  int opened = 0, ownBalancesShown = 0;
 
  private:
   ImController& im_;
@@ -611,6 +612,56 @@ TEST_F(ImControllerTest, GiftsAreCheckedBeforeTheyGoAndAnswersShowTheirTexts) {
   EXPECT_EQ(im->Config().OwnUser.Profile.money, 10);
   EXPECT_EQ(im->Config().OwnUser.Profile.score, 5);
   EXPECT_EQ(sink.balances, 1);
+}
+
+TEST_F(ImControllerTest, OwnBalancesComeFromEveryAnswerThatReportsThemAndGoBackOut) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> reported;
+  im->SetBalanceReporter([&](std::int32_t gold, std::int32_t score) { reported.emplace_back(gold, score); });
+  // What the hall or a room reported: stored and shown by the open windows, not reported back.
+  im->SetOwnBalances(900, 190);
+  EXPECT_EQ(im->Config().OwnUser.Profile.money, 900);
+  EXPECT_EQ(im->Config().OwnUser.Profile.score, 190);
+  EXPECT_EQ(windows->ownBalancesShown, 1);
+  EXPECT_TRUE(reported.empty());
+
+  LogIn();  // its profile says 1000 gold
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported.back(), std::make_pair(1000, 0));
+  Friends({Brief(7, "七")});
+
+  // A gift from a friend whose window is closed still brings the own balances.
+  wire::TIMGiftGiven received;
+  received.userId = 7;
+  received.giverId = 7;
+  received.receiverId = kOwnId;
+  received.giftNumber = 1;
+  received.count = 1;
+  received.receiverGold = 1005;
+  received.receiverScore = 10;
+  Receive(received);
+  EXPECT_EQ(windows->opened, 0);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported.back(), std::make_pair(1005, 10));
+  EXPECT_EQ(im->Config().OwnUser.Profile.money, 1005);
+
+  // Given to the friend: the giver's part; a record of another length, or
+  // naming no friend, reports nothing.
+  wire::TIMGiftGiven given = received;
+  given.giverId = kOwnId;
+  given.receiverId = 7;
+  given.giverGold = 995;
+  given.giverScore = 10;
+  Bytes longer = wire::encode(given);
+  longer.push_back(0);
+  Receive(longer);
+  wire::TIMGiftGiven stranger = given;
+  stranger.userId = 8;
+  stranger.receiverId = 8;
+  Receive(stranger);
+  EXPECT_EQ(reported.size(), 2u);
+  Receive(given);
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(reported.back(), std::make_pair(995, 10));
 }
 
 TEST_F(ImControllerTest, VideoSignallingFollowsTheCallAndStartsOnlyAnAgreedOne) {

@@ -123,6 +123,28 @@ TEST_F(GiftsFixture, EachPartyOfAGiftSeesItsLineAndTheBalancesTheServerReported)
   }
 }
 
+TEST_F(GiftsFixture, TheUserTableAndTheLabelsKeepTheBalancesReportedForEachParty) {
+  session().RoomInfo.ownerId = 10003;
+  Deliver(wire::encode(Given(10002, kMe)));
+  // "查金币" reads the table: giver, receiver (the current user) and owner as the answer says.
+  const auto balanceOf = [&](std::int32_t id) {
+    const auto* u = lists().Users.FindUser(id);
+    return u ? std::make_pair(u->Info.gold, u->Info.score) : std::make_pair(-1, 0u);
+  };
+  EXPECT_EQ(balanceOf(10002), std::make_pair(100, 101u));
+  EXPECT_EQ(balanceOf(kMe), std::make_pair(200, 201u));
+  EXPECT_EQ(balanceOf(10003), std::make_pair(300, 301u));
+  ASSERT_FALSE(sink.balances.empty());
+  EXPECT_EQ(sink.balances.back(), std::make_pair(200, 201u));
+
+  // Balances another answer reported (an IM gift, the hall's personal
+  // information) reach the room's labels and the own row as well.
+  session().ReportBalances(555, 66);
+  EXPECT_EQ(sink.balances.back(), std::make_pair(555, 66u));
+  EXPECT_EQ(balanceOf(kMe), std::make_pair(555, 66u));
+  EXPECT_EQ(session().CurrentUser.Info.gold, 555);
+}
+
 TEST_F(GiftsFixture, HostileOrStrayGiftAnswersChangeNothing) {
   struct Case {
     const char* name;

@@ -75,7 +75,9 @@ struct RecordingSink : RoomWindowSink {
   bool IsRoomActive() const override { return active; }
   void FlashRequested() override { ++flashes; }
   void AutoReplyTo(std::int32_t id) override { autoReplies.push_back(id); }
+  void BalancesChanged(std::int32_t gold, std::uint32_t score) override { balances.emplace_back(gold, score); }
   std::vector<QString> publicView, privateView;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> balances;
   std::vector<std::int32_t> autoReplies;
   int clears = 0, entered = 0, usersChanged = 0, closed = 0, suspended = 0, flashes = 0;
   bool active = true;

@@ -36,4 +36,9 @@ ImChat* TIMChatFormMng::Open(std::int32_t friendId) {
   return form ? &form->Chat() : nullptr;
 }
 
+void TIMChatFormMng::OwnBalancesChanged() {
+  for (auto& [id, form] : forms_)
+    if (form) form->BalancesChanged();
+}
+
 }  // namespace orv::im

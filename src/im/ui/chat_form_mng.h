@@ -26,6 +26,7 @@ class TIMChatFormMng final : public QObject, public ImChatWindows {
   // ImChatWindows
   ImChat* Find(std::int32_t friendId) override;
   ImChat* Open(std::int32_t friendId) override;
+  void OwnBalancesChanged() override;
 
   ImChatWindowSetup& Setup() { return setup_; }
 

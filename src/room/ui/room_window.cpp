@@ -591,6 +591,11 @@ void TfrmbMainForm::AppendPublic(const QString& html) { views_[0]->Append(html);
 
 void TfrmbMainForm::ShowBalances(std::int32_t gold, std::int32_t score) { actions_->ShowBalances(gold, score); }
 
+void TfrmbMainForm::BalancesChanged(std::int32_t gold, std::uint32_t score) {
+  // Before the widgets exist (the room controller comes first) there is nothing to show yet.
+  if (actions_) actions_->ShowBalances(gold, static_cast<std::int32_t>(score));
+}
+
 void TfrmbMainForm::ShowGiftNotice(GiftRunway runway, const QString& html) {
   TEwebView& view = runway == GiftRunway::First ? GiftRunwayView() : GiftRunway2View();
   view.Clear();

@@ -31,6 +31,7 @@
 #include "room/ui/room_action_bar.h"
 #include "room/ui/room_mic_controls.h"
 #include "room/ui/room_sound_controls.h"
+#include "room/ui/runway_strips.h"
 #include "room/ui/user_item_delegate.h"
 
 namespace orv::room {
@@ -101,6 +102,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   void SuspendRoom() override;
   bool IsRoomActive() const override;
   void FlashRequested() override;
+  void BalancesChanged(std::int32_t gold, std::uint32_t score) override;
 
   // GiftWindowSink
   void ShowBalances(std::int32_t gold, std::int32_t score) override;
@@ -173,6 +175,7 @@ class TfrmbMainForm final : public QWidget, public RoomWindowSink, public AdminW
   QPushButton* btnTools = nullptr;
   TQvRichEdit* input_ = nullptr;
   std::array<QWebEngineView*, 5> browsers_{};
+  RunwayStrips* runways_ = nullptr;  // `web_Gift` and `web_Gift2`
   QMenu* pop_User = nullptr;
   QMenu* pop_Tools = nullptr;
   QAction* A_SelByChat = nullptr;
