@@ -4,6 +4,7 @@
 #include "im/av/ui/engine_video_part.h"
 #include "im/av/ui/user_info_window.h"
 #include "im/im_controller.h"
+#include "shell/data_module.h"
 #include "shell/hall_controller.h"
 #include "shell/hall_window.h"
 #include "shell/shell_env.h"
@@ -23,6 +24,11 @@ im::ImVideoPartFactory ImVideoFactory(std::function<shell::TfrmHallForm*()> hall
   };
 }
 
-im::ShowProfileHook ImProfileHook() { return im::MakeShowProfileHook(shell::AppDir()); }
+im::ShowProfileHook ImProfileHook() {
+  // Profile windows wear the skin like the chat windows the hall makes.
+  return im::MakeShowProfileHook(shell::AppDir(), [](QWidget* window) {
+    if (shell::Tdm* d = shell::dm()) d->ApplySkin(window);
+  });
+}
 
 }  // namespace orv::app

@@ -16,7 +16,8 @@ namespace orv::app {
 // `hall` returns the hall window at the time of the call (it may not exist yet
 // when the hook is installed); without a hall or an IM session no part is made.
 im::ImVideoPartFactory ImVideoFactory(std::function<shell::TfrmHallForm*()> hall);
-// The profile window, with the faces of the program folder.
+// The profile window, with the faces of the program folder, in the skin of
+// the data module.
 im::ShowProfileHook ImProfileHook();
 
 }  // namespace orv::app

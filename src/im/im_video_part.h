@@ -42,4 +42,8 @@ using ImVideoPartFactory = std::function<std::unique_ptr<ImVideoPart>(const ImVi
 // Shows a received user profile (3006) in a profile window owned by `owner`.
 using ShowProfileHook = std::function<void(QWidget* owner, const wire::TIMProfileNotice& profile)>;
 
+// Dresses a newly built IM window (contact list, chat, profile) in the
+// program's skin; the program's data module lives above this layer.
+using ImSkinHook = std::function<void(QWidget* window)>;
+
 }  // namespace orv::im

@@ -372,6 +372,10 @@ void TfrmHallForm::CreateImWindow() {
   setup.dialogs.input = [](QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
     return skinDialogs().input(parent, caption, prompt, value, false);
   };
+  // The contact list and every chat window it opens wear the hall's skin.
+  setup.skin = [](QWidget* window) {
+    if (dm()) dm()->ApplySkin(window);
+  };
   auto* window = new im::TfrmimMainForm(*im, std::move(setup), pnl_Left);
   window->SetShowProfileHook(shellEnv().imShowProfile);
   window->setVisible(imWindow_->isVisible());

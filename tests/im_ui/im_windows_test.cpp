@@ -12,7 +12,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "im/im_controller.h"
@@ -84,6 +86,8 @@ class ImWindows : public ::testing::Test {
       value = typed;
       return true;
     };
+    // What the hall's data module would dress, with the components it would find.
+    setup.skin = [this](QWidget* w) { skinned.push_back({w, w->findChildren<QWidget*>().size()}); };
     if (withVideo) {
       setup.videoFactory = [this](const ImVideoPlaces& places) {
         EXPECT_TRUE(places.friendVideo && places.ownVideo && places.settings);
@@ -157,6 +161,7 @@ class ImWindows : public ::testing::Test {
   QString typed;
   int videoStarted = 0;
   int videoStopped = 0;
+  std::vector<std::pair<QWidget*, qsizetype>> skinned;
 };
 
 class ImWindowsWithVideo : public ImWindows {
@@ -250,6 +255,22 @@ TEST_F(ImWindows, ATextFromAFriendShownOffLineOpensHisWindowWithoutCallingHimOff
   ASSERT_TRUE(Shows(form->View(), QStringLiteral("我上线了")));
   EXPECT_FALSE(Body(form->View()).contains(QStringLiteral("不在线")));
   EXPECT_EQ(window->FriendNode(8)->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("online"));
+}
+
+TEST_F(ImWindows, TheContactListAndEachNewChatWindowAreSkinnedOnceBuilt) {
+  ASSERT_FALSE(skinned.empty());
+  EXPECT_EQ(skinned.front().first, window.get());
+  EXPECT_GT(skinned.front().second, 0) << "skinned with its components in place";
+  TIMChatForm* form = window->ChatForms().OpenForm(7);
+  ASSERT_TRUE(form);
+  const auto count = [&](QWidget* w) {
+    return std::count_if(skinned.begin(), skinned.end(), [w](const auto& s) { return s.first == w; });
+  };
+  ASSERT_EQ(count(form), 1);
+  EXPECT_EQ(skinned.back().first, form);
+  EXPECT_GT(skinned.back().second, 0) << "skinned with its components in place";
+  window->ChatForms().OpenForm(7);
+  EXPECT_EQ(count(form), 1) << "once, when it is built";
 }
 
 TEST_F(ImWindows, IncomingRequestAsksAndRefusalIsShown) {

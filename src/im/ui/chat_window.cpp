@@ -58,6 +58,7 @@ TIMChatForm::TIMChatForm(ImController& im, std::int32_t friendId, const ImChatWi
   connect(view_.get(), &room::TEwebView::userLinkClicked, this, [](const QString&) {});
   pnl_Req->hide();
   pnl_Gift->hide();
+  if (setup_.skin) setup_.skin(this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kGiftShowMs);

@@ -47,6 +47,7 @@ struct ImChatWindowSetup {
   ImDialogs dialogs;
   ImSounds* sounds = nullptr;  // may be null: silent
   ImChat::Clock clock;         // empty: the wall clock
+  ImSkinHook skin;             // empty: Qt's own look
 };
 
 class TIMChatForm final : public QWidget, public ImChatSink {

@@ -62,6 +62,7 @@ TfrmimMainForm::TfrmimMainForm(ImController& im, ImChatWindowSetup chatSetup, QW
   chatSetup_.sounds = &sounds_;
   chatForms_ = std::make_unique<TIMChatFormMng>(im_, chatSetup_);
   BuildWidgets();
+  if (chatSetup_.skin) chatSetup_.skin(this);
   im_.SetSink(this);
   im_.SetChatWindows(chatForms_.get());
   FriendsChanged();

@@ -154,8 +154,9 @@ void TfrmUserInfoForm::Fill(const UserProfileView& v) {
   Image1->setPixmap(face.isNull() ? QPixmap() : face.scaled(kFaceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-ShowProfileHook MakeShowProfileHook(QString programFolder) {
-  return [programFolder = std::move(programFolder)](QWidget* owner, const wire::TIMProfileNotice& profile) {
+ShowProfileHook MakeShowProfileHook(QString programFolder, ImSkinHook skin) {
+  return [programFolder = std::move(programFolder), skin = std::move(skin)](QWidget* owner,
+                                                                            const wire::TIMProfileNotice& profile) {
     const UserProfileView view = ToUserProfileView(profile, programFolder);
     TfrmUserInfoForm* window = nullptr;
     if (owner) {
@@ -170,6 +171,7 @@ ShowProfileHook MakeShowProfileHook(QString programFolder) {
     if (!window) {
       window = new TfrmUserInfoForm(owner);
       window->setAttribute(Qt::WA_DeleteOnClose);
+      if (skin) skin(window);
     }
     window->Fill(view);
     window->show();

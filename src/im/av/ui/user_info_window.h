@@ -44,8 +44,8 @@ class TfrmUserInfoForm final : public QDialog {
 // owned by `owner`, filled and shown (not modal). A second profile of a user
 // whose window is still open refills that window rather than opening another;
 // with kMaxProfileWindows open, the oldest shows the new profile. A closed
-// window frees itself.
+// window frees itself. A new window wears the skin `skin` gives it.
 constexpr qsizetype kMaxProfileWindows = 8;
-ShowProfileHook MakeShowProfileHook(QString programFolder);
+ShowProfileHook MakeShowProfileHook(QString programFolder, ImSkinHook skin = {});
 
 }  // namespace orv::im
