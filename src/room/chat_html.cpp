@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/deploy_path.h"
 #include "foundation/text_functions.h"
@@ -29,6 +30,21 @@ QString BuildPlainText(const QString& text, std::vector<EmbeddedObject> objects)
   return items.join(QString());
 }
 
+namespace {
+
+// The font's size in whole points. A font given in pixels (the skin gives the
+// room's windows and dialogs such fonts) has no point size; written as it is
+// ("-1pt") the receiver's reducer raises it to the smallest size it keeps,
+// far below what was typed. Its pixels are the view's CSS pixels, three
+// quarters of a point each.
+int PointSizeOf(const QFont& font) {
+  if (font.pointSize() > 0) return font.pointSize();
+  if (font.pixelSize() > 0) return std::max(1, static_cast<int>(std::lround(font.pixelSize() * 0.75)));
+  return QFont().pointSize();
+}
+
+}  // namespace
+
 QString WrapInTt(const QString& html, const QFont& font, const QColor& color) {
   const QString rgb = QStringLiteral("%1%2%3")
                           .arg(color.red(), 2, 16, QLatin1Char('0'))
@@ -36,7 +52,7 @@ QString WrapInTt(const QString& html, const QFont& font, const QColor& color) {
                           .arg(color.blue(), 2, 16, QLatin1Char('0'))
                           .toUpper();
   const QString open = QStringLiteral("<tt style=\"FONT-SIZE: %1pt; COLOR: #%2; FONT-FAMILY: %3\">")
-                           .arg(font.pointSize())
+                           .arg(PointSizeOf(font))
                            .arg(rgb, font.family());
   if (font.bold()) return open + QStringLiteral("<b>") + html + QStringLiteral("</b></tt>");
   return open + html + QStringLiteral("</tt>");

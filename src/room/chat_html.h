@@ -29,7 +29,8 @@ QString BuildPlainText(const QString& text, std::vector<EmbeddedObject> objects)
 QString BuildChatHtml(const QString& plainText, const std::function<QString(std::int32_t)>& findPicture,
                       const QString& moduleDir, std::uint16_t localHttpPort, const QFont& font, const QColor& color);
 
-// `<tt style="FONT-SIZE: %dpt; COLOR: #RRGGBB; FONT-FAMILY: %s">html</tt>`, with <b> inside for a bold font.
+// `<tt style="FONT-SIZE: %dpt; COLOR: #RRGGBB; FONT-FAMILY: %s">html</tt>`, with <b> inside for a bold font;
+// a font given in pixels is written in the points of the same size.
 QString WrapInTt(const QString& html, const QFont& font, const QColor& color);
 
 // The usable lines of a filter file: non-empty and not occurring in "**".

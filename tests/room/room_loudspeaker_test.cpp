@@ -7,6 +7,7 @@
 #include <QFont>
 
 #include "room/auto_reply.h"
+#include "room/chat_html.h"
 #include "room/chat_receive.h"
 #include "room/room_loudspeaker.h"
 #include "room/rotora_launch.h"
@@ -221,6 +222,43 @@ TEST_F(LoudspeakerFixture, APlacardShowsInThePrivateViewOnlyFromAUserOfTheRoom) 
   Deliver(placard(55555, "陌生人"));  // not in the room
   Deliver(placard(10002, "x"), 999);  // another room's
   EXPECT_EQ(sink.privateView.size(), before + 1);
+}
+
+// The compose dialogs take the room window's font, which the skin gives in
+// pixels. Written as "-1pt" it reached every room at the smallest size the
+// received HTML may have; it must arrive in the points of its own size.
+TEST_F(LoudspeakerFixture, TextTypedInAPixelFontArrivesInItsOwnSize) {
+  Notice("[[[CONTENT]]]");
+  const auto pixels = [](int n, bool bold = false) {
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(n);
+    f.setBold(bold);
+    return f;
+  };
+  struct Case {
+    const char* name;
+    QFont font;
+    const char* size;  // as the receiver's view gets it
+  };
+  const Case cases[] = {
+      {"a font in points", QFont(QStringLiteral("宋体"), 11), "font-size: 11pt"},
+      {"the skin's 12 pixels", pixels(12), "font-size: 9pt"},
+      {"16 pixels, bold", pixels(16, true), "font-size: 12pt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString html = BuildChatHtml(QStringLiteral("大家好"), {}, QString(), 0, c.font, Qt::black);
+    ASSERT_EQ(room->Loudspeaker().SendLoudspeaker(html), BroadcastSendOutcome::Sent);
+    Deliver(Speaker(requests.back().second.toStdString()), 999);
+    ASSERT_FALSE(speaker.strip.empty());
+    EXPECT_TRUE(speaker.strip.back().contains(QString::fromLatin1(c.size))) << speaker.strip.back().toStdString();
+
+    wire::PlacardMessage placard;
+    placard.sender.userId = 10002;
+    placard.text = html.toStdString();
+    Deliver(wire::encode(placard));
+    EXPECT_TRUE(sink.privateView.back().contains(QString::fromLatin1(c.size))) << sink.privateView.back().toStdString();
+  }
 }
 
 TEST(BroadcastCounter, TwoBytesPerChineseCharacterAndLineBreak) {
