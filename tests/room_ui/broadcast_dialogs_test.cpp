@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +153,47 @@ TEST(BroadcastDialogs, ARefusedTextStaysInTheBox) {
   d.Box().setPlainText(QStringLiteral("短"));
   EXPECT_EQ(d.Hint().text(), QStringLiteral("本房间所有用户均可收到"));
   EXPECT_EQ(d.CharCount().text(), QStringLiteral("你还可以输入196个字符"));
+}
+
+// The room gives the dialogs its font, which the skin sets in pixels: the
+// text goes out in the points of that size ("-1pt" reached the other rooms
+// at the smallest size a received line may have).
+TEST(BroadcastDialogs, TextInTheSkinsPixelFontIsSentInPoints) {
+  testing::EnsureApp();
+  QTemporaryDir dir;
+  std::vector<QString> refusals, sent;
+  BroadcastDialogSetup setup = DialogSetup(dir.path(), false, &refusals, &sent, BroadcastSendOutcome::Sent);
+  setup.font = QFont(QStringLiteral("WenQuanYi Micro Hei"));
+  setup.font.setPixelSize(12);
+  TfrmXiaoLaba d(std::move(setup), QStringLiteral("(每条100金币,所有房间能收到)"));
+  d.show();
+  d.Box().setPlainText(QStringLiteral("大家好"));
+  QTest::mouseClick(&d.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].contains(QStringLiteral("FONT-SIZE: 9pt"))) << sent[0].toStdString();
+}
+
+// The about window names the program's version, the project's version of the build.
+TEST(AboutWindow, ShowsTheProgramsVersionAndALargerName) {
+  testing::EnsureApp();
+  QFile project(QStringLiteral(ORV_SOURCE_DIR "/CMakeLists.txt"));
+  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+  const auto match = QRegularExpression(QStringLiteral("project\\(\\w+ VERSION ([0-9.]+)"))
+                         .match(QString::fromUtf8(project.readAll()));
+  ASSERT_TRUE(match.hasMatch());
+  // The room window under the skin: its font in pixels.
+  QWidget room;
+  QFont skin(QStringLiteral("WenQuanYi Micro Hei"));
+  skin.setPixelSize(12);
+  room.setFont(skin);
+  TfrmAboutForm about(QStringLiteral("聊天大厅"), &room);
+  about.setFont(skin);  // as the skin does to every dialog of the room once made
+  auto* version = about.findChild<QLabel*>(QStringLiteral("L_Version"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->text(), QStringLiteral("版本 ") + match.captured(1));
+  auto* name = about.findChild<QLabel*>(QStringLiteral("L_Name"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_GT(QFontInfo(name->font()).pixelSize(), QFontInfo(version->font()).pixelSize());
 }
 
 TEST(AutoReplyWindow, ConfirmingKeepsTheTextAndAddsANewEntryOnce) {

@@ -1,11 +1,16 @@
 #include "room/ui/about_window.h"
 
-#include <QCoreApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "foundation/widget_helpers.h"
+
+// The program's version, given by the build (the project's version).
+#ifndef ORV_VERSION
+#define ORV_VERSION "unknown"
+#endif
 
 namespace orv::room {
 
@@ -18,13 +23,12 @@ TfrmAboutForm::TfrmAboutForm(const QString& title, QWidget* parent) : QDialog(pa
   first->setObjectName(QStringLiteral("L_Name"));
   first->setAlignment(Qt::AlignHCenter);
   first->setTextFormat(Qt::PlainText);  // the title comes from the configuration file
+  // Four points above the window's font, which the skin may give in pixels.
   QFont big = first->font();
-  big.setPointSize(big.pointSize() + 4);
+  big.setPointSizeF(QFontInfo(big).pointSizeF() + 4);
   big.setBold(true);
   first->setFont(big);
-  const QString version = QCoreApplication::applicationVersion();
-  auto* second =
-      new QLabel(version.isEmpty() ? QStringLiteral("视频聊天客户端") : QStringLiteral("版本 %1").arg(version), this);
+  auto* second = new QLabel(QStringLiteral("版本 %1").arg(QStringLiteral(ORV_VERSION)), this);
   second->setObjectName(QStringLiteral("L_Version"));
   second->setAlignment(Qt::AlignHCenter);
   outer->addWidget(first);
