@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "foundation/configuration.h"
@@ -18,6 +20,39 @@ const char* const kGiftIdTag = "giftId";
 constexpr int kGlyphSize = 30;
 // The picture number of a gift: its position plus 100.
 constexpr int kGiftPictureBase = 100;
+
+// A gift button: the gift's picture above its name, at one size whatever a
+// tab holds, four to a row within the width of the mic windows. A push
+// button puts its picture beside the caption, where the skin's padding
+// leaves room for neither, so the face is drawn here.
+class GiftGlyphButton final : public QPushButton {
+ public:
+  static constexpr int kWidth = 40;
+  static constexpr int kHeight = 52;
+
+  explicit GiftGlyphButton(QWidget* parent) : QPushButton(parent) {
+    setFixedSize(kWidth, kHeight);
+    setIconSize(QSize(kGlyphSize, kGlyphSize));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    p.drawControl(QStyle::CE_PushButtonBevel, option);
+    QRect area = rect().adjusted(2, 3, -2, -2);
+    if (!icon().isNull()) {
+      const QRect glyph(area.center().x() - kGlyphSize / 2 + 1, area.top(), kGlyphSize, kGlyphSize);
+      icon().paint(&p, glyph, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+      area.setTop(glyph.bottom() + 2);
+    }
+    // A name wider than the button ends in "…"; the hint names it whole.
+    const QString caption = option.fontMetrics.elidedText(text(), Qt::ElideRight, area.width());
+    p.drawItemText(area, Qt::AlignHCenter | Qt::AlignTop, option.palette, isEnabled(), caption, QPalette::ButtonText);
+  }
+};
+
 }  // namespace
 
 GiftPanel::GiftPanel(RoomController& room, const foundation::TCFG& cfg, const foundation::TBChatCFG& session,
@@ -35,12 +70,17 @@ GiftPanel::GiftPanel(RoomController& room, const foundation::TCFG& cfg, const fo
     auto* grid = new QGridLayout(sheet);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(1);
+    // The buttons keep their place and size however few gifts the tab holds.
+    for (int c = 0; c < kButtonsPerRow; ++c) grid->setColumnMinimumWidth(c, GiftGlyphButton::kWidth);
+    for (int r = 0; r < kButtonsPerGroup / kButtonsPerRow; ++r) grid->setRowMinimumHeight(r, GiftGlyphButton::kHeight);
+    grid->setColumnStretch(kButtonsPerRow, 1);
+    grid->setRowStretch(kButtonsPerGroup / kButtonsPerRow, 1);
     for (int b = 0; b < kButtonsPerGroup; ++b) {
       const int number = g * kButtonsPerGroup + b + 1;
-      auto* button = new QPushButton(sheet);
+      auto* button = new GiftGlyphButton(sheet);
       button->setObjectName(QStringLiteral("gb_%1").arg(number));
       button->setVisible(false);  // until a gift is assigned
-      grid->addWidget(button, b / 4, b % 4);
+      grid->addWidget(button, b / kButtonsPerRow, b % kButtonsPerRow);
       buttons_[static_cast<std::size_t>(number - 1)] = button;
       connect(button, &QPushButton::clicked, this, [this, button] { Give(button); });
     }
@@ -69,10 +109,8 @@ GiftPanel::GiftPanel(RoomController& room, const foundation::TCFG& cfg, const fo
     button->setProperty(kGiftIdTag, gift.giftId);
     const QString picture =
         foundation::findPathIgnoringCase(session.PicDir + QStringLiteral("%1.bmp").arg(i + kGiftPictureBase));
-    if (!picture.isEmpty() && QFileInfo::exists(picture)) {
+    if (!picture.isEmpty() && QFileInfo::exists(picture))
       button->setIcon(QPixmap(picture).scaled(kGlyphSize, kGlyphSize));
-      button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-    }
     button->setVisible(true);
   }
   pg_Gift->setCurrentIndex(0);

@@ -1,8 +1,9 @@
 #pragma once
 // The room window's gift panel (group box "礼物"): the five gift groups of
 // the configuration as tabs (`pg_Gift`), eight gift buttons per tab
-// (`gb_1` … `gb_40`, shown for the gifts of the gift table) and the count
-// list (`E_Count`). A click asks RoomGifts to give the gift to the selected
+// (`gb_1` … `gb_40`, shown for the gifts of the gift table: gift position i
+// is button i, so positions 1 … 8 make the first group, 9 … 16 the second,
+// and so on) and the count list (`E_Count`). A click asks RoomGifts to give the gift to the selected
 // entry of `C_Give_T`; everything else is decided there.
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +25,7 @@ class GiftPanel final : public QGroupBox {
  public:
   static constexpr int kGroups = 5;
   static constexpr int kButtonsPerGroup = 8;
+  static constexpr int kButtonsPerRow = 4;
   static constexpr int kButtons = kGroups * kButtonsPerGroup;
 
   // Prepared once from the gift table the hall loaded; a later table changes nothing.

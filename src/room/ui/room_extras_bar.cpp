@@ -42,8 +42,9 @@ RoomExtrasBar::RoomExtrasBar(RoomController& room, TQvRichEdit& input, QCheckBox
           [this] { flowers_.SendFlower(whisper_.isChecked()); });
   btn_Dice = button("btn_Dice", QStringLiteral("色子"), dice_.Hint());
   connect(btn_Dice, &QPushButton::clicked, this, [this] { dice_.Throw(); });
-  auto* diceSet = button("SB_DiceSet", QStringLiteral("▾"), QStringLiteral("掷骰子设置"));
-  diceSet->setFixedWidth(18);
+  // As wide as its caption and the skin's padding need: a narrower fixed
+  // width leaves no room for the caption at all.
+  auto* diceSet = button("SB_DiceSet", QStringLiteral("延时"), QStringLiteral("掷骰子设置"));
   pop_dice = new QMenu(this);
   pop_dice->setObjectName(QStringLiteral("pop_dice"));
   for (std::int32_t seconds : RoomDice::kDelays) {

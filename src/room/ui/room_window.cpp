@@ -179,18 +179,14 @@ void TfrmbMainForm::BuildWidgets() {
   // Middle: the views, the chat tools and the input box.
   auto* middle = new QSplitter(Qt::Vertical, columns);
   const char* const names[] = {"web_public", "web_Private", "web_RoomMessage", "web_Gift", "web_Gift2"};
-  auto* runways = new QWidget;
-  auto* runwayLayout = new QHBoxLayout(runways);
-  runwayLayout->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 5; ++i) {
     browsers_[static_cast<std::size_t>(i)] = new QWebEngineView;
     browsers_[static_cast<std::size_t>(i)]->setObjectName(QString::fromLatin1(names[i]));
   }
-  runwayLayout->addWidget(browsers_[3]);
-  runwayLayout->addWidget(browsers_[4]);
-  runways->setFixedHeight(30);
+  runways_ = new RunwayStrips(*browsers_[3], *browsers_[4]);
+  runways_->Watch(*views_[3], *views_[4]);
   middle->addWidget(browsers_[2]);
-  middle->addWidget(runways);
+  middle->addWidget(runways_);
   middle->addWidget(browsers_[0]);
   middle->addWidget(browsers_[1]);
   browsers_[2]->setMinimumHeight(44);
@@ -439,8 +435,8 @@ void TfrmbMainForm::BuildViews() {
     views_[i]->Attach(browsers_[i]);
     views_[i]->SetStyleSheet(css);
   }
-  // The runway strips are one line high: a notice wider than its strip is
-  // clipped instead of getting a scroll bar that covers it.
+  // The runway strips grow to show their notice whole (RunwayStrips): a
+  // scroll bar would only cover it.
   for (std::size_t i : {std::size_t{3}, std::size_t{4}})
     browsers_[i]->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   // The public and private views: user links and their own menus.
@@ -599,7 +595,11 @@ void TfrmbMainForm::BalancesChanged(std::int32_t gold, std::uint32_t score) {
 void TfrmbMainForm::ShowGiftNotice(GiftRunway runway, const QString& html) {
   TEwebView& view = runway == GiftRunway::First ? GiftRunwayView() : GiftRunway2View();
   view.Clear();
-  if (!html.isEmpty()) view.Append(html);
+  // A written notice fits the row once it is in; an emptied runway at once.
+  if (html.isEmpty())
+    runways_->Fit();
+  else
+    view.Append(html);
 }
 void TfrmbMainForm::AppendPrivate(const QString& html) { views_[1]->Append(html); }
 
