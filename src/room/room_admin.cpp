@@ -14,6 +14,8 @@ namespace orv::room {
 namespace {
 
 constexpr std::uint8_t kSiteAdministratorType = 40;
+// The site's own account.
+constexpr std::int32_t kSiteAdministratorAccount = 10000;
 
 std::uint8_t OperationOf(ManageAction action) {
   switch (action) {
@@ -150,7 +152,7 @@ bool RoomAdmin::Manage(ManageAction action, std::int32_t targetId) {
   const auto& session = room_.Session();
   const bool self = targetId == session.GetUserId();
   if (self && action == ManageAction::InviteToMic) {
-    room_.Net().MicRequest(static_cast<std::uint8_t>(wire::MicState::Public), 0);
+    room_.Mics().RequestPublicMic();
     return true;
   }
   if (self && action == ManageAction::CancelProgram) {
@@ -189,9 +191,40 @@ void RoomAdmin::RequestDialogData() {
   room_.Net().RequestRoomExtra();
 }
 
+SettingsScope RoomAdmin::EditableSettings() const {
+  const auto& session = room_.Session();
+  const auto& me = session.CurrentUser;
+  const bool siteAdministrator =
+      me.Info.userType == kSiteAdministratorType || session.GetUserId() == kSiteAdministratorAccount;
+  const bool owner = session.RoomInfo.ownerId != 0 && session.GetUserId() == session.RoomInfo.ownerId;
+  const bool temporary = me.RoomPart.mngFlag == wire::TUserRoomState::kTemporaryManager;
+  const bool manager = me.RoomPart.mngFlag != 0 && !temporary;
+  const bool chief = siteAdministrator || owner;
+  SettingsScope scope;
+  scope.message = true;
+  scope.setup = chief || manager;
+  scope.owner = siteAdministrator;
+  scope.lists = room_.CurrentUserRoomRight(kRoomManagerPage) && (chief || !temporary);
+  scope.appointManagers = scope.lists && chief;
+  scope.liftAccountBans = room_.CurrentUserRoomRight(kAccountUnban) && (chief || !temporary);
+  scope.liftAddressBans = chief || !temporary;
+  return scope;
+}
+
 void RoomAdmin::SaveSettings(const wire::TRoomInfo& room) {
-  room_.Session().RoomInfo = room;
+  auto& info = room_.Session().RoomInfo;
+  pendingSave_ = PendingSave{info, room};
+  info = room;
   room_.Net().SaveRoomInfo(room);
+}
+
+void RoomAdmin::TellSaved() {
+  const QStringList unkept = UnkeptSettings(pendingSave_->before, pendingSave_->sent, room_.Session().RoomInfo);
+  pendingSave_.reset();
+  room_.ShowSystemMessage(
+      ChatView::Private,
+      unkept.isEmpty() ? QStringLiteral("修改房间设置成功！")
+                       : QStringLiteral("修改房间设置失败！房间没有保存：%1").arg(unkept.join(QStringLiteral("、"))));
 }
 
 void RoomAdmin::SaveLists(const std::vector<std::int32_t>& managers, const std::vector<std::int32_t>& blacklist,
@@ -203,7 +236,11 @@ void RoomAdmin::SaveLists(const std::vector<std::int32_t>& managers, const std::
   lists.blacklist = wire::TRoomLists::listOf(blacklist);
   lists.ticketFree = wire::TRoomLists::listOf(ticketFree);
   room_.Net().SaveRoomTable2(lists);
+  SaveAnnouncements(announcements);
+}
 
+void RoomAdmin::SaveAnnouncements(const QStringList& announcements) {
+  auto& session = room_.Session();
   wire::TRoomAnnouncements notes;
   const auto n = std::min<qsizetype>(announcements.size(), wire::TRoomAnnouncements::kEntries);
   for (qsizetype i = 0; i < n; ++i) {
@@ -305,6 +342,7 @@ void RoomAdmin::OnManageNotice(wire::ByteView record) {
       case wire::ManageKind::CancelProgram:
         if (auto& sender = session.AvSender) sender->Stop();
         break;
+      case wire::ManageKind::InviteToMic: room_.Mics().InvitedToPublicMic(); break;
       default: break;
     }
   }
@@ -320,8 +358,23 @@ void RoomAdmin::OnManageNotice(wire::ByteView record) {
 void RoomAdmin::OnSettingsAnswer(wire::ByteView record) {
   const auto answer = wire::decode<wire::RoomSettingsAnswer>(record);
   if (!answer) return;
-  room_.ShowSystemMessage(ChatView::Private, answer->rec.result == 0 ? QStringLiteral("修改房间设置成功！")
-                                                                     : QStringLiteral("修改房间设置失败！"));
+  const bool accepted = answer->rec.result == 0;
+  if (!pendingSave_ || pendingSave_->accepted) {
+    room_.ShowSystemMessage(ChatView::Private,
+                            accepted ? QStringLiteral("修改房间设置成功！") : QStringLiteral("修改房间设置失败！"));
+    return;
+  }
+  if (!accepted) {
+    // Nothing was kept: the record goes back to what the room holds.
+    if (!pendingSave_->recordCame) room_.Session().RoomInfo = pendingSave_->before;
+    pendingSave_.reset();
+    room_.ShowSystemMessage(ChatView::Private, QStringLiteral("修改房间设置失败！"));
+    return;
+  }
+  // The room keeps from a user only what he may change: the success is said
+  // for what its new record shows.
+  pendingSave_->accepted = true;
+  if (pendingSave_->recordCame) TellSaved();
 }
 
 void RoomAdmin::OnRoomInfo(wire::ByteView record) {
@@ -338,6 +391,10 @@ void RoomAdmin::OnRoomInfo(wire::ByteView record) {
   info.roomPort = roomPort;
   info.fixedValue = wire::TRoomInfo::kFixedValue;
   if (sink_) sink_->RoomInfoChanged();
+  if (pendingSave_) {
+    pendingSave_->recordCame = true;
+    if (pendingSave_->accepted) TellSaved();
+  }
 }
 
 void RoomAdmin::OnAnnouncements(wire::ByteView record) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "room/room_settings_fields.h"
 #include "wire/bytes.h"
 #include "wire/records/room_admin.h"
 
@@ -64,13 +65,21 @@ class RoomAdmin {
 
   // "房间管理": false (with the error box) without the room settings right.
   bool MayOpenSettings() const;
+  // What the current user may change in the settings dialog: what the room
+  // keeps from him (the room's staff by their standing, a temporary manager
+  // only what the room shows and allows now).
+  SettingsScope EditableSettings() const;
   // The dialog's first showing: the lists and the announcements are asked for.
   void RequestDialogData();
-  // The dialog's OK: the whole room record (4031), then, when its lists came,
-  // the lists (4065) and the first four announcements (4053).
+  // The dialog's OK: the whole room record (4031). Its success is said once
+  // the room's new record (4033) shows what it kept; a refusal puts the
+  // record back as it was.
   void SaveSettings(const wire::TRoomInfo& room);
+  // The room's lists (4065), then the first four announcements (4053).
   void SaveLists(const std::vector<std::int32_t>& managers, const std::vector<std::int32_t>& blacklist,
                  const std::vector<std::int32_t>& ticketFree, const QStringList& announcements);
+  // The announcements alone (a user who may not see the room's lists).
+  void SaveAnnouncements(const QStringList& announcements);
   // "解除" of the page "高级": lift the room's ban of an account or an
   // address. False (with the error box) for an entry that is not one.
   bool LiftAccountBan(const QString& account);
@@ -88,10 +97,21 @@ class RoomAdmin {
  private:
   void SendManage(wire::ManageKind kind, std::int32_t targetId, std::uint32_t value);
   QString Who(std::int32_t userId) const;
+  // The verdict on the pending save against the room record now kept.
+  void TellSaved();
 
   RoomController& room_;
   AdminWindowSink* sink_ = nullptr;
   SettingsDialogSink* dialog_ = nullptr;
+  // The last settings sent and not yet told: the record before and as sent,
+  // whether the room's answer accepted it, whether its new record came.
+  struct PendingSave {
+    wire::TRoomInfo before;
+    wire::TRoomInfo sent;
+    bool accepted = false;
+    bool recordCame = false;
+  };
+  std::optional<PendingSave> pendingSave_;
 };
 
 // The texts of the management actions and notices.

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <chrono>
+#include <utility>
 
 #include "foundation/session_state.h"
 #include "room/room_controller.h"
@@ -23,17 +24,23 @@ constexpr std::uint8_t kManageCancelMic = 5;  // the management command "取消�
 
 }  // namespace
 
-QString MicRequestAnswerText(std::uint8_t result, wire::MicState kind, std::uint16_t privateMicPort) {
+int PrivateMicNumber(std::uint16_t port, std::span<const wire::TMicAddr> mics) {
+  for (std::size_t i = 0; i < mics.size(); ++i)
+    if (mics[i].port == port) return static_cast<int>(i) + 1;
+  // A port the room login did not name: numbered from the ports' base.
+  return static_cast<int>(port) - kPrivateMicPortBase;
+}
+
+QString MicRequestAnswerText(std::uint8_t result, wire::MicState kind, int privateMicNumber, bool invited) {
   if (result != 0) return QStringLiteral("申请上麦失败");
   switch (kind) {
     case wire::MicState::None: return QStringLiteral("放麦操作成功，你现在是下麦状态");
     case wire::MicState::Queued: return QStringLiteral("您已被排入麦序中，请等待管理员邀请您上麦");
-    case wire::MicState::Public: return QStringLiteral("您已被邀请上公麦");
+    case wire::MicState::Public: return invited ? QStringLiteral("您已被邀请上公麦") : QStringLiteral("您已上公麦");
     case wire::MicState::PrivateOpen:
     case wire::MicState::PrivateVip:
     case wire::MicState::PrivateConfirm:
-      return QStringLiteral("申请上私麦成功，系统分配您使用%1号私麦")
-          .arg(static_cast<int>(privateMicPort) - kPrivateMicPortBase);
+      return QStringLiteral("申请上私麦成功，系统分配您使用%1号私麦").arg(privateMicNumber);
   }
   return {};
 }
@@ -58,7 +65,10 @@ bool RoomMics::OpenMicMenu() {
   return true;
 }
 
-void RoomMics::RequestPublicMic() { room_.Net().MicRequest(static_cast<std::uint8_t>(wire::MicState::Public), 0); }
+void RoomMics::RequestPublicMic() {
+  invited_ = false;
+  room_.Net().MicRequest(static_cast<std::uint8_t>(wire::MicState::Public), 0);
+}
 
 void RoomMics::RequestPrivateMic(wire::MicState kind) {
   auto& session = room_.Session();
@@ -206,7 +216,9 @@ void RoomMics::OnMicGrabAnswer(wire::ByteView record) {
 void RoomMics::OnMicRequestAnswer(wire::ByteView record) {
   auto answer = wire::decodeExact<wire::MicRequestAnswer>(record);
   if (!answer) return;
-  const QString text = MicRequestAnswerText(answer->result, answer->kind, answer->privateMicPort);
+  const bool invited = std::exchange(invited_, false);
+  const QString text = MicRequestAnswerText(
+      answer->result, answer->kind, PrivateMicNumber(answer->privateMicPort, room_.Session().PrivateMics), invited);
   room_.ShowSystemMessage(ChatView::Private, text);
 }
 

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "wire/bytes.h"
+#include "wire/records/common.h"
 #include "wire/records/room_blocks.h"
 
 namespace orv::room {
@@ -54,6 +56,9 @@ class RoomMics {
   bool OpenMicMenu();
   // "上公麦".
   void RequestPublicMic();
+  // A manager's invitation to a public mic named the current user (1051
+  // kind 4): the mic answer that follows says he was invited.
+  void InvitedToPublicMic() { invited_ = true; }
   // The three private mic kinds (PrivateOpen, PrivateVip, PrivateConfirm).
   void RequestPrivateMic(wire::MicState kind);
   // "下麦".
@@ -86,9 +91,15 @@ class RoomMics {
   MicWindowSink* sink_ = nullptr;
   std::function<std::uint32_t()> clock_;
   std::array<std::int32_t, kPublicMicCount> shown_{};
+  // An invitation came and its mic answer not yet.
+  bool invited_ = false;
 };
 
-// The private view's text of a mic request answer (2132); empty for an unknown kind.
-QString MicRequestAnswerText(std::uint8_t result, wire::MicState kind, std::uint16_t privateMicPort);
+// The number users know a private mic by: its place in the room's private
+// mics counted from 1 (`port` as the mic answer names it).
+int PrivateMicNumber(std::uint16_t port, std::span<const wire::TMicAddr> mics);
+// The private view's text of a mic request answer (2132); empty for an
+// unknown kind. A public mic is "invited" only after a manager's invitation.
+QString MicRequestAnswerText(std::uint8_t result, wire::MicState kind, int privateMicNumber, bool invited);
 
 }  // namespace orv::room

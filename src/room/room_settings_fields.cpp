@@ -50,25 +50,60 @@ RoomSettingsFields FieldsOf(wire::TRoomInfo& room) {
   return f;
 }
 
-void ApplyFields(const RoomSettingsFields& f, wire::TRoomInfo& room) {
-  room.roomName = Cut(f.roomName, 30);
-  room.roomMessage = Cut(f.roomMessage, 60);
-  room.ownerId = f.ownerId.trimmed().toInt();
-  room.roomPassword = Cut(f.password, 16);
-  // No item chosen keeps what the record holds (a clamped 2 stays 2).
-  if (f.videoQualityIndex >= 0) room.videoQuality = static_cast<std::uint8_t>(f.videoQualityIndex + kFirstQuality);
-  if (f.frameRateIndex >= 0) room.videoFrameRate = static_cast<std::uint8_t>(f.frameRateIndex + kFirstFrameRate);
+void ApplyFields(const RoomSettingsFields& f, wire::TRoomInfo& room, const SettingsScope& scope) {
   room.fixedValue = wire::TRoomInfo::kFixedValue;
-  room.ticket = f.ticket.trimmed().toInt();
-  room.ownerTicketShare = static_cast<std::int32_t>(std::nearbyint(f.ownerTicketShare));
-  room.noPublicChat = f.noPublicChat ? 1 : 0;
-  room.noPrivateChat = f.noPrivateChat ? 1 : 0;
-  room.noPublicMic = f.noPublicMic ? 1 : 0;
-  room.roomClosed = f.roomClosed ? 1 : 0;
-  room.vipRoom = f.vipRoom ? 1 : 0;
-  room.noPrivateMic = f.noPrivateMic ? 1 : 0;
-  const auto urls = Urls(room);
-  for (std::size_t i = 0; i < urls.size(); ++i) *urls[i] = Cut(f.urls[i], 100);
+  if (scope.message) {
+    room.roomMessage = Cut(f.roomMessage, 60);
+    room.noPublicChat = f.noPublicChat ? 1 : 0;
+    room.noPrivateChat = f.noPrivateChat ? 1 : 0;
+    room.noPublicMic = f.noPublicMic ? 1 : 0;
+    room.noPrivateMic = f.noPrivateMic ? 1 : 0;
+  }
+  if (scope.setup) {
+    room.roomName = Cut(f.roomName, 30);
+    room.roomPassword = Cut(f.password, 16);
+    // No item chosen keeps what the record holds (a clamped 2 stays 2).
+    if (f.videoQualityIndex >= 0) room.videoQuality = static_cast<std::uint8_t>(f.videoQualityIndex + kFirstQuality);
+    if (f.frameRateIndex >= 0) room.videoFrameRate = static_cast<std::uint8_t>(f.frameRateIndex + kFirstFrameRate);
+    room.ticket = f.ticket.trimmed().toInt();
+    room.roomClosed = f.roomClosed ? 1 : 0;
+    room.vipRoom = f.vipRoom ? 1 : 0;
+    const auto urls = Urls(room);
+    for (std::size_t i = 0; i < urls.size(); ++i) *urls[i] = Cut(f.urls[i], 100);
+  }
+  if (scope.owner) {
+    room.ownerId = f.ownerId.trimmed().toInt();
+    room.ownerTicketShare = static_cast<std::int32_t>(std::nearbyint(f.ownerTicketShare));
+  }
+}
+
+QStringList UnkeptSettings(const wire::TRoomInfo& before, const wire::TRoomInfo& sent, const wire::TRoomInfo& kept) {
+  QStringList unkept;
+  auto check = [&](const char* name, auto member) {
+    if (sent.*member != before.*member && kept.*member != sent.*member) unkept << QString::fromUtf8(name);
+  };
+  using R = wire::TRoomInfo;
+  check("房间名称", &R::roomName);
+  check("房间信息", &R::roomMessage);
+  check("视频质量", &R::videoQuality);
+  check("视频帧率", &R::videoFrameRate);
+  check("门票", &R::ticket);
+  check("室主门票提成", &R::ownerTicketShare);
+  check("房间密码", &R::roomPassword);
+  check("房主帐号", &R::ownerId);
+  check("禁止公聊", &R::noPublicChat);
+  check("禁止私聊", &R::noPrivateChat);
+  check("禁止排麦", &R::noPublicMic);
+  check("关闭房间", &R::roomClosed);
+  check("VIP房间", &R::vipRoom);
+  check("禁止私麦", &R::noPrivateMic);
+  check("跑道背景URL", &R::giftBgUrl);
+  check("公屏背景URL", &R::publicBgUrl);
+  check("私屏背景URL", &R::privateBgUrl);
+  check("小喇叭背景URL", &R::loudspeakerBgUrl);
+  check("跑道2背景URL", &R::gift2BgUrl);
+  check("房间LOGO URL", &R::logoUrl);
+  return unkept;
 }
 
 }  // namespace orv::room

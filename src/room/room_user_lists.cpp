@@ -26,6 +26,8 @@ RoomUserLists::Entered RoomUserLists::HandleUserList(const wire::RoomUserList& l
       ListUser.AddUserToList(user);
       if (entry.state.mngFlag != 0) ListMng.AddUserToList(user);
     }
+    // A user listed again without his flag is no manager any more.
+    if (entry.state.mngFlag == 0) ListMng.RemoveUserFromList(static_cast<std::int32_t>(entry.user.userId));
     if (IsCurrentUser(static_cast<std::int32_t>(entry.user.userId))) session_.CurrentUser.RoomPart = entry.state;
     // A user already shown changes his row (new nick or face).
     ListUser.RefreshListItem(static_cast<std::int32_t>(entry.user.userId));
@@ -72,7 +74,8 @@ RoomUserLists::StateChanged RoomUserLists::HandleUserState(const wire::UserState
     s.hidden = notice.hidden;
   };
   apply(user->RoomPart);
-  if (notice.hidden != 0 && !result.isCurrentUser) {
+  const bool listed = notice.hidden == 0 || result.isCurrentUser;
+  if (!listed) {
     ListUser.RemoveUserFromList(notice.userId);
     GiftTargets.RemoveTarget(notice.userId);
     ChatTargets.RemoveTarget(notice.userId);
@@ -80,6 +83,13 @@ RoomUserLists::StateChanged RoomUserLists::HandleUserState(const wire::UserState
     ListUser.AddUserToList(*user);
   }
   ListUser.RefreshListItem(notice.userId);
+  // "管理" lists every manager of the room, temporary ones included, from
+  // the moment he is appointed until he is dismissed.
+  if (listed && notice.mngFlag != 0)
+    ListMng.AddUserToList(*user);
+  else
+    ListMng.RemoveUserFromList(notice.userId);
+  ListMng.RefreshListItem(notice.userId);
   if (result.isCurrentUser) apply(session_.CurrentUser.RoomPart);
   return result;
 }

@@ -292,6 +292,103 @@ TEST_F(RoomAdminFixture, SettingsAnswersAndTheNewRoomRecord) {
   EXPECT_EQ(session().RoomInfo.roomPort, 7001);
 }
 
+// A save is told a success only for what the room's new record (4033) shows
+// kept: the room keeps from a user only what he may change. A refused save
+// puts the record back.
+TEST_F(RoomAdminFixture, ASaveIsToldASuccessOnlyForWhatTheRoomKept) {
+  session().RoomInfo.roomName = "音乐台";
+  session().RoomInfo.roomMessage = "旧消息";
+  session().RoomInfo.ticket = 0;
+  const wire::TRoomInfo before = session().RoomInfo;
+  wire::TRoomInfo edited = before;
+  edited.roomName = "新名字";
+  edited.roomMessage = "新消息";
+  edited.ticket = 100;
+  wire::TRoomInfo onlyMessage = before;
+  onlyMessage.roomMessage = "新消息";
+  struct Case {
+    const char* what;
+    bool answerFirst;
+    wire::TRoomInfo kept;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"all kept", true, edited, "SYS[修改房间设置成功！]"},
+      {"the record before the answer", false, edited, "SYS[修改房间设置成功！]"},
+      {"only the message kept", true, onlyMessage, "SYS[修改房间设置失败！房间没有保存：房间名称、门票]"},
+  };
+  for (const Case& c : cases) {
+    session().RoomInfo = before;
+    sink.privateView.clear();
+    room->Admin().SaveSettings(edited);
+    EXPECT_EQ(session().RoomInfo.roomName, "新名字") << c.what;  // as entered until the room answers
+    wire::RoomInfoUpdate update;
+    update.room = c.kept;
+    if (c.answerFirst) Deliver(wire::encode(wire::RoomSettingsAnswer{}));
+    EXPECT_TRUE(sink.privateView.empty()) << c.what;
+    Deliver(wire::encode(update));
+    if (!c.answerFirst) Deliver(wire::encode(wire::RoomSettingsAnswer{}));
+    EXPECT_EQ(sink.privateView, std::vector<QString>{QString::fromUtf8(c.told)}) << c.what;
+    EXPECT_EQ(session().RoomInfo.roomName, c.kept.roomName) << c.what;
+  }
+  // Refused: nothing kept, the record as the room holds it.
+  session().RoomInfo = before;
+  sink.privateView.clear();
+  room->Admin().SaveSettings(edited);
+  wire::RoomSettingsAnswer refused;
+  refused.result = 1;
+  Deliver(wire::encode(refused));
+  EXPECT_EQ(sink.privateView, std::vector<QString>{QStringLiteral("SYS[修改房间设置失败！]")});
+  EXPECT_EQ(session().RoomInfo.roomName, "音乐台");
+  EXPECT_EQ(session().RoomInfo.ticket, 0);
+}
+
+// What the settings dialog lets a user change is what the room keeps from
+// him: a temporary manager (or a member with the room right) only the
+// message and the switches; the room's managers and owner the room's setup;
+// the site administrator the owner too. The lists are not a temporary
+// manager's, the managers among them only the owner's.
+TEST_F(RoomAdminFixture, EditableSettingsFollowTheUsersStandingInTheRoom) {
+  roomRights.LoadRoomRights({{30, 4, 1}, {30, 5, 1}, {30, 14, 1}, {40, 4, 1}, {40, 5, 1}, {40, 14, 1}});
+  struct Case {
+    const char* who;
+    std::int32_t id;
+    std::uint8_t type;
+    std::uint8_t mngFlag;
+    bool setup, owner, lists, appoint, liftAccount, liftAddress;
+  };
+  const Case cases[] = {
+      {"member with the rights", kMe, 30, 0, false, false, true, false, true, true},
+      {"temporary manager", kMe, 30, wire::TUserRoomState::kTemporaryManager, false, false, false, false, false, false},
+      {"manager", kMe, 30, 1, true, false, true, false, true, true},
+      {"owner", 10004, 30, 1, true, false, true, true, true, true},
+      {"site administrator", 10000, 40, 1, true, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    session().SetUserId(c.id);
+    session().CurrentUser.Info.userType = c.type;
+    session().CurrentUser.RoomPart.mngFlag = c.mngFlag;
+    const SettingsScope scope = room->Admin().EditableSettings();
+    EXPECT_TRUE(scope.message) << c.who;
+    EXPECT_EQ(scope.setup, c.setup) << c.who;
+    EXPECT_EQ(scope.owner, c.owner) << c.who;
+    EXPECT_EQ(scope.lists, c.lists) << c.who;
+    EXPECT_EQ(scope.appointManagers, c.appoint) << c.who;
+    EXPECT_EQ(scope.liftAccountBans, c.liftAccount) << c.who;
+    EXPECT_EQ(scope.liftAddressBans, c.liftAddress) << c.who;
+  }
+}
+
+// The invitation's notice naming the current user makes the mic answer that
+// follows say he was invited.
+TEST_F(RoomAdminFixture, AnInvitationNamingTheCurrentUserIsWhatTheMicAnswerTells) {
+  Deliver(Notice(wire::ManageKind::InviteToMic, 10004, kMe));
+  wire::MicRequestAnswer onMic;
+  onMic.kind = wire::MicState::Public;
+  Deliver(wire::encode(onMic));
+  EXPECT_EQ(sink.privateView, std::vector<QString>{QStringLiteral("SYS[您已被邀请上公麦]")});
+}
+
 TEST_F(RoomAdminFixture, AnnouncementsGoToThePrivateViewOrTheVisibleDialog) {
   wire::RoomAnnouncementsAnswer a;
   const char* texts[] = {"第一条", "<b>第二条</b>", "", "第四条"};
@@ -378,6 +475,22 @@ TEST(RoomSettingsFields, TheRecordBecomesTheDialogsValuesAndBack) {
   EXPECT_EQ(room.videoQuality, 3);
   EXPECT_EQ(room.videoFrameRate, 13);
   EXPECT_EQ(room.ownerTicketShare, 4);
+
+  // Only what the scope holds is written; the rest keeps the room's values.
+  SettingsScope messageOnly;
+  messageOnly.message = true;
+  const wire::TRoomInfo kept = room;
+  f.roomName = QStringLiteral("别的名字");
+  f.ownerId = QStringLiteral("10009");
+  f.ticket = QStringLiteral("300");
+  f.roomMessage = QStringLiteral("新消息");
+  f.noPublicChat = true;
+  ApplyFields(f, room, messageOnly);
+  EXPECT_EQ(room.roomName, kept.roomName);
+  EXPECT_EQ(room.ownerId, kept.ownerId);
+  EXPECT_EQ(room.ticket, kept.ticket);
+  EXPECT_EQ(room.roomMessage, "新消息");
+  EXPECT_EQ(room.noPublicChat, 1);
 }
 
 }  // namespace

@@ -68,23 +68,30 @@ struct RoomMicsFixture : ::testing::Test, testing::RoomFixture {
 };
 
 TEST_F(RoomMicsFixture, MicRequestAnswersSayWhatHappened) {
+  // The private mics as the room login names them: mic n at port 20000 + n − 1.
+  for (std::size_t i = 0; i < session().PrivateMics.size(); ++i)
+    session().PrivateMics[i].port = static_cast<std::uint16_t>(20000 + i);
   struct Case {
     std::uint8_t result;
     std::uint8_t kind;
     std::uint16_t port;
+    bool invited;      // a manager's invitation (1051 kind 4) came first
     const char* text;  // the system line's text
   } cases[] = {
-      {0, 0, 0, "放麦操作成功，你现在是下麦状态"},
-      {0, 1, 0, "您已被排入麦序中，请等待管理员邀请您上麦"},
-      {0, 2, 0, "您已被邀请上公麦"},
-      {0, 3, 20000, "申请上私麦成功，系统分配您使用0号私麦"},
-      {0, 4, 20007, "申请上私麦成功，系统分配您使用7号私麦"},
-      {0, 5, 20049, "申请上私麦成功，系统分配您使用49号私麦"},
-      {1, 2, 0, "申请上麦失败"},
-      {0, 9, 0, ""},  // a kind of no meaning: an empty line
+      {0, 0, 0, false, "放麦操作成功，你现在是下麦状态"},
+      {0, 1, 0, false, "您已被排入麦序中，请等待管理员邀请您上麦"},
+      {0, 2, 0, false, "您已上公麦"},  // taken by himself, or his turn in the queue
+      {0, 2, 0, true, "您已被邀请上公麦"},
+      {0, 2, 0, false, "您已上公麦"},  // the invitation was told once
+      {0, 3, 20000, false, "申请上私麦成功，系统分配您使用1号私麦"},
+      {0, 4, 20007, false, "申请上私麦成功，系统分配您使用8号私麦"},
+      {0, 5, 20049, false, "申请上私麦成功，系统分配您使用50号私麦"},
+      {1, 2, 0, false, "申请上麦失败"},
+      {0, 9, 0, false, ""},  // a kind of no meaning: an empty line
   };
   for (const Case& c : cases) {
     sink.privateView.clear();
+    if (c.invited) room->Mics().InvitedToPublicMic();
     wire::MicRequestAnswer a;
     a.result = c.result;
     a.kind = static_cast<wire::MicState>(c.kind);
@@ -92,6 +99,16 @@ TEST_F(RoomMicsFixture, MicRequestAnswersSayWhatHappened) {
     Deliver(wire::encode(a));
     EXPECT_EQ(sink.privateView, (std::vector<QString>{QStringLiteral("SYS[%1]").arg(QString::fromUtf8(c.text))}));
   }
+  // An invitation followed by his own request: the answer is to his request.
+  room->Mics().InvitedToPublicMic();
+  room->Mics().RequestPublicMic();
+  sink.privateView.clear();
+  wire::MicRequestAnswer taken;
+  taken.kind = wire::MicState::Public;
+  Deliver(wire::encode(taken));
+  EXPECT_EQ(sink.privateView, std::vector<QString>{QStringLiteral("SYS[您已上公麦]")});
+  // A port the room login did not name is numbered from the ports' base.
+  EXPECT_EQ(PrivateMicNumber(20077, session().PrivateMics), 77);
   // Another length is not an answer.
   sink.privateView.clear();
   wire::Bytes longer = wire::encode(wire::MicRequestAnswer{});

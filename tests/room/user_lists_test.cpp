@@ -101,6 +101,42 @@ TEST_F(ListsFixture, StateChangesAndHiding) {
   EXPECT_FALSE(lists.HandleUserState(show).handled);
 }
 
+// "管理" lists the room's managers: a member appointed temporary manager
+// (his 1015 carries the flag) is listed at once, and goes when he is
+// dismissed, hides himself, or is listed again without the flag.
+TEST_F(ListsFixture, ManagementListsATemporaryManagerFromHisAppointmentToHisDismissal) {
+  lists.HandleUserList(UserList({Entry(10001, "我", 3), Entry(2, "b", 3), Entry(3, "m", 3, 0, 1)}));
+  ASSERT_EQ(lists.ListMng.Ids(), std::vector<std::int32_t>{3});
+  struct Step {
+    const char* what;
+    std::int32_t userId;
+    std::uint8_t mngFlag;
+    std::uint8_t hidden;
+    std::vector<std::int32_t> managers;
+  };
+  const Step steps[] = {
+      {"b appointed", 2, wire::TUserRoomState::kTemporaryManager, 0, {3, 2}},
+      {"b appointed, the state again", 2, wire::TUserRoomState::kTemporaryManager, 0, {3, 2}},
+      {"b hides himself", 2, wire::TUserRoomState::kTemporaryManager, 1, {3}},
+      {"b shows himself", 2, wire::TUserRoomState::kTemporaryManager, 0, {3, 2}},
+      {"b dismissed", 2, 0, 0, {3}},
+      {"the current user appointed while hidden", 10001, wire::TUserRoomState::kTemporaryManager, 1, {3, 10001}},
+  };
+  for (const Step& s : steps) {
+    wire::UserStateNotice state;
+    state.userId = s.userId;
+    state.mngFlag = s.mngFlag;
+    state.hidden = s.hidden;
+    state.micIndex = -1;
+    ASSERT_TRUE(lists.HandleUserState(state).handled) << s.what;
+    EXPECT_EQ(lists.ListMng.Ids(), s.managers) << s.what;
+    EXPECT_EQ(lists.ManagerTabCaption(), QStringLiteral("管理(%1)").arg(s.managers.size())) << s.what;
+  }
+  // Listed again by the room without the flag: no longer a manager.
+  lists.HandleUserList(UserList({Entry(3, "m", 3)}));
+  EXPECT_EQ(lists.ListMng.Ids(), std::vector<std::int32_t>{10001});
+}
+
 TEST_F(ListsFixture, LeavingUsers) {
   lists.HandleUserList(UserList({Entry(2, "sixteen_chars_ab", 3), Entry(3, "c", 3)}));
   lists.ListMic.AddUserToList(*lists.Users.FindUser(2));

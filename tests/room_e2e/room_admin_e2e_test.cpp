@@ -193,31 +193,63 @@ TEST_F(RoomAdminE2E, ATemporaryManagerManagesUntilHeIsDismissed) {
   EXPECT_FALSE(temp.Window().Room().Admin().Manage(::orv::room::ManageAction::Kick, 10001));
   EXPECT_TRUE(BoxShown(QStringLiteral("对不起，你没有踢出房间的权限")));
 
+  const auto managed = [](WindowUser& u, std::int32_t id) {
+    return u.Window().Room().Lists().ListMng.FindListItem(id) >= 0;
+  };
+  EXPECT_FALSE(managed(other, 10003));
   Act(owner, 10003, "A_Mng_SetTempMng");
   EXPECT_TRUE(PublicShows(other, QStringLiteral("阿强(10003) 已被 阿红(10002) 设置为临时管理员")));
   ASSERT_TRUE(RunUntil([&] { return temp.Session().IsCurrentUserAdmin(); }));
+  // Every window lists him under "管理" now.
+  for (WindowUser* u : {&owner, &temp, &other}) EXPECT_TRUE(RunUntil([&] { return managed(*u, 10003); }));
 
   // Now he kicks, and changes the room message (not its name) in the settings.
   Act(temp, 10001, "A_Mng_Drop");
   EXPECT_TRUE(BoxShown(QStringLiteral("您已经被管理员 阿强(10003) 请出房间")));
+  // His dialog shows only what the room keeps from him: no name, ticket or owner.
   ::orv::room::TBChatRoomSetForm* dialog = OpenSettings(temp);
   ASSERT_TRUE(dialog);
+  for (const char* field : {"E_RoomName", "E_Ticket", "E_RoomOwner", "E_RoomPassWord"})
+    EXPECT_FALSE(Child<QWidget>(dialog, field)->isVisibleTo(dialog)) << field;
+  EXPECT_FALSE(dialog->Pages().isTabVisible(2)) << "the room's lists are not his";
   Child<QLineEdit>(dialog, "E_RoomMsg")->setText(QStringLiteral("临管改的消息"));
-  Child<QLineEdit>(dialog, "E_RoomName")->setText(QStringLiteral("临管改的名字"));
+  Child<QLineEdit>(dialog, "E_RoomName")->setText(QStringLiteral("临管改的名字"));  // hidden: never sent
   Child<QPushButton>(dialog, "B_Ok")->click();
   EXPECT_TRUE(RunUntil([&] { return other.Session().RoomInfo.roomMessage == "临管改的消息"; }));
   EXPECT_EQ(other.Session().RoomInfo.roomName, "欢乐大厅");
   EXPECT_TRUE(WindowUser::Shows(temp.Window().PrivateView(), QStringLiteral("修改房间设置成功！")));
+  EXPECT_EQ(temp.Session().RoomInfo.roomName, "欢乐大厅");
 
   Act(owner, 10003, "A_Mng_unSetTempMng");
   EXPECT_TRUE(PublicShows(other, QStringLiteral("阿强(10003) 的临时管理员身份已被 阿红(10002) 取消")));
   ASSERT_TRUE(RunUntil([&] { return !temp.Session().IsCurrentUserAdmin(); }));
+  for (WindowUser* u : {&owner, &temp, &other}) EXPECT_TRUE(RunUntil([&] { return !managed(*u, 10003); }));
   EXPECT_FALSE(MenuAction(temp, 10006, "A_Mng_Drop")->isEnabled());
   const auto dialogs = temp.Window().findChildren<::orv::room::TBChatRoomSetForm*>().size();
   temp.Window().findChild<QPushButton*>(QStringLiteral("B_RoomManager"))->click();
   EXPECT_EQ(temp.Window().findChildren<::orv::room::TBChatRoomSetForm*>().size(), dialogs) << "no new dialog";
   EXPECT_TRUE(BoxShown(QStringLiteral("对不起，你没有管理房间的权限")));
   (void)member;
+}
+
+// Only a manager's invitation is told as one: the invited member reads
+// "您已被邀请上公麦"; taking the mic himself later he does not.
+TEST_F(RoomAdminE2E, AMicInvitationIsToldAsOneAndAMicTakenIsNot) {
+  WindowUser& owner = Enter(10002, 301);
+  WindowUser& member = Enter(10001, 301);
+  ASSERT_TRUE(RunUntil([&] { return owner.Window().Room().Lists().Users.FindUser(10001) != nullptr; }));
+  const auto onPublicMic = [&] { return member.Session().CurrentUser.RoomPart.micState == wire::MicState::Public; };
+
+  Act(owner, 10001, "A_Mng_AddMic");
+  EXPECT_TRUE(WindowUser::Shows(member.Window().PrivateView(), QStringLiteral("您已被邀请上公麦")));
+  ASSERT_TRUE(RunUntil(onPublicMic));
+  member.Window().Room().Mics().ReleaseMic();
+  ASSERT_TRUE(RunUntil([&] { return !onPublicMic(); }));
+
+  member.Window().Room().Mics().RequestPublicMic();
+  EXPECT_TRUE(WindowUser::Shows(member.Window().PrivateView(), QStringLiteral("您已上公麦")));
+  ASSERT_TRUE(RunUntil(onPublicMic));
+  EXPECT_EQ(WindowUser::Body(member.Window().PrivateView()).count(QStringLiteral("您已被邀请上公麦")), 1);
 }
 
 TEST_F(RoomAdminE2E, ASettingChangedInTheDialogReachesTheOtherWindow) {

@@ -98,9 +98,10 @@ TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
   ::orv::room::TbChatReceiverForm& seen = b.Window().PublicMic(1);
   EXPECT_TRUE(seen.Receiving());
 
-  // 小明 takes public mic 1: his answer, and 阿红's first window paints his picture.
+  // 小明 takes public mic 1: his answer (nobody invited him), and 阿红's first window paints his picture.
   Trigger(a, "A_Pub_mic");
-  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("您已被邀请上公麦")));
+  EXPECT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("您已上公麦")));
+  EXPECT_FALSE(WindowUser::Body(a.Window().PrivateView()).contains(QStringLiteral("邀请")));
   ASSERT_TRUE(::orv::testing::RunUntil([&] { return seen.UserId() == 10001; }));
   EXPECT_EQ(seen.Caption(), QStringLiteral("小明"));
   EXPECT_EQ(a.Window().PublicMic(1).UserId(), 10001);
@@ -139,7 +140,7 @@ TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
   ASSERT_TRUE(AllSee(4));
   for (WindowUser* u : {&a, &b, &c}) {
     Trigger(*u, "A_Pub_mic");
-    ASSERT_TRUE(WindowUser::Shows(u->Window().PrivateView(), QStringLiteral("您已被邀请上公麦")));
+    ASSERT_TRUE(WindowUser::Shows(u->Window().PrivateView(), QStringLiteral("您已上公麦")));
   }
   Trigger(d, "A_Pub_mic");
   EXPECT_TRUE(WindowUser::Shows(d.Window().PrivateView(), QStringLiteral("您已被排入麦序中，请等待管理员邀请您上麦")));
@@ -154,6 +155,9 @@ TEST_F(RoomMicsE2E, APublicMicIsSeenAndHeardAndTheQueueMovesUp) {
   EXPECT_EQ(a.Window().PublicMic(2).Caption(), QStringLiteral("贵宾老王"));
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return queue.rowCount() == 0; }));
   EXPECT_EQ(d.Session().CurrentUser.RoomPart.micState, wire::MicState::Public);
+  // His turn came; nobody invited him.
+  EXPECT_TRUE(WindowUser::Shows(d.Window().PrivateView(), QStringLiteral("您已上公麦")));
+  EXPECT_FALSE(WindowUser::Body(d.Window().PrivateView()).contains(QStringLiteral("您已被邀请上公麦")));
   // His picture reaches 小明's second window.
   EXPECT_TRUE(::orv::testing::RunUntil([&] { return a.Window().PublicMic(2).HasFrame(); }, kMediaLimitMs));
 }
@@ -211,7 +215,8 @@ TEST_F(RoomMicsE2E, AConfirmKindPrivateMicIsSeenOnlyAfterTheOwnersYes) {
 
   // 小明 opens a private mic that needs his confirmation.
   Trigger(a, "A_PrivateMic_Certiry");
-  ASSERT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("申请上私麦成功，系统分配您使用0号私麦")));
+  // The room's first private mic is the one users call number 1.
+  ASSERT_TRUE(WindowUser::Shows(a.Window().PrivateView(), QStringLiteral("申请上私麦成功，系统分配您使用1号私麦")));
   ASSERT_TRUE(::orv::testing::RunUntil([&] {
     const auto* owner = d.Window().Room().Lists().Users.FindUser(10001);
     return owner && owner->RoomPart.micState == wire::MicState::PrivateConfirm;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "../room/room_test_env.h"
@@ -147,6 +148,74 @@ TEST_F(SettingsDialogFixture, TheRightsDecideThePagesAndControls) {
     EXPECT_EQ(Child<QWidget>(*d, "E_MasterTicket")->isVisible(), c.ownerShare) << c.userId;
     EXPECT_EQ(d->objectName(), QStringLiteral("TBChatRoomSetForm"));
   }
+}
+
+// A temporary manager is shown only what the room keeps from him: the room
+// message, the switches of chat and mics and the announcements. The room's
+// lists never come to him, yet OK sends the announcements he edited; the
+// record he sends keeps the name, ticket and owner the room has.
+TEST_F(SettingsDialogFixture, ATemporaryManagerSeesAndSendsOnlyWhatHeMayChange) {
+  session().CurrentUser.RoomPart.mngFlag = wire::TUserRoomState::kTemporaryManager;
+  session().RoomInfo.ticket = 20;
+  auto d = Open();
+  for (const char* hidden : {"E_RoomName", "E_RoomPassWord", "E_Ticket", "E_RoomOwner", "E_VideoQ", "E_VideoFrameRate",
+                             "State_DisableLogin", "State_DisableGuest", "E_MasterTicket"})
+    EXPECT_FALSE(Child<QWidget>(*d, hidden)->isVisibleTo(d.get())) << hidden;
+  for (const char* shown :
+       {"E_RoomMsg", "State_NoPublicChat", "State_NoPrivateChat", "State_NoReqMic", "State_DisablePrivateMic"})
+    EXPECT_TRUE(Child<QWidget>(*d, shown)->isVisibleTo(d.get())) << shown;
+  EXPECT_TRUE(d->Pages().isTabVisible(1));                                         // announcements
+  for (int page : {2, 3, 4}) EXPECT_FALSE(d->Pages().isTabVisible(page)) << page;  // lists, unbans, backgrounds
+
+  wire::RoomAnnouncementsAnswer a;
+  a.announcements.entries[0] = {1, testing::kTestRoomId, 10002, "旧公告"};
+  Deliver(wire::encode(a));
+  answers = {QStringLiteral("新公告")};
+  Child<QPushButton>(*d, "B_RoomMessage_Add")->click();
+  Child<QLineEdit>(*d, "E_RoomMsg")->setText(QStringLiteral("临管的消息"));
+  Child<QLineEdit>(*d, "E_RoomName")->setText(QStringLiteral("临管的名字"));  // not his to change
+  Child<QLineEdit>(*d, "E_Ticket")->setText(QStringLiteral("999"));
+  d->B_OkClick();
+
+  EXPECT_TRUE(Sent(wire::SaveRoomListsRequest::kCmd).empty());
+  const auto notes = Sent(wire::SaveRoomAnnouncementsRequest::kCmd);
+  ASSERT_EQ(notes.size(), 1u);
+  const auto n =
+      wire::decodeExact<wire::SaveRoomAnnouncementsRequest>(wire::view(wire::Bytes(notes[0].begin(), notes[0].end())));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->announcements.entries[1].text, "新公告");
+  const auto saved = Sent(wire::SaveRoomInfoRequest::kCmd);
+  ASSERT_EQ(saved.size(), 1u);
+  const auto r =
+      wire::decodeExact<wire::SaveRoomInfoRequest>(wire::view(wire::Bytes(saved[0].begin(), saved[0].end())));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->room.roomMessage, "临管的消息");
+  EXPECT_EQ(r->room.roomName, "音乐台");
+  EXPECT_EQ(r->room.ticket, 20);
+  EXPECT_EQ(r->room.ownerId, 10002);
+}
+
+// The room's own manager changes its setup but not its owner, and only the
+// owner appoints managers.
+TEST_F(SettingsDialogFixture, AManagerChangesTheRoomButNotItsOwnerNorItsManagers) {
+  session().CurrentUser.RoomPart.mngFlag = 1;
+  auto d = Open();
+  for (const char* shown : {"E_RoomName", "E_RoomPassWord", "E_Ticket", "State_DisableLogin"})
+    EXPECT_TRUE(Child<QWidget>(*d, shown)->isVisibleTo(d.get())) << shown;
+  EXPECT_FALSE(Child<QWidget>(*d, "E_RoomOwner")->isVisibleTo(d.get()));
+  EXPECT_TRUE(d->Pages().isTabVisible(2));
+  EXPECT_FALSE(Child<QPushButton>(*d, "B_Manager_Add")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(*d, "B_BlackList_Add")->isEnabled());
+  wire::RoomListsAnswer lists;
+  lists.lists.managers = wire::TRoomLists::listOf({10005});
+  Deliver(wire::encode(lists));
+  Child<QListWidget>(*d, "List_Manager")->setCurrentRow(0);
+  EXPECT_FALSE(Child<QPushButton>(*d, "B_Manager_Del")->isEnabled());
+
+  session().SetUserId(10002);  // the owner
+  auto owners = Open();
+  EXPECT_TRUE(Child<QPushButton>(*owners, "B_Manager_Add")->isEnabled());
+  EXPECT_FALSE(Child<QWidget>(*owners, "E_RoomOwner")->isVisibleTo(owners.get()));
 }
 
 }  // namespace

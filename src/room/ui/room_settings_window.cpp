@@ -95,6 +95,7 @@ void TBChatRoomSetForm::BuildBasicPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("TabSheet1"));
   auto* form = new QFormLayout(page);
+  basicForm_ = form;
   E_RoomName = NamedEdit(page, "E_RoomName");
   E_RoomMsg = NamedEdit(page, "E_RoomMsg");
   E_VideoQ = new QComboBox(page);
@@ -215,12 +216,19 @@ void TBChatRoomSetForm::BuildListsPage() {
     auto* add = foundation::NamedButton(pageLists_, c.add, QStringLiteral("添加"));
     auto* del = foundation::NamedButton(pageLists_, c.del, QStringLiteral("删除"));
     del->setEnabled(false);
+    const bool managers = c.target == &List_Manager;
+    if (managers) {
+      B_Manager_Add = add;
+      B_Manager_Del = del;
+    }
     row->addWidget(add);
     row->addWidget(del);
     column->addLayout(row);
     layout->addLayout(column);
     *c.target = list;
-    connect(list, &QListWidget::currentRowChanged, del, [del](int current) { del->setEnabled(current >= 0); });
+    connect(list, &QListWidget::currentRowChanged, del, [this, del, managers](int current) {
+      del->setEnabled(current >= 0 && (!managers || scope_.appointManagers));
+    });
     connect(add, &QPushButton::clicked, this,
             [this, list, caption = c.caption, prompt = c.prompt, black = c.blacklist] {
               AddToList(list, caption, prompt, black);
@@ -234,6 +242,7 @@ void TBChatRoomSetForm::BuildListsPage() {
 
 void TBChatRoomSetForm::BuildAdvancedPage() {
   auto* page = new QWidget;
+  pageAdvanced_ = page;
   page->setObjectName(QStringLiteral("TabSheet4"));
   auto* grid = new QGridLayout(page);
   E_LockNO = NamedEdit(page, "E_LockNO");
@@ -258,6 +267,7 @@ void TBChatRoomSetForm::BuildAdvancedPage() {
 
 void TBChatRoomSetForm::BuildBackgroundPage() {
   auto* page = new QWidget;
+  pageBackground_ = page;
   page->setObjectName(QStringLiteral("TabSheet5"));
   auto* form = new QFormLayout(page);
   const char* const names[] = {"E_GiftBgUrl",     "E_PublicBgUrl", "E_PrivateBgUrl",
@@ -290,13 +300,29 @@ void TBChatRoomSetForm::Fill() {
   State_DisableLogin->setChecked(f.roomClosed);
   State_DisableGuest->setChecked(f.vipRoom);
   State_DisablePrivateMic->setChecked(f.noPrivateMic);
-  pages_->setTabVisible(pages_->indexOf(pageLists_), room_->CurrentUserRoomRight(kRoomManagerPage));
   E_RoomOwner->setText(f.ownerId);
-  const bool mayUnbanAccounts = room_->CurrentUserRoomRight(kAccountUnban);
-  B_FreeNo->setEnabled(mayUnbanAccounts);
-  E_LockNO->setEnabled(mayUnbanAccounts);
   for (std::size_t i = 0; i < urls_.size(); ++i) urls_[i]->setText(f.urls[i]);
-  ShowAnnouncements(room_->Admin().AnnouncementTexts());
+  List_RoomMessage->addItems(room_->Admin().AnnouncementTexts());
+  scope_ = room_->Admin().EditableSettings();
+  ShowScope();
+}
+
+void TBChatRoomSetForm::ShowScope() {
+  QWidget* const setupRows[] = {E_RoomName, E_VideoQ, E_VideoFrameRate, pnl_Ticket, E_RoomPassWord};
+  for (QWidget* row : setupRows) basicForm_->setRowVisible(row, scope_.setup);
+  State_DisableLogin->setVisible(scope_.setup);
+  State_DisableGuest->setVisible(scope_.setup);
+  basicForm_->setRowVisible(E_RoomOwner, scope_.owner);
+  basicForm_->setRowVisible(pnl_10000, scope_.owner);
+  pages_->setTabVisible(pages_->indexOf(pageBackground_), scope_.setup);
+  pages_->setTabVisible(pages_->indexOf(pageLists_), scope_.lists);
+  B_Manager_Add->setEnabled(scope_.appointManagers);
+  B_Manager_Del->setEnabled(scope_.appointManagers && List_Manager->currentRow() >= 0);
+  pages_->setTabVisible(pages_->indexOf(pageAdvanced_), scope_.liftAccountBans || scope_.liftAddressBans);
+  B_FreeNo->setEnabled(scope_.liftAccountBans);
+  E_LockNO->setEnabled(scope_.liftAccountBans);
+  B_FreeIP->setEnabled(scope_.liftAddressBans);
+  E_LockIP->setEnabled(scope_.liftAddressBans);
 }
 
 RoomSettingsFields TBChatRoomSetForm::Fields() const {
@@ -333,19 +359,23 @@ void TBChatRoomSetForm::showEvent(QShowEvent* e) {
 void TBChatRoomSetForm::B_OkClick() {
   if (!room_) return;
   RoomAdmin& admin = room_->Admin();
-  if (listsReceived_) {
-    QStringList texts;
-    for (int i = 0; i < List_RoomMessage->count(); ++i) texts << List_RoomMessage->item(i)->text();
+  QStringList texts;
+  for (int i = 0; i < List_RoomMessage->count(); ++i) texts << List_RoomMessage->item(i)->text();
+  if (listsReceived_ && scope_.lists)
     admin.SaveLists(IdsOf(List_Manager), IdsOf(List_BlackList), IdsOf(List_FreeTicket), texts);
-  }
+  else if (listsReceived_ || announcementsReceived_)
+    // Without the room's lists (a temporary manager gets none) the
+    // announcements he edited still go.
+    admin.SaveAnnouncements(texts);
   wire::TRoomInfo room = room_->Session().RoomInfo;
-  ApplyFields(Fields(), room);
+  ApplyFields(Fields(), room, scope_);
   admin.SaveSettings(room);
 }
 
 void TBChatRoomSetForm::ShowAnnouncements(const QStringList& texts) {
   List_RoomMessage->clear();
   List_RoomMessage->addItems(texts);
+  announcementsReceived_ = true;
 }
 
 void TBChatRoomSetForm::ShowLists(const wire::TRoomLists& lists) {

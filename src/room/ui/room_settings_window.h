@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,9 +33,12 @@ class TBChatRoomSetForm final : public QDialog, public SettingsDialogSink {
   ~TBChatRoomSetForm() override;
 
   void SetAskText(AskText ask) { ask_ = std::move(ask); }
-  // `B_OkClick`: the record, then the lists and announcements when they came.
+  // `B_OkClick`: the lists and the announcements when they came, then the
+  // record with what the current user may change.
   void B_OkClick();
   bool ListsReceived() const { return listsReceived_; }
+  // What the dialog lets the current user change (the rest is not shown).
+  const SettingsScope& Scope() const { return scope_; }
 
   // SettingsDialogSink
   bool IsShownNow() const override { return isVisible(); }
@@ -53,17 +57,27 @@ class TBChatRoomSetForm final : public QDialog, public SettingsDialogSink {
   void BuildAdvancedPage();
   void BuildBackgroundPage();
   void Fill();
+  // Shows only what the current user may change.
+  void ShowScope();
   RoomSettingsFields Fields() const;
   // "添加" of a list: asks, refuses what may not go in, appends and selects.
   void AddToList(QListWidget* list, const QString& caption, const QString& prompt, bool blacklist);
 
   QPointer<RoomController> room_;
   AskText ask_;
+  SettingsScope scope_;
   bool listsReceived_ = false;
+  // The room's announcements came for this dialog (not only the room login's copy).
+  bool announcementsReceived_ = false;
   bool requested_ = false;
 
   QTabWidget* pages_ = nullptr;
+  QFormLayout* basicForm_ = nullptr;
   QWidget* pageLists_ = nullptr;
+  QWidget* pageAdvanced_ = nullptr;
+  QWidget* pageBackground_ = nullptr;
+  QPushButton* B_Manager_Add = nullptr;
+  QPushButton* B_Manager_Del = nullptr;
   QLineEdit* E_RoomName = nullptr;
   QLineEdit* E_RoomMsg = nullptr;
   QComboBox* E_VideoQ = nullptr;
