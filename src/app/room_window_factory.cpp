@@ -13,6 +13,7 @@
 #include "shell/data_module.h"
 #include "shell/favourite_rooms.h"
 #include "shell/hall_window.h"
+#include "shell/page_address_box.h"
 #include "shell/shell_env.h"
 #include "shell/skin_dialogs.h"
 #include "shell/web_windows.h"
@@ -93,7 +94,10 @@ std::function<QWidget*(QWidget* parent)> RoomWindowFactory(std::function<shell::
       ranking->setWindowModality(Qt::WindowModal);
       ranking->show();
     });
-    QObject::connect(&actions, &room::RoomActionBar::urlRequested, room, [](const QUrl& url) { shell::OpenUrl(url); });
+    // Where no browser takes the page, the user is shown its address to copy.
+    QObject::connect(&actions, &room::RoomActionBar::urlRequested, room, [room](const QUrl& url, const QString& page) {
+      shell::OpenPageOrShowAddress(page, url.toString(), room);
+    });
     actions.SetStarter(&shell::StartProgram);
     actions.SetConfirmer([](QWidget* over, const QString& question) {
       return shell::skinDialogs().confirm(over, QStringLiteral("提示"), question);

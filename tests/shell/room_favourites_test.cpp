@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -126,6 +127,65 @@ TEST(RoomFavourites, ARoomAddedInTheRoomIsEnteredAgainFromTheHallAfterARestart) 
   room::TfrmbMainForm* room = EnteredRoom(hall);
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(hall.Session().RoomInfo.roomId, 301);
+  hall.LeaveRoomFromHall();
+  shellEnv().createRoomWindow = nullptr;
+}
+
+// The room's pages of the operator where no browser opens them: each shows
+// its address in a box named after it, to copy into a browser.
+TEST(RoomPages, WithoutABrowserEachPageShowsWhereItIs) {
+  testing::ClientFolder folder;
+  testing::RecordingBoxes boxes;
+  testing::ScriptedDialogs dialogs;
+  orv::testing::ReferenceServer server;
+  ASSERT_TRUE(server.Started());
+  testing::UseReferenceServer(server);
+  TfrmHallForm hall;
+  shellEnv().createRoomWindow = app::RoomWindowFactory([&hall] { return &hall; });
+  ASSERT_TRUE(testing::LogIn(hall));
+  hall.StartRoomEntry(301, QString(), 0);
+  room::TfrmbMainForm* room = EnteredRoom(hall);
+  ASSERT_NE(room, nullptr);
+  QList<QUrl> offered;
+  shellEnv().openUrl = {};
+  shellEnv().desktopOpener = [&](const QUrl& url) {
+    offered << url;
+    return false;  // no browser
+  };
+  foundation::TCFG& cfg = hall.Config();
+  cfg.HelpUserGroupUrl = QStringLiteral("http://127.0.0.1/icons");
+  cfg.HelpUserRightUrl = QStringLiteral("http://127.0.0.1/rights");
+  cfg.OnlinePayUrl = QStringLiteral("http://127.0.0.1/pay");
+  cfg.HomeUrl = QStringLiteral("www.example.com/home");  // as typed into the configuration
+  struct Case {
+    const char* item;  // a help menu action, or a button
+    bool action;
+    const char* page;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"A_Help_UserGroup", true, "图标说明", "http://127.0.0.1/icons"},
+      {"A_Help_UserRight", true, "我的权限", "http://127.0.0.1/rights"},
+      {"B_PrivateMicMng", false, "在线充值", "http://127.0.0.1/pay"},
+      {"BsBtnLbl", false, "运营商首页", "http://www.example.com/home"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    offered.clear();
+    if (c.action)
+      room->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
+    else
+      room->findChild<QPushButton*>(QString::fromLatin1(c.item))->click();
+    EXPECT_EQ(offered, QList<QUrl>{QUrl(QString::fromUtf8(c.address))}) << "the browser was asked first";
+    auto* box = room->findChild<QDialog*>(QStringLiteral("PageAddressBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.page));
+    auto* edit = box->findChild<QLineEdit*>(QStringLiteral("E_Address"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.address));
+    delete box;
+  }
   hall.LeaveRoomFromHall();
   shellEnv().createRoomWindow = nullptr;
 }

@@ -57,9 +57,9 @@ RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, TEwebV
   connect(button("BtnList", QStringLiteral("排行榜"), QStringLiteral("排行榜")), &QPushButton::clicked, this,
           &RoomActionBar::rankingRequested);
   connect(button("B_PrivateMicMng", QStringLiteral("在线充值"), QStringLiteral("在线充值")), &QPushButton::clicked,
-          this, [this] { OpenUrlWhenSet(cfg_.OnlinePayUrl); });
+          this, [this] { OpenUrlWhenSet(cfg_.OnlinePayUrl, QStringLiteral("在线充值")); });
   connect(button("BsBtnLbl", QStringLiteral("运营商首页"), QStringLiteral("运营商首页")), &QPushButton::clicked, this,
-          [this] { OpenUrlWhenSet(cfg_.HomeUrl); });
+          [this] { OpenUrlWhenSet(cfg_.HomeUrl, QStringLiteral("运营商首页")); });
   auto* help = button("btnHelp2", QStringLiteral("帮助"), QStringLiteral("帮助"));
   pop_help = new QMenu(this);
   pop_help->setObjectName(QStringLiteral("pop_help"));
@@ -69,9 +69,9 @@ RoomActionBar::RoomActionBar(RoomController& room, foundation::TCFG& cfg, TEwebV
     return a;
   };
   connect(item("A_Help_UserGroup", QStringLiteral("图标说明")), &QAction::triggered, this,
-          [this] { OpenUrlWhenSet(cfg_.HelpUserGroupUrl); });
+          [this] { OpenUrlWhenSet(cfg_.HelpUserGroupUrl, QStringLiteral("图标说明")); });
   connect(item("A_Help_UserRight", QStringLiteral("我的权限")), &QAction::triggered, this,
-          [this] { OpenUrlWhenSet(cfg_.HelpUserRightUrl); });
+          [this] { OpenUrlWhenSet(cfg_.HelpUserRightUrl, QStringLiteral("我的权限")); });
   pop_help->addSeparator();
   connect(item("N_Copy", QStringLiteral("关于本软件")), &QAction::triggered, this, &RoomActionBar::ShowAbout);
   connect(help, &QPushButton::clicked, this, [this] { pop_help->popup(QCursor::pos()); });
@@ -177,9 +177,9 @@ void RoomActionBar::PlayLoudspeakerSound() {
   sound_->play();
 }
 
-void RoomActionBar::OpenUrlWhenSet(const QString& address) {
+void RoomActionBar::OpenUrlWhenSet(const QString& address, const QString& page) {
   if (address.trimmed().isEmpty()) return;
-  emit urlRequested(QUrl::fromUserInput(address.trimmed()));
+  emit urlRequested(QUrl::fromUserInput(address.trimmed()), page);
 }
 
 }  // namespace orv::room

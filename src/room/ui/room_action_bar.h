@@ -66,13 +66,14 @@ class RoomActionBar final : public QWidget, public LoudspeakerWindowSink {
   void favouriteRequested(int roomId, const QString& roomName);
   // BtnList: the hall shows its ranking window.
   void rankingRequested();
-  // A page of the operator for the system's browser.
-  void urlRequested(const QUrl& url);
+  // A page of the operator for the system's browser; `page` names it ("图标说明")
+  // for a user who has no browser and is shown where the page is instead.
+  void urlRequested(const QUrl& url, const QString& page);
   // A dialog of the room was made: the hall skins it as its own windows.
   void windowCreated(QWidget* window);
 
  private:
-  void OpenUrlWhenSet(const QString& address);
+  void OpenUrlWhenSet(const QString& address, const QString& page);
   void ShowWindowModal(QWidget* d);
 
   RoomController& room_;
