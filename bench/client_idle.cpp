@@ -40,7 +40,7 @@
 #include <map>
 #include <string>
 
-#include "app/room_window_factory.h"
+#include "app/client_application.h"
 #include "foundation/session_state.h"
 #include "process_tree.h"
 #include "room/ui/room_window.h"
@@ -193,11 +193,14 @@ int main(int argc, char** argv) {
   env.dataDir = work.path() + QLatin1Char('/');
   env.places.configDir = work.filePath(QStringLiteral("Config"));
   env.places.settingsDir = work.filePath(QStringLiteral("settings"));
-  orv::shell::Tdm::InstallFontSubstitutions();
 
-  orv::shell::TfrmMainForm mainForm;
+  // The program as main builds it: the audio/video engine with the test
+  // devices, the room and IM hooks, the main window.
+  orv::app::ClientOptions options;
+  options.testDevices = true;
+  orv::app::ClientApplication client(std::move(options));
+  orv::shell::TfrmMainForm& mainForm = client.MainForm();
   orv::shell::TfrmHallForm* hall = mainForm.Hall();
-  env.createRoomWindow = orv::app::RoomWindowFactory([hall] { return hall; });
   auto* login = hall->LoginForm();
   auto* btnLogin = login ? login->findChild<QPushButton*>(QStringLiteral("btnLogin")) : nullptr;
   if (!btnLogin || !RunUntil([&] { return btnLogin->isEnabled(); }, 20000)) {

@@ -106,8 +106,12 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME orvella-client)
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION
     "Orvella video chat client\nThe chat client of Orvella (hall, chat rooms with microphones and video, instant messages, gifts) and the lucky-wheel game Rotora.")
 # Loaded at run time, so not found from the linked libraries: the fonts of the
-# Chinese texts. (The web views' helper process comes from the libraries.)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Chinese texts, and the GStreamer elements of the audio/video engine (test
+# sources, VP8, Opus, RTP, the jitter buffer, level, V4L2 cameras and the
+# sound server's input and output). (The web views' helper process comes from
+# the libraries.)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-qpa-plugins")
 
 include(CPack)

@@ -7,6 +7,7 @@
 #     appstreamcli validate) and the systemd unit (systemd-analyze verify),
 #   - starts the installed server with its installed settings until it listens,
 #   - starts the installed client under Xvfb until its login window is shown,
+#     with its audio/video engine running on the test picture and tone,
 #   - starts the client a second time: it must hand over and end with 0.
 # Needs root (debootstrap, chroot, unshare) and a few minutes; the downloaded
 # Debian packages are kept in build-package/debcache for the next run.
@@ -107,7 +108,9 @@ mkdir -p -m 700 $XDG_RUNTIME_DIR
 i=0
 until [ -e /tmp/.X11-unix/X5 ]; do i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1; done
 
-ORVELLA_STARTUP_REPORT=1 orvella-client x >/tmp/client.log 2>&1 &
+# The real audio/video engine with the test picture and tone (no camera or
+# sound card here): the client's log says which devices it uses.
+ORVELLA_STARTUP_REPORT=1 orvella-client --test-devices >/tmp/client.log 2>&1 &
 client=$!
 i=0
 until grep -q "login window shown after" /tmp/client.log; do
@@ -116,6 +119,10 @@ until grep -q "login window shown after" /tmp/client.log; do
   sleep 0.1
 done
 grep "login window shown after" /tmp/client.log
+log=$HOME/.local/state/Orvella/orvella-client.log
+grep -q "测试画面和测试音" "$log" || { cat "$log"; fail "the installed client does not run its audio/video engine"; }
+grep -q "音视频组件无法启动" "$log" && { cat "$log"; fail "the installed client's audio/video engine could not start"; }
+echo "package_test: the installed client runs its audio/video engine with the test devices"
 timeout 30 orvella-client x || fail "the second start of the client did not end with 0"
 kill -0 $client || fail "the running client ended on the second start"
 echo "package_test: a second start handed over and ended with 0"

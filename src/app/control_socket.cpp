@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 
@@ -122,7 +123,7 @@ QJsonObject DescribeBox(QWidget* box) {
     if (l->isVisible() && !l->text().isEmpty()) texts << l->text();
   QJsonArray buttons;
   for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-    if (b->isVisible()) buttons << b->text();
+    if (b->isVisible()) buttons << QString(b->text()).remove(QLatin1Char('&'));
   return QJsonObject{{QStringLiteral("title"), box->windowTitle()},
                      {QStringLiteral("class"), QString::fromLatin1(box->metaObject()->className())},
                      {QStringLiteral("texts"), texts},
@@ -130,18 +131,22 @@ QJsonObject DescribeBox(QWidget* box) {
 }
 
 // What a video window shows, summed up: its size, how many grey levels and
-// colours appear, the mean brightness, and a hash of the picture.
+// colours appear, the mean brightness, the share of bright pixels (the dark
+// idle picture has few, the test camera's rings about half), and a hash.
 QJsonObject PictureSummary(QWidget* w) {
   const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QSet<int> greys;
   QSet<QRgb> colours;
   double sum = 0;
+  int bright = 0;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      greys.insert(qGray(row[x]));
+      const int grey = qGray(row[x]);
+      greys.insert(grey);
       colours.insert(row[x] & 0xFFFFFF);
-      sum += qGray(row[x]);
+      sum += grey;
+      if (grey >= 128) ++bright;
     }
   }
   const int pixels = std::max(1, image.width() * image.height());
@@ -152,6 +157,7 @@ QJsonObject PictureSummary(QWidget* w) {
       {QStringLiteral("greys"), greys.size()},
       {QStringLiteral("colours"), colours.size()},
       {QStringLiteral("mean"), sum / pixels},
+      {QStringLiteral("bright"), static_cast<double>(bright) / pixels},
       {QStringLiteral("hash"), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())}};
 }
 
@@ -225,7 +231,8 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
     if (!box) return reply(Error(QStringLiteral("no box")));
     const QString button = request.value(QStringLiteral("button")).toString();
     for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
-      if (b->isVisible() && b->text() == button) {
+      // "是(&Y)" is the "是(Y)" the user reads.
+      if (b->isVisible() && (b->text() == button || QString(b->text()).remove(QLatin1Char('&')) == button)) {
         // Queued: the box's own event loop ends after this reply went out.
         QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
         return reply(QJsonObject{{QStringLiteral("ok"), true}});
@@ -236,7 +243,8 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
   if (op == QLatin1String("quit")) {
     // Ends every event loop, a question box's too: the program ends as after "关闭".
     reply(QJsonObject{{QStringLiteral("ok"), true}});
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     return;
   }
   if (op == QLatin1String("state")) {
@@ -286,7 +294,11 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
     } else if (widget) {
       QPointer<QWidget> w(widget);
       QMetaObject::invokeMethod(
-          this, [w] { if (w) MouseClick(w); }, Qt::QueuedConnection);
+          this,
+          [w] {
+            if (w) MouseClick(w);
+          },
+          Qt::QueuedConnection);
     }
     return reply(QJsonObject{{QStringLiteral("ok"), true}});
   }
@@ -310,7 +322,7 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
   if (op == QLatin1String("key")) {
     if (!widget) return reply(Error(QStringLiteral("not a widget")));
     const QString key = request.value(QStringLiteral("key")).toString();
-    const int code = key == QLatin1String("Escape") ? Qt::Key_Escape
+    const int code = key == QLatin1String("Escape")  ? Qt::Key_Escape
                      : key == QLatin1String("Enter") ? Qt::Key_Enter
                                                      : Qt::Key_Return;
     QPointer<QWidget> w(widget);
@@ -327,7 +339,22 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
     return reply(QJsonObject{{QStringLiteral("ok"), true}});
   }
   if (op == QLatin1String("select")) {
-    // A row of a list, chosen as a press of the mouse would.
+    // A row of a list, chosen as a press of the mouse would; "double": a
+    // double click. A tree is searched through its groups.
+    const bool twice = request.value(QStringLiteral("double")).toBool();
+    if (auto* tree = qobject_cast<QTreeWidget*>(target)) {
+      const auto items = tree->findItems(text, Qt::MatchContains | Qt::MatchRecursive);
+      if (items.isEmpty()) return reply(Error(QStringLiteral("no row ") + text));
+      QTreeWidgetItem* item = items.front();
+      tree->setCurrentItem(item);
+      if (twice)
+        QMetaObject::invokeMethod(tree, "itemDoubleClicked", Qt::DirectConnection, Q_ARG(QTreeWidgetItem*, item),
+                                  Q_ARG(int, 0));
+      else
+        QMetaObject::invokeMethod(tree, "itemPressed", Qt::DirectConnection, Q_ARG(QTreeWidgetItem*, item),
+                                  Q_ARG(int, 0));
+      return reply(QJsonObject{{QStringLiteral("ok"), true}});
+    }
     auto* view = qobject_cast<QAbstractItemView*>(target);
     if (!view || !view->model()) return reply(Error(QStringLiteral("not a list")));
     QAbstractItemModel* model = view->model();
@@ -335,7 +362,8 @@ void ControlSocket::Handle(const QJsonObject& request, const Reply& reply) {
       const QModelIndex index = model->index(row, 0, view->rootIndex());
       if (!index.data().toString().contains(text)) continue;
       view->setCurrentIndex(index);
-      QMetaObject::invokeMethod(view, "pressed", Qt::DirectConnection, Q_ARG(QModelIndex, index));
+      QMetaObject::invokeMethod(view, twice ? "doubleClicked" : "pressed", Qt::DirectConnection,
+                                Q_ARG(QModelIndex, index));
       return reply(QJsonObject{{QStringLiteral("ok"), true}});
     }
     return reply(Error(QStringLiteral("no row ") + text));

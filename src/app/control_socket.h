@@ -14,7 +14,8 @@
 //   click   name                  clicks it (button, action, or a mouse click)
 //   set     name text             types into it (line edit, combo, text box, check box)
 //   key     name key             sends Return, Enter or Escape to it
-//   select  name text             presses the first row of a list showing that text
+//   select  name text [double]    presses (or double-clicks) the first row of a list or
+//                                 tree showing that text
 //   grab    name file             saves what the widget shows as a PNG
 //   picture name                  a summary of what it shows (for video windows)
 //   quit                          ends the program

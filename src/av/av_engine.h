@@ -133,12 +133,12 @@ class ImAvReceiver {
 // What the engine found on the machine when it started, so that the client
 // can say once what the user will miss.
 struct DeviceReport {
-  bool running = false;     // false: nothing is captured, sent or played
-  std::string failure;      // why not, when not running
-  bool camera = false;      // a camera of the machine (not the test picture)
-  bool microphone = false;  // a sound input of the machine (not the test tone)
-  bool speaker = false;     // a sound output of the machine
-  bool testDevices = false; // the test picture and tone stand in for camera and microphone
+  bool running = false;      // false: nothing is captured, sent or played
+  std::string failure;       // why not, when not running
+  bool camera = false;       // a camera of the machine (not the test picture)
+  bool microphone = false;   // a sound input of the machine (not the test tone)
+  bool speaker = false;      // a sound output of the machine
+  bool testDevices = false;  // the test picture and tone stand in for camera and microphone
 };
 
 // Creates the engine's objects; each call gives a new object.

@@ -22,9 +22,11 @@ class QuestionBoxOffer final : public LoginAgainOffer {
     open_ = false;
     if (!again) return;
     // The program's main starts a new process at the login window with the
-    // saved settings once this one has left its event loop.
+    // saved settings once this one has left its event loop. exit, not quit:
+    // quit first asks every window to close, and the hall refuses (it hides
+    // instead), so the program would stay as it is.
     restartRequested = true;
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
   }
 
  private:

@@ -16,10 +16,10 @@ class TcpPresenceSocket final : public IPresenceSocket {
     QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError e) {
       if (e == lastLogged_) return;
       lastLogged_ = e;
-      foundation::LogEvent(QStringLiteral("presence"), QStringLiteral("room presence connection to %1:%2: %3")
-                                                           .arg(socket_.peerName())
-                                                           .arg(socket_.peerPort())
-                                                           .arg(socket_.errorString()));
+      // The address asked for: a connection that failed has no peer to name.
+      foundation::LogEvent(
+          QStringLiteral("presence"),
+          QStringLiteral("room presence connection to %1:%2: %3").arg(host_).arg(port_).arg(socket_.errorString()));
     });
     QObject::connect(&socket_, &QAbstractSocket::connected, &socket_,
                      [this] { lastLogged_ = QAbstractSocket::UnknownSocketError; });
@@ -30,6 +30,8 @@ class TcpPresenceSocket final : public IPresenceSocket {
 
   void Connect(const QString& host, std::uint16_t port) override {
     if (socket_.state() != QAbstractSocket::UnconnectedState) return;
+    host_ = host;
+    port_ = port;
     socket_.connectToHost(host, port);  // asynchronous, a dotted address needs no lookup
   }
   bool IsConnected() const override { return socket_.state() == QAbstractSocket::ConnectedState; }
@@ -40,6 +42,8 @@ class TcpPresenceSocket final : public IPresenceSocket {
 
  private:
   QTcpSocket socket_;
+  QString host_;
+  std::uint16_t port_ = 0;
   QAbstractSocket::SocketError lastLogged_ = QAbstractSocket::UnknownSocketError;
 };
 

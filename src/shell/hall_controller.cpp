@@ -124,22 +124,28 @@ void HallController::EndEntering() {
 void HallController::OnEntryTimeout() {
   EndEntering();
   if (answerArrived_) return;
-  const QString text = QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试");
-  if (HallSilentDuringEntry())
-    foundation::loginAgain().Offer(text);
-  else
-    foundation::ShowErrorBox(text);
+  switch (HallDuringEntry()) {
+    case HallHeard::Nothing:
+      foundation::loginAgain().Offer(QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试"));
+      break;
+    case HallHeard::AcknowledgedOnly:
+      // The hall answers every request of a session it knows: one it took
+      // and left unanswered was not ours any more (the server started anew).
+      foundation::loginAgain().Offer(HallSessionLostText());
+      break;
+    case HallHeard::Unknown: foundation::ShowErrorBox(QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试")); break;
+  }
 }
 
-bool HallController::HallSilentDuringEntry() const {
+HallController::HallHeard HallController::HallDuringEntry() const {
   bool timesKept = false;
   for (const auto& [address, port] : entryDestinations_) {
     const auto acknowledged = mng_->LastAcknowledged(address, port);
     if (!acknowledged) continue;
     timesKept = true;
-    if (*acknowledged >= entryStarted_) return false;
+    if (*acknowledged >= entryStarted_) return HallHeard::AcknowledgedOnly;
   }
-  return timesKept;
+  return timesKept ? HallHeard::Nothing : HallHeard::Unknown;
 }
 
 void HallController::OnAnswerTimeout() {
@@ -177,6 +183,9 @@ void HallController::OnRoomEntry(wire::ByteView record) {
     return;
   }
   if (answer->result == static_cast<std::uint8_t>(wire::RoomEntryResult::PasswordRequired)) {
+    // Asked again after a password was given: that one was wrong, and the
+    // user is told so before he types another.
+    if (!pendingPassword_.isEmpty()) foundation::ShowErrorBox(WrongRoomPasswordText());
     QString typed;
     if (sink_.AskRoomPassword(typed)) StartRoomEntry(pendingRoomId_, typed, 0);
     return;
@@ -190,7 +199,9 @@ void HallController::OnTicket(wire::ByteView record) {
   if (!answer) return;
   EndEntering();
   answerArrived_ = true;
-  if (sink_.ConfirmTicket(answer->ticketFee)) StartRoomEntry(answer->roomId, QString(), 1);
+  // The password that let him this far goes with the paid entry.
+  const QString password = answer->roomId == pendingRoomId_ ? pendingPassword_ : QString();
+  if (sink_.ConfirmTicket(answer->ticketFee)) StartRoomEntry(answer->roomId, password, 1);
 }
 
 void HallController::OnUserInfo(wire::ByteView record) {
@@ -257,6 +268,12 @@ void HallController::ChangePassword(const QString& oldPassword, const QString& n
   answerTimer_.start();
 }
 
+QString WrongRoomPasswordText() { return QStringLiteral("登陆失败,房间密码错误"); }
+
 QString HallGoneText() { return QStringLiteral("大厅服务器没有回应，您可能已经掉线。"); }
+
+QString HallSessionLostText() {
+  return QStringLiteral("登陆房间失败，大厅服务器已不认可您这次的登录（服务器可能重新启动过）。");
+}
 
 }  // namespace orv::shell

@@ -79,7 +79,9 @@ class HallController final : public QObject {
   // No answer within the entry time: the failure text unless an answer came.
   // When the hall has acknowledged none of the entry's requests either, it
   // no longer answers at all: the same text comes with the offer to log in
-  // again, as nothing else would work before that.
+  // again, as nothing else would work before that. When it acknowledged them
+  // and still did not answer, it no longer knows the session (it started
+  // anew): that is said, with the same offer.
   void OnEntryTimeout();
   bool Entering() const { return entryTimer_.isActive(); }
 
@@ -113,9 +115,9 @@ class HallController final : public QObject {
 
  private:
   void EndEntering();
-  // Whether none of the entry's destinations acknowledged anything since the
-  // entry began; false when the packet client keeps no such times.
-  bool HallSilentDuringEntry() const;
+  // What the entry's destinations acknowledged since the entry began.
+  enum class HallHeard { Nothing, AcknowledgedOnly, Unknown /* the packet client keeps no times */ };
+  HallHeard HallDuringEntry() const;
   void OnRoomLookup(wire::ByteView record);
   void OnRoomEntry(wire::ByteView record);
   void OnTicket(wire::ByteView record);
@@ -149,5 +151,10 @@ class HallController final : public QObject {
 
 // What the hall says when it no longer answers.
 QString HallGoneText();
+// What the hall says when the room refused the password the user gave.
+QString WrongRoomPasswordText();
+// What the hall says when it took a room entry's requests and answered none:
+// the session it knew is gone.
+QString HallSessionLostText();
 
 }  // namespace orv::shell

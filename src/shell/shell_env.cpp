@@ -49,7 +49,10 @@ void QuitApplication() {
     shellEnv().quitApplication();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  // exit, not quit: quit asks every window to close first, and the hall
+  // refuses a close that does not leave (it hides instead).
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace orv::shell

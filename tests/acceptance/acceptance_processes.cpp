@@ -50,9 +50,9 @@ bool ServerProcess::Start() {
   Stop();
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);
-  process_->start(ServerBinary(), {QStringLiteral("--db"), folder_ + QStringLiteral("/server.db"),
-                                   QStringLiteral("--address"), RunAddress(), QStringLiteral("--pwhash"),
-                                   QStringLiteral("min")});
+  process_->start(ServerBinary(),
+                  {QStringLiteral("--db"), folder_ + QStringLiteral("/server.db"), QStringLiteral("--address"),
+                   RunAddress(), QStringLiteral("--pwhash"), QStringLiteral("min")});
   if (!process_->waitForStarted(10000)) return false;
   QDeadlineTimer deadline(30000);
   while (!output_.contains(QStringLiteral("orvella-server listening:"))) {
@@ -76,7 +76,9 @@ void ServerProcess::Stop() {
   process_.reset();
 }
 
-bool ServerProcess::Running() const { return process_ && process_->state() == QProcess::Running; }
+bool ServerProcess::Running() {
+  return process_ && process_->state() != QProcess::NotRunning && !process_->waitForFinished(1);
+}
 
 // A client.
 
@@ -115,7 +117,8 @@ bool ClientProcess::Start() {
   env.insert(QStringLiteral("XDG_DATA_HOME"), folder_ + QStringLiteral("/data"));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_ + QStringLiteral("/runtime"));
   env.insert(QStringLiteral("ORV_TEST_CONTROL"), folder_ + QStringLiteral("/runtime/control"));
-  if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!env.contains(QStringLiteral("DISPLAY")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   process_ = std::make_unique<QProcess>();
   process_->setProcessEnvironment(env);
   process_->setStandardOutputFile(folder_ + QStringLiteral("/stdout.txt"), QIODevice::Append);
@@ -129,13 +132,14 @@ bool ClientProcess::Reconnect(int limitMs) {
   socket_ = std::make_unique<QLocalSocket>();
   const QString path = folder_ + QStringLiteral("/runtime/control");
   return PollUntil(
-      [&] {
-        if (process_ && process_->state() == QProcess::NotRunning && process_->exitStatus() == QProcess::CrashExit)
-          return true;  // gave up: it crashed
-        socket_->connectToServer(path);
-        return socket_->waitForConnected(200);
-      },
-      limitMs) &&
+             [&] {
+               if (process_ && process_->state() == QProcess::NotRunning &&
+                   process_->exitStatus() == QProcess::CrashExit)
+                 return true;  // gave up: it crashed
+               socket_->connectToServer(path);
+               return socket_->waitForConnected(200);
+             },
+             limitMs) &&
          socket_->state() == QLocalSocket::ConnectedState;
 }
 
@@ -152,7 +156,10 @@ void ClientProcess::Quit() {
   }
 }
 
-bool ClientProcess::Running() const { return process_ && process_->state() == QProcess::Running; }
+bool ClientProcess::Running() {
+  // Without an event loop the process's end is noticed only inside a wait.
+  return process_ && process_->state() != QProcess::NotRunning && !process_->waitForFinished(1);
+}
 int ClientProcess::ExitCode() const { return process_ ? process_->exitCode() : -1; }
 QProcess::ExitStatus ClientProcess::ExitStatus() const {
   return process_ ? process_->exitStatus() : QProcess::NormalExit;

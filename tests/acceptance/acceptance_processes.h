@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QLocalSocket;
+
 namespace orv::acceptance {
 
 // Polls `done` until it holds or `limitMs` ran out; the programs are other
@@ -34,7 +36,7 @@ class ServerProcess {
   bool Start();
   // SIGTERM and wait: the server stops cleanly.
   void Stop();
-  bool Running() const;
+  bool Running();
   QString Output() const { return output_; }
 
  private:
@@ -51,7 +53,7 @@ class ClientProcess {
   bool Start();
   // Asks the program to end and waits; kills it when it does not.
   void Quit();
-  bool Running() const;
+  bool Running();
   int ExitCode() const;
   QProcess::ExitStatus ExitStatus() const;
   // What the program wrote to standard error and its log, for a failure message.
@@ -84,11 +86,11 @@ class ClientProcess {
 
  private:
   QString root_;
-  QString folder_;       // this client's own folders
-  QString programDir_;   // its program folder
+  QString folder_;      // this client's own folders
+  QString programDir_;  // its program folder
   QStringList arguments_;
   std::unique_ptr<QProcess> process_;
-  std::unique_ptr<class QLocalSocket> socket_;
+  std::unique_ptr<QLocalSocket> socket_;
 };
 
 }  // namespace orv::acceptance

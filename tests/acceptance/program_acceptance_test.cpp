@@ -45,6 +45,20 @@ class ProgramAcceptance : public ::testing::Test {
     client.Ask({{"op", "grab"}, {"name", name}, {"file", dir + QLatin1Char('/') + file}});
   }
 
+  // Whether the window comes to show the test camera's rings.
+  static ::testing::AssertionResult ShowsTestPicture(ClientProcess& client, const QString& window) {
+    QJsonObject seen;
+    if (PollUntil(
+            [&] {
+              seen = client.Ask({{"op", "picture"}, {"name", window}});
+              return seen.value("bright").toDouble() > 0.3 && seen.value("greys").toInt() >= 32;
+            },
+            30000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << window.toStdString() << " shows bright " << seen.value("bright").toDouble()
+                                         << ", greys " << seen.value("greys").toInt();
+  }
+
   // The text of the box in front, "" when none.
   static QString BoxText(ClientProcess& client) {
     QStringList texts;
@@ -85,7 +99,8 @@ TEST_F(ProgramAcceptance, SwitchingRoomsLeavesTheUserInTheNewRoomForMoreThanAMin
   // chat target "大家" and a chat that arrives.
   ASSERT_TRUE(a->EnterRoom(307)) << a->Output().toStdString();
   EXPECT_FALSE(a->Find(QStringLiteral("frmbMainForm/L_UserMoney")).value("text").toString().isEmpty());
-  EXPECT_TRUE(a->Find(QStringLiteral("frmbMainForm/E_Targert")).value("items").toArray().contains(QStringLiteral("大家")));
+  EXPECT_TRUE(
+      a->Find(QStringLiteral("frmbMainForm/E_Targert")).value("items").toArray().contains(QStringLiteral("大家")));
   ASSERT_TRUE(b->EnterRoom(307));
   ASSERT_TRUE(a->SendChat(QStringLiteral("still here")));
   EXPECT_TRUE(PollUntil([&] { return b->View(QStringLiteral("public")).contains(QStringLiteral("still here")); }));
@@ -109,26 +124,16 @@ TEST_F(ProgramAcceptance, APublicMicrophoneShowsTheSendersTestPictureInTheOtherC
   ASSERT_FALSE(idle.contains("error")) << idle.value("error").toString().toStdString();
 
   ASSERT_TRUE(a->Click(QStringLiteral("frmbMainForm/A_Pub_mic")));
-  // The test camera's rings: many grey levels, and not the idle picture.
-  QJsonObject seen;
-  const bool shown = PollUntil(
-      [&] {
-        seen = b->Ask({{"op", "picture"}, {"name", "frmbMainForm/bChatReceiverForm1"}});
-        return seen.value("hash") != idle.value("hash") && seen.value("greys").toInt() >= 32;
-      },
-      30000);
-  EXPECT_TRUE(shown) << "greys " << seen.value("greys").toInt() << "\n" << b->Output().toStdString();
+  // The test camera's rings: about half of the window bright, where the idle
+  // picture and "正在载入视频…" are dark.
+  EXPECT_LT(idle.value("bright").toDouble(), 0.15);
+  EXPECT_TRUE(ShowsTestPicture(*b, QStringLiteral("frmbMainForm/bChatReceiverForm1"))) << b->Output().toStdString();
   // The sender sees his own picture in his window too.
-  EXPECT_TRUE(PollUntil([&] {
-    return a->Ask({{"op", "picture"}, {"name", "frmbMainForm/bChatReceiverForm1"}}).value("greys").toInt() >= 32;
-  }));
+  EXPECT_TRUE(ShowsTestPicture(*a, QStringLiteral("frmbMainForm/bChatReceiverForm1"))) << a->Output().toStdString();
   // B on the second microphone: each sees the other.
   ASSERT_TRUE(b->Click(QStringLiteral("frmbMainForm/A_Pub_mic")));
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        return a->Ask({{"op", "picture"}, {"name", "frmbMainForm/bChatReceiverForm2"}}).value("greys").toInt() >= 32;
-      },
-      30000));
+  EXPECT_TRUE(ShowsTestPicture(*a, QStringLiteral("frmbMainForm/bChatReceiverForm2"))) << a->Output().toStdString();
+  EXPECT_TRUE(ShowsTestPicture(*b, QStringLiteral("frmbMainForm/bChatReceiverForm1")));
   Shot(*a, QStringLiteral("frmbMainForm"), QStringLiteral("mic_client_a.png"));
   Shot(*b, QStringLiteral("frmbMainForm"), QStringLiteral("mic_client_b.png"));
 }
@@ -184,11 +189,13 @@ TEST_F(ProgramAcceptance, AKickedUserWhoComesBackSeesTheRefusalAndStaysInTheHall
   ASSERT_TRUE(admin->Click(QStringLiteral("frmbMainForm/A_Mng_Drop")));
   ASSERT_TRUE(PollUntil([&] { return !admin->Box().isEmpty(); })) << "the kick's question";
   ASSERT_TRUE(admin->Answer(admin->Box().value("buttons").toArray().first().toString()));
+  // He is told, and once he closed the box he is back in the hall.
+  ASSERT_TRUE(PollUntil([&] { return BoxText(*b).contains(QStringLiteral("请出房间")); }, 20000))
+      << b->Output().toStdString();
+  ASSERT_TRUE(b->Answer(b->Box().value("buttons").toArray().first().toString()));
   ASSERT_TRUE(PollUntil([&] { return !b->State().value("roomWindow").toBool(); }, 20000))
       << "the kicked user is back in the hall";
-  // Whatever he was told, he closes it, and tries again.
-  PollUntil([&] { return !b->Box().isEmpty(); }, 3000);
-  while (!b->Box().isEmpty()) b->Answer(b->Box().value("buttons").toArray().first().toString());
+  EXPECT_EQ(b->State().value("inRoom").toInt(), 0);
 
   ASSERT_TRUE(b->Set(QStringLiteral("TfrmHallForm/E_RoomID"), QStringLiteral("301")));
   ASSERT_TRUE(b->Click(QStringLiteral("TfrmHallForm/B_QGoRoom")));
@@ -197,6 +204,34 @@ TEST_F(ProgramAcceptance, AKickedUserWhoComesBackSeesTheRefusalAndStaysInTheHall
   b->Answer(b->Box().value("buttons").toArray().first().toString());
   EXPECT_TRUE(PollUntil([&] { return !b->State().value("roomWindow").toBool(); }));
   EXPECT_EQ(b->State().value("inRoom").toInt(), 0);
+}
+
+}  // namespace
+}  // namespace orv::acceptance
+
+namespace orv::acceptance {
+namespace {
+
+TEST_F(ProgramAcceptance, AnImVideoCallShowsEachFriendsTestPictureToTheOther) {
+  auto a = StartClient(QStringLiteral("a"));
+  auto b = StartClient(QStringLiteral("b"));
+  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
+  ASSERT_TRUE(b->LogIn(QStringLiteral("10002"), QStringLiteral("123456")));
+  // A opens the chat with his friend B from the friends' tab and calls him.
+  a->Click(QStringLiteral("TfrmHallForm/tab2"));
+  ASSERT_TRUE(PollUntil([&] {
+    return a->Ask({{"op", "select"}, {"name", "ListUser"}, {"text", "10002"}, {"double", true}}).value("ok").toBool();
+  })) << a->Output().toStdString();
+  ASSERT_TRUE(PollUntil([&] { return a->Find(QStringLiteral("TIMChatForm")).value("visible").toBool(); }));
+  ASSERT_TRUE(a->Click(QStringLiteral("TIMChatForm/btnVideoChat")));
+  // B's chat window comes with the invitation; he accepts.
+  ASSERT_TRUE(PollUntil([&] { return b->Find(QStringLiteral("TIMChatForm/B_Accept")).value("visible").toBool(); }))
+      << b->Output().toStdString();
+  ASSERT_TRUE(b->Click(QStringLiteral("TIMChatForm/B_Accept")));
+  for (ClientProcess* c : {a.get(), b.get()})
+    EXPECT_TRUE(ShowsTestPicture(*c, QStringLiteral("TIMChatForm/pnl_d"))) << c->Output().toStdString();
+  Shot(*a, QStringLiteral("TIMChatForm"), QStringLiteral("im_call_a.png"));
+  Shot(*b, QStringLiteral("TIMChatForm"), QStringLiteral("im_call_b.png"));
 }
 
 }  // namespace

@@ -31,7 +31,14 @@ struct RecordingHallSink final : HallWindowSink {
   void FreeRoomWindow() override { events.push_back("free"); }
   void RoomAdmitted() override { events.push_back("admitted"); }
   bool AskRoomPassword(QString& typed) override {
-    events.push_back("password?");
+    // With `boxes`, the question names the last box shown before it.
+    events.push_back(boxes && !boxes->boxes.empty() ? "password? after " + boxes->boxes.back().text.toStdString()
+                                                    : "password?");
+    if (!typed_.empty()) {
+      typed = typed_.front();
+      typed_.erase(typed_.begin());
+      return true;
+    }
     if (!password) return false;
     typed = *password;
     return true;
@@ -44,6 +51,8 @@ struct RecordingHallSink final : HallWindowSink {
 
   std::vector<std::string> events;
   std::optional<QString> password;
+  std::vector<QString> typed_;  // typed at the first questions, before `password`
+  const RecordingBoxes* boxes = nullptr;
   bool payTicket = false;
 };
 
@@ -182,6 +191,58 @@ TEST_F(HallControllerTest, APasswordRoomAsksAndEntersAgainWithTheTypedPassword) 
   EXPECT_EQ(hall_->SentWith(wire::RoomLookupRequest::kCmd).size(), 3u) << "each try starts with the lookup";
 }
 
+// A wrong password: the room answers with the question again, and the user
+// is told the password was wrong before he is asked for another.
+TEST_F(HallControllerTest, AWrongRoomPasswordIsToldBeforeTheQuestionComesAgain) {
+  entry_ = [](FakePacketClient& p, const SentRecord& sent, const wire::RoomEntryRequest& request) {
+    wire::RoomEntryAnswer a;
+    a.result = request.roomPassword == "8888" ? 0 : 4;
+    a.room.roomId = request.roomId;
+    p.Answer(sent, a);
+  };
+  sink_.boxes = &boxes_;
+  sink_.typed_ = {QStringLiteral("1111"), QStringLiteral("8888")};
+  Hall().StartRoomEntry(302, QString(), 0);
+  ASSERT_TRUE(RunUntil([&] { return !sink_.events.empty() && sink_.events.back() == "admitted"; }));
+  EXPECT_EQ(sink_.events,
+            (std::vector<std::string>{"started", "ended", "password?", "started", "ended",
+                                      "password? after 登陆失败,房间密码错误", "started", "ended", "admitted"}));
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].caption, QStringLiteral("错误"));
+  EXPECT_EQ(boxes_.boxes[0].text, WrongRoomPasswordText());
+}
+
+// A room with a password and a ticket: the password given goes with the paid
+// entry, so neither question comes twice.
+TEST_F(HallControllerTest, ThePasswordGivenGoesWithThePaidEntry) {
+  entry_ = [](FakePacketClient& p, const SentRecord& sent, const wire::RoomEntryRequest& request) {
+    if (request.roomPassword != "8888") {
+      wire::RoomEntryAnswer a;
+      a.result = 4;
+      a.room.roomId = request.roomId;
+      p.Answer(sent, a);
+      return;
+    }
+    if (request.ticketAccepted == 0) {
+      wire::RoomTicketAnswer t;
+      t.roomId = request.roomId;
+      t.ticketFee = 50;
+      p.Answer(sent, t);
+      return;
+    }
+    wire::RoomEntryAnswer a;
+    a.room.roomId = request.roomId;
+    p.Answer(sent, a);
+  };
+  sink_.password = QStringLiteral("8888");
+  sink_.payTicket = true;
+  Hall().StartRoomEntry(306, QString(), 0);
+  ASSERT_TRUE(RunUntil([&] { return !sink_.events.empty() && sink_.events.back() == "admitted"; }));
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"started", "ended", "password?", "started", "ended", "ticket 50?",
+                                                    "started", "ended", "admitted"}));
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 TEST_F(HallControllerTest, ATicketIsAskedForWithItsFeeAndPaidOnlyWhenAccepted) {
   entry_ = [](FakePacketClient& p, const SentRecord& sent, const wire::RoomEntryRequest& request) {
     if (request.ticketAccepted == 0) {
@@ -274,9 +335,11 @@ TEST_F(HallControllerTest, ATimeoutAfterAnAnswerShowsNothing) {
 
 // An entry left without any answer: when the hall acknowledged none of its
 // requests either, the hall is gone and the failure text comes with the offer
-// to log in again; a hall that still acknowledges, or a packet client that
-// keeps no acknowledgement times, gives the failure text alone.
-TEST_F(HallControllerTest, AnUnansweredEntryOffersToLogInAgainWhenTheHallIsSilent) {
+// to log in again; a hall that acknowledges the requests and answers none no
+// longer knows the session (a server restarted under a client in the hall):
+// that is said, with the offer; a packet client that keeps no acknowledgement
+// times gives the failure text alone.
+TEST_F(HallControllerTest, AnUnansweredEntryOffersToLogInAgainWhenTheHallIsSilentOrForgotTheSession) {
   using namespace std::chrono_literals;
   const QString failure = QStringLiteral("登陆房间失败，可能服务器正在维护，请稍后重试");
   struct Case {
@@ -284,13 +347,14 @@ TEST_F(HallControllerTest, AnUnansweredEntryOffersToLogInAgainWhenTheHallIsSilen
     bool lookupAnswered;
     std::optional<std::chrono::seconds> acknowledgedAfterStart;  // none: no times kept
     bool offered;
+    QString text;
   };
   const Case cases[] = {
-      {"silent before the lookup", false, -60s, true},
-      {"silent after the lookup answer", true, -60s, true},
-      {"acknowledges but does not answer", false, 1s, false},
-      {"the entry acknowledged, not answered", true, 1s, false},
-      {"no acknowledgement times", false, std::nullopt, false},
+      {"silent before the lookup", false, -60s, true, failure},
+      {"silent after the lookup answer", true, -60s, true, failure},
+      {"acknowledges but does not answer", false, 1s, true, HallSessionLostText()},
+      {"the entry acknowledged, not answered", true, 1s, true, HallSessionLostText()},
+      {"no acknowledgement times", false, std::nullopt, false, failure},
   };
   const FakePacketClient::Responder answeringLookup = lookup_;
   for (const Case& c : cases) {
@@ -311,11 +375,11 @@ TEST_F(HallControllerTest, AnUnansweredEntryOffersToLogInAgainWhenTheHallIsSilen
     if (c.offered) {
       EXPECT_TRUE(boxes_.boxes.empty());
       ASSERT_EQ(boxes_.offers.size(), 1u);
-      EXPECT_EQ(boxes_.offers[0], failure);
+      EXPECT_EQ(boxes_.offers[0], c.text);
     } else {
       EXPECT_TRUE(boxes_.offers.empty());
       ASSERT_EQ(boxes_.boxes.size(), 1u);
-      EXPECT_EQ(boxes_.boxes[0].text, failure);
+      EXPECT_EQ(boxes_.boxes[0].text, c.text);
     }
   }
 }

@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "../window_shots.h"
-#include "app/room_window_factory.h"
+#include "app/client_application.h"
 #include "foundation/session_state.h"
 #include "im/ui/contact_list_window.h"
 #include "server/app/server_app.h"
@@ -122,11 +122,14 @@ int main(int argc, char** argv) {
   env.dataDir = work.path() + QLatin1Char('/');
   env.places.configDir = work.filePath(QStringLiteral("Config"));
   env.places.settingsDir = work.filePath(QStringLiteral("settings"));
-  orv::shell::Tdm::InstallFontSubstitutions();
 
-  orv::shell::TfrmMainForm mainForm;
+  // The program as main builds it: the audio/video engine with the test
+  // devices, the room and IM hooks, the main window.
+  orv::app::ClientOptions clientOptions;
+  clientOptions.testDevices = true;
+  orv::app::ClientApplication client(std::move(clientOptions));
+  orv::shell::TfrmMainForm& mainForm = client.MainForm();
   orv::shell::TfrmHallForm* hall = mainForm.Hall();
-  env.createRoomWindow = orv::app::RoomWindowFactory([hall] { return hall; });
   auto* login = hall->LoginForm();
   if (!login || !RunUntil([&] { return login->windowHandle() && login->windowHandle()->isExposed(); }, 20000)) {
     std::fprintf(stderr, "the login window did not appear\n");

@@ -22,9 +22,9 @@ class MediaDevices {
   static constexpr const char* kTestTone = "Test tone";
 
   enum class Mode {
-    kMachine,      // the machine's devices only
-    kTestInputs,   // the test camera and tone as inputs, the machine's sound output
-    kSynthetic,    // the test camera and tone, a silent output (tests, demonstrations)
+    kMachine,     // the machine's devices only
+    kTestInputs,  // the test camera and tone as inputs, the machine's sound output
+    kSynthetic,   // the test camera and tone, a silent output (tests, demonstrations)
   };
 
   explicit MediaDevices(Mode mode);
