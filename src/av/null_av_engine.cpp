@@ -300,11 +300,12 @@ std::shared_ptr<T> remember(std::vector<std::weak_ptr<T>>& all) {
 
 DeviceReport NullAvEngine::Devices() const {
   DeviceReport r;
-  r.failure = devices_.failure;
+  r.failure = failure_;
   return r;
 }
 
-NullAvEngine::NullAvEngine(NullDevices devices) : devices_(std::move(devices)), sound_(std::make_shared<Sound>()) {
+NullAvEngine::NullAvEngine(NullDevices devices, std::string failure)
+    : devices_(std::move(devices)), failure_(std::move(failure)), sound_(std::make_shared<Sound>()) {
   const std::size_t n = devices_.soundInputs.size();
   sound_->names = devices_.soundInputs;
   sound_->selected.assign(n, false);

@@ -137,13 +137,12 @@ class NullImAvReceiver final : public ImAvReceiver, public NullMediaObject {
 struct NullDevices {
   std::vector<std::string> cameras;
   std::vector<std::string> soundInputs;
-  // Why no real engine runs (the program's fallback), empty for tests.
-  std::string failure;
 };
 
 class NullAvEngine final : public AvEngine {
  public:
-  explicit NullAvEngine(NullDevices devices = {});
+  // `failure`: why no real engine runs (the program's fallback); empty for tests.
+  explicit NullAvEngine(NullDevices devices = {}, std::string failure = {});
   ~NullAvEngine() override;
 
   // Not running: nothing is captured, sent or played.
@@ -164,6 +163,7 @@ class NullAvEngine final : public AvEngine {
  private:
   struct Sound;  // channel selection and volumes, shared by all audio lists
   NullDevices devices_;
+  std::string failure_;
   std::shared_ptr<Sound> sound_;
   std::vector<std::weak_ptr<NullRoomAvSender>> roomSenders_;
   std::vector<std::weak_ptr<NullRoomAvReceiver>> roomReceivers_;

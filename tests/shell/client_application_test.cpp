@@ -78,10 +78,8 @@ TEST(ClientApplication, ARoomEnteredAfterAnotherKeepsTheUserInItAndTheNoticeCome
   orv::testing::ReferenceServer server;
   ASSERT_TRUE(server.Started());
   shell::testing::UseReferenceServer(server);
-  av::NullDevices none;
-  none.failure = "no GStreamer here";
   ClientOptions options;
-  options.engine = std::make_shared<av::NullAvEngine>(none);
+  options.engine = std::make_shared<av::NullAvEngine>(av::NullDevices{}, "no GStreamer here");
   ClientApplication client(std::move(options));
   shell::TfrmHallForm& hall = *client.Hall();
   ASSERT_TRUE(LogInAs(hall, QStringLiteral("10001")));
@@ -141,7 +139,9 @@ TEST(DeviceNotice, SaysOnceWhatTheUserWillMissAndHowToUseTheTestDevices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString text = DeviceNoticeText(c.report);
-    if (c.says.empty()) EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    if (c.says.empty()) {
+      EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    }
     for (const char* part : c.says) EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << text.toStdString();
   }
 }

@@ -180,9 +180,7 @@ std::unique_ptr<AvEngine> CreateAvEngine(GstEngineOptions options, std::string* 
   std::string why;
   if (auto engine = CreateGstAvEngine(std::move(options), &why)) return engine;
   if (error) *error = why;
-  NullDevices none;
-  none.failure = why.empty() ? std::string("GStreamer cannot run") : why;
-  return std::make_unique<NullAvEngine>(std::move(none));
+  return std::make_unique<NullAvEngine>(NullDevices{}, why.empty() ? std::string("GStreamer cannot run") : why);
 }
 
 gst::MediaSender* SenderCore(RoomAvSender& sender) {
