@@ -68,6 +68,10 @@ TfrmHallForm::TfrmHallForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     web_RoomList->Navigate(Config().HallUrl);
     web_RoomGroup->Navigate(Config().GroupUrl);
   });
+  Timer_RoomList = new QTimer(this);
+  Timer_RoomList->setObjectName(QStringLiteral("Timer_RoomList"));
+  Timer_RoomList->setInterval(kRoomListRefreshMs);
+  connect(Timer_RoomList, &QTimer::timeout, this, [this] { ReloadRoomPages(0); });
 }
 
 TfrmHallForm::~TfrmHallForm() {
@@ -250,7 +254,10 @@ void TfrmHallForm::BuildWidgets() {
 
   connect(B_QGoRoom, &QPushButton::clicked, this, &TfrmHallForm::QuickEnter);
   connect(E_RoomID, &QLineEdit::returnPressed, this, &TfrmHallForm::QuickEnter);
-  connect(bttnRefHall, &QPushButton::clicked, this, [this] { web_RoomList->Reload(); });
+  connect(bttnRefHall, &QPushButton::clicked, this, [this] {
+    web_RoomList->Reload();
+    if (Timer_RoomList->isActive()) Timer_RoomList->start();  // a full period from now
+  });
   connect(B_ChangeUserInfo, &QPushButton::clicked, this, &TfrmHallForm::ChangeUserInfo);
   connect(B_ChangePass, &QPushButton::clicked, this, &TfrmHallForm::ChangePassword);
   connect(btnHallTop, &QPushButton::clicked, this, [this] { web_RoomList->Navigate(Config().HallUrl); });
@@ -481,6 +488,7 @@ void TfrmHallForm::ShowRoomTab() {
   pnlRoom->hide();
   pnl_Splite->hide();
   roomWindow_->show();
+  UpdateRoomListRefresh();
   setWindowTitle(
       QStringLiteral("%1(%2)").arg(QString::fromStdString(Session().RoomInfo.roomName)).arg(Session().GetRoomId()));
 }
@@ -523,6 +531,7 @@ void TfrmHallForm::ShowTab(int tab) {
       break;
     default: break;
   }
+  UpdateRoomListRefresh();
 }
 
 void TfrmHallForm::LeaveRoomFromHall() {
@@ -575,8 +584,40 @@ void TfrmHallForm::resizeEvent(QResizeEvent* e) {
 void TfrmHallForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && controller_) {
     Session().HallMinimized = isMinimized();
+    UpdateRoomListRefresh();
   }
   QWidget::changeEvent(e);
+}
+
+void TfrmHallForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  UpdateRoomListRefresh();
+}
+
+void TfrmHallForm::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  UpdateRoomListRefresh();
+}
+
+void TfrmHallForm::UpdateRoomListRefresh() {
+  // The page's counts change only by a reload: one a minute while the user
+  // can see them, none while he cannot (the client stays idle).
+  if (!Timer_RoomList) return;
+  const bool onScreen =
+      controller_ && controller_->LoggedIn() && isVisible() && !isMinimized() && web_RoomList->isVisible();
+  if (!onScreen) {
+    Timer_RoomList->stop();
+    return;
+  }
+  if (Timer_RoomList->isActive()) return;
+  ReloadRoomPages(kRoomListRefreshMs);
+  Timer_RoomList->start();
+}
+
+void TfrmHallForm::ReloadRoomPages(qint64 olderThanMs) {
+  // The group tree on the left counts each group's users too.
+  for (TWebView* view : {web_RoomList, web_RoomGroup})
+    if (view->isVisible() && view->SinceLoad() >= olderThanMs) view->Reload();
 }
 
 }  // namespace orv::shell

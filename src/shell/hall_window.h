@@ -35,6 +35,11 @@ class TWebView;
 class TfrmHallForm final : public QWidget, public HallWindowSink {
   Q_OBJECT
  public:
+  // The room list's page and the group tree (their online counts) are
+  // reloaded this often while they are on screen, and never while the hall
+  // is hidden, minimised or shows the room.
+  static constexpr int kRoomListRefreshMs = 60000;
+
   explicit TfrmHallForm(QWidget* parent = nullptr);
   ~TfrmHallForm() override;
 
@@ -80,6 +85,7 @@ class TfrmHallForm final : public QWidget, public HallWindowSink {
   TRoomSaveMng& Favorites() { return *favorites_; }
   TWebView* RoomGroupView() const { return web_RoomGroup; }
   TWebView* RoomListView() const { return web_RoomList; }
+  const QTimer& RoomListRefresh() const { return *Timer_RoomList; }
 
  signals:
   // A successful room entry answer: the room window was created.
@@ -89,6 +95,8 @@ class TfrmHallForm final : public QWidget, public HallWindowSink {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -111,12 +119,19 @@ class TfrmHallForm final : public QWidget, public HallWindowSink {
   void RefreshUser();
   void SetTabActive(int tab);
   void QuickEnter();
+  // Runs the room list's refresh while its page is on screen; a page older
+  // than the period is reloaded as it comes back.
+  void UpdateRoomListRefresh();
+  // Reloads the room list and the group tree where shown and loaded at
+  // least `olderThanMs` ago.
+  void ReloadRoomPages(qint64 olderThanMs);
 
   HallController* controller_ = nullptr;
   std::unique_ptr<TRoomSaveMng> favorites_;
   QPointer<TfrmLoginForm> login_;
 
   QTimer* Timer1;
+  QTimer* Timer_RoomList = nullptr;
   QFrame* pnlTop;
   QPushButton* btnHallTop;
   QPushButton* btnAgent;

@@ -118,10 +118,13 @@ bool TWebView::Offer(const QUrl& url) { return !filter_ || filter_(url); }
 void TWebView::Navigate(const QString& address) {
   if (address.isEmpty()) return;
   address_ = QUrl(address);
+  loaded_.start();
   if (QWebEngineView* view = EnsureView()) view->setUrl(address_);
 }
 
 void TWebView::Reload() {
+  if (address_.isEmpty()) return;
+  loaded_.start();
   if (view_) view_->reload();
 }
 

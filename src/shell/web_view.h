@@ -5,6 +5,7 @@
 // for new windows opened in the same view. Without web views (tests of the
 // windows' own logic) it is an empty panel that only remembers the address.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -26,6 +27,8 @@ class TWebView final : public QWidget {
   void Navigate(const QString& address);
   void Reload();
   QUrl Address() const { return address_; }
+  // Milliseconds since the last navigation or reload; -1 before the first.
+  qint64 SinceLoad() const { return loaded_.isValid() ? loaded_.elapsed() : -1; }
   // Applies the filter as a link click would (also used without web views).
   bool Offer(const QUrl& url);
   // The browser; null before the first navigation and without web views.
@@ -40,6 +43,7 @@ class TWebView final : public QWidget {
   Filter filter_;
   QWebEngineView* view_ = nullptr;
   QUrl address_;
+  QElapsedTimer loaded_;
 };
 
 // Environment of the process for the web engine (as root it needs its

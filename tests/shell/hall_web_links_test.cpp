@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
+#include <optional>
 
 #include "foundation/configuration.h"
 #include "foundation/session_state.h"
@@ -67,6 +70,41 @@ TEST(HallWebLinks, ClicksInThePagesBecomeHallCommands) {
   ASSERT_TRUE(
       RunUntil([&] { return hall.RoomListView()->Address().toString().contains(QLatin1String("GroupID=12")); }, 30000));
   EXPECT_EQ(hall.RoomListView()->Address().toString(), QStringLiteral("http://127.0.0.1:1/room?GroupID=12&page=1"));
+}
+
+// The room list's page is reloaded by the hall while it is on screen, so
+// the online counts it shows follow the rooms without "刷新".
+TEST(HallWebLinks, TheRoomListShowsNewCountsWithoutRefresh) {
+  // No hall or group page configured: the page the test shows is the only one.
+  testing::ClientFolder folder(QStringLiteral("[app]\nAppName=OrvellaShellTest\n[server1]\nHost=127.0.0.1\n"));
+  shellEnv().webViews = true;
+  auto peer = std::make_shared<testing::FakePacketClient>();
+  shellEnv().hallClient = [peer] { return peer; };
+  shellEnv().imClient = [] { return std::make_shared<testing::FakePacketClient>(); };
+  TfrmHallForm hall;
+  hall.Session().ServerId = 1;
+  hall.Session().HallPort = 6211;
+  hall.Config().CurrentServer = 1;
+  hall.CompleteLogin();
+  ASSERT_TRUE(RunUntil([&] { return hall.isMaximized(); }));
+
+  ShowPage(hall.RoomListView(), folder.Path(), QStringLiteral("rooms.html"), QStringLiteral("在线 3"));
+  QFile page(folder.Path() + QStringLiteral("rooms.html"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write(QStringLiteral("<html><meta charset='utf-8'><body>在线 5</body></html>").toUtf8());
+  page.close();
+  // The period made short for the test; the refresh runs as the hall shows the list.
+  auto* refresh = hall.findChild<QTimer*>(QStringLiteral("Timer_RoomList"));
+  ASSERT_TRUE(refresh && refresh->isActive());
+  QSignalSpy reloaded(hall.RoomListView(), &TWebView::loadFinished);
+  refresh->start(50);
+  ASSERT_TRUE(RunUntil([&] { return !reloaded.isEmpty(); }, 60000));
+  refresh->stop();
+  auto body = std::make_shared<std::optional<QString>>();
+  hall.RoomListView()->View()->page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                                     [body](const QVariant& text) { *body = text.toString(); });
+  ASSERT_TRUE(RunUntil([&] { return body->has_value(); }, 30000));
+  EXPECT_EQ(**body, QStringLiteral("在线 5"));
 }
 
 }  // namespace

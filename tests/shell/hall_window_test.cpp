@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 
 #include "foundation/configuration.h"
 #include "foundation/session_state.h"
@@ -303,6 +305,64 @@ TEST(ReferenceHall, TicketAndPasswordRoomsOfTheReferenceServer) {
   hall.StartRoomEntry(306, QString(), 0);
   ASSERT_TRUE(RunUntil([&] { return !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("登陆失败,该房间已关闭"));
+}
+
+// The reference server's password room: a wrong password is told, then
+// asked for again, and the right one enters.
+TEST(ReferenceHall, AWrongRoomPasswordIsToldAndAskedForAgain) {
+  testing::ClientFolder folder;
+  testing::RecordingBoxes boxes;
+  testing::ScriptedDialogs dialogs;
+  orv::testing::ReferenceServer server;
+  ASSERT_TRUE(server.Started());
+  testing::UseReferenceServer(server);
+  TfrmHallForm hall;
+  ASSERT_TRUE(testing::LogIn(hall));
+
+  dialogs.nextInputs = {QStringLiteral("1111")};
+  dialogs.inputAnswer = QStringLiteral("8888");
+  hall.StartRoomEntry(302, QString(), 0);
+  ASSERT_TRUE(RunUntil([&] { return hall.RoomWindow() != nullptr && hall.Session().GetRoomId() == 302; }));
+  EXPECT_EQ(dialogs.inputs.size(), 2);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("登陆失败,房间密码错误"));
+}
+
+// The room list's page (and the group tree) is reloaded for its online
+// counts only while the user can see it: the hall shown, not minimised, on
+// a tab other than the room's.
+TEST_F(ScriptedHall, TheRoomPagesAreRefreshedOnlyWhileOnScreen) {
+  ASSERT_TRUE(RunUntil([&] { return hall_->isMaximized(); }));  // the hall's first showing is done
+  const QTimer& refresh = hall_->RoomListRefresh();
+  EXPECT_GE(refresh.interval(), 30000);
+  EXPECT_LE(refresh.interval(), 60000);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool refreshing;
+  };
+  const Step steps[] = {
+      {"the hall shown", [] {}, true},
+      {"the friends tab", [this] { hall_->ShowTab(2); }, true},
+      {"minimised", [this] { hall_->showMinimized(); }, false},
+      {"restored", [this] { hall_->showNormal(); }, true},
+      {"hidden to the tray", [this] { hall_->hide(); }, false},
+      {"shown again", [this] { hall_->show(); }, true},
+      {"in a room",
+       [this] {
+         EntryResult(0);
+         hall_->StartRoomEntry(305, QString(), 0);
+         ASSERT_TRUE(RunUntil([&] { return hall_->RoomWindow() != nullptr; }));
+       },
+       false},
+      {"the hall tab beside the room", [this] { hall_->ShowTab(1); }, true},
+      {"back to the room", [this] { hall_->ShowTab(5); }, false},
+      {"the room left", [this] { hall_->LeaveRoomFromHall(); }, true},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(refresh.isActive(), s.refreshing) << s.what;
+  }
 }
 
 }  // namespace

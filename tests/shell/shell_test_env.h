@@ -59,12 +59,17 @@ class ScriptedDialogs final : public SkinDialogs {
   }
   bool input(QWidget*, const QString& caption, const QString& prompt, QString& value, bool) override {
     inputs << caption + QLatin1Char('|') + prompt;
+    if (!nextInputs.isEmpty()) {
+      value = nextInputs.takeFirst();
+      return true;
+    }
     if (!inputAnswer) return false;
     value = *inputAnswer;
     return true;
   }
   bool confirmAnswer = true;
   std::optional<QString> inputAnswer;
+  QStringList nextInputs;  // typed at the first inputs, before `inputAnswer`
   QStringList questions;
   QStringList inputs;
 
