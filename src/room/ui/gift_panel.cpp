@@ -28,7 +28,7 @@ constexpr int kGiftPictureBase = 100;
 class GiftGlyphButton final : public QPushButton {
  public:
   static constexpr int kWidth = 40;
-  static constexpr int kHeight = 52;
+  static constexpr int kHeight = 48;
 
   explicit GiftGlyphButton(QWidget* parent) : QPushButton(parent) {
     setFixedSize(kWidth, kHeight);
@@ -41,11 +41,11 @@ class GiftGlyphButton final : public QPushButton {
     QStyleOptionButton option;
     initStyleOption(&option);
     p.drawControl(QStyle::CE_PushButtonBevel, option);
-    QRect area = rect().adjusted(2, 3, -2, -2);
+    QRect area = rect().adjusted(2, 2, -2, -1);
     if (!icon().isNull()) {
       const QRect glyph(area.center().x() - kGlyphSize / 2 + 1, area.top(), kGlyphSize, kGlyphSize);
       icon().paint(&p, glyph, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-      area.setTop(glyph.bottom() + 2);
+      area.setTop(glyph.bottom() + 1);
     }
     // A name wider than the button ends in "…"; the hint names it whole.
     const QString caption = option.fontMetrics.elidedText(text(), Qt::ElideRight, area.width());
