@@ -4,6 +4,7 @@
 
 #include "../server/fake_media_grants.h"
 #include "av/gst/gst_av_engine.h"
+#include "av/gst/media_devices.h"
 #include "av/gst/media_receiver.h"
 #include "media_probe.h"
 #include "server/media/media_relay.h"
@@ -256,16 +257,33 @@ TEST(GstDevices, SyntheticDevicesStandInForMissingOnes) {
   EXPECT_EQ(engine->GetAudioDrvList()->GetOutputVolume(), 1234);
 }
 
-TEST(GstDevices, TheMachinesDevicesOrTheSyntheticOnes) {
-  // On a machine without a camera or sound server the lists still offer one
-  // device each, so that the client can go on the microphone.
-  std::string error;
-  auto engine = CreateGstAvEngine({}, &error);
-  ASSERT_TRUE(engine) << error;
-  EXPECT_GE(engine->GetVideoDrvList()->Count(), 1);
-  EXPECT_GE(engine->GetAudioDrvList()->Count(), 1);
-  for (int i = 0; i < engine->GetVideoDrvList()->Count(); ++i) {
-    EXPECT_FALSE(engine->GetVideoDrvList()->GetName(i).empty());
+TEST(GstDevices, TheMachinesDevicesOrTheTestOnesWhenAskedFor) {
+  // The machine's devices as the report gives them: a machine without a
+  // camera or sound input lists none (the client then says so and the room
+  // offers no camera). Asked for, the test camera and tone stand in, so that
+  // the client can go on the microphone anyway.
+  for (const bool testDevices : {false, true}) {
+    SCOPED_TRACE(testDevices ? "test devices" : "the machine's");
+    GstEngineOptions options;
+    options.testDevices = testDevices;
+    std::string error;
+    auto engine = CreateGstAvEngine(options, &error);
+    ASSERT_TRUE(engine) << error;
+    const DeviceReport report = engine->Devices();
+    EXPECT_TRUE(report.running);
+    EXPECT_EQ(report.testDevices, testDevices);
+    const int cameras = engine->GetVideoDrvList()->Count();
+    const int inputs = engine->GetAudioDrvList()->Count();
+    if (testDevices) {
+      EXPECT_EQ(cameras, 1);
+      EXPECT_EQ(engine->GetVideoDrvList()->GetName(0), gst::MediaDevices::kTestCamera);
+      EXPECT_EQ(inputs, 1);
+      EXPECT_EQ(engine->GetAudioDrvList()->GetName(0), gst::MediaDevices::kTestTone);
+    } else {
+      EXPECT_EQ(cameras > 0, report.camera);
+      EXPECT_EQ(inputs > 0, report.microphone);
+    }
+    for (int i = 0; i < cameras; ++i) EXPECT_FALSE(engine->GetVideoDrvList()->GetName(i).empty());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 
 #include "app/client_application.h"
@@ -73,6 +74,9 @@ TEST(ClientApplication, TheProgramRunsTheGStreamerEngineAndHandsItToTheWindows) 
 
 TEST(ClientApplication, ARoomEnteredAfterAnotherKeepsTheUserInItAndTheNoticeComesOnce) {
   shell::testing::ClientFolder folder;
+  // The rooms' message templates, as deployed: the system lines need them.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_DEPLOY_DIR "/Config/chatFormTemplete.txt"),
+                          folder.Path() + QStringLiteral("Config/chatFormTemplete.txt")));
   shell::testing::RecordingBoxes boxes;
   shell::testing::ScriptedDialogs dialogs;
   orv::testing::ReferenceServer server;
