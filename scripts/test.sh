@@ -13,7 +13,11 @@ fuzz_seconds=${ORV_FUZZ_SECONDS:-60}
 echo "== full build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=$werror >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE acceptance
+# The real programs: each test mostly waits on a minute of room presence or a
+# server restart, so four run at once.
+echo "== acceptance: the real client and server"
+ctest --test-dir build --output-on-failure -j 4 -L acceptance
 
 echo "== windowless tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_WERROR=$werror \
