@@ -73,9 +73,10 @@ void ImChat::AddNotice(const QString& text) {
 }
 
 void ImChat::Shown() {
-  // Only a state the server told: right after the login every friend is
-  // entered off line until the first state answer.
-  if (im_.KnownOffline(friendId_)) AddNotice(texts::kFriendOffline);
+  // Only a state the server told, and a fresh one: right after the login
+  // every friend is entered off line until the first state answer, and a
+  // friend shown off line may have logged in since the last one.
+  im_.CheckOfflineForWindow(friendId_);
 }
 
 ImChat::SendOutcome ImChat::SendText(const QString& html) {

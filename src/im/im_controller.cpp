@@ -184,6 +184,13 @@ bool ImController::KnownOffline(std::int32_t friendId) const {
   return user && user->StateKnown && !user->Online();
 }
 
+void ImController::CheckOfflineForWindow(std::int32_t friendId) {
+  if (!KnownOffline(friendId)) return;
+  if (std::find(offlineChecks_.begin(), offlineChecks_.end(), friendId) != offlineChecks_.end()) return;
+  offlineChecks_.push_back(friendId);
+  net_->SendStateQuery(TIMNetMng::kQueryAll, users_.BuildStateQuery(cfg_.OwnUser.UserID));
+}
+
 void ImController::SeenOnline(TUser& user) {
   user.StateKnown = true;
   if (user.Online()) return;
@@ -329,6 +336,16 @@ void ImController::OnFriendStates(wire::ByteView record) {
   if (changed) sink_->StatesChanged();
   if (cameOnline) sink_->PlaySound(SoundPath(QStringLiteral("Login.wav")));
   SettleAfterStates(answered);
+  // Windows opened for a friend shown off line: this answer is fresh.
+  std::vector<std::int32_t> checks;
+  checks.swap(offlineChecks_);
+  for (const std::int32_t friendId : checks) {
+    if (std::find(answered.begin(), answered.end(), friendId) == answered.end()) {
+      offlineChecks_.push_back(friendId);  // another part of a long list: its answer decides
+      continue;
+    }
+    if (KnownOffline(friendId)) TellDelivery(friendId, texts::kFriendOffline);
+  }
 }
 
 void ImController::OnFriendRequest(wire::ByteView record) {

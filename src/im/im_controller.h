@@ -125,6 +125,10 @@ class ImController final : public QObject {
   // A state answer (or a live record of his) has shown the friend off line.
   // Until one comes his state is not known and nobody calls him off line.
   bool KnownOffline(std::int32_t friendId) const;
+  // A chat window opened for a friend shown off line: the list's state may be
+  // up to 10 s old (he may have logged in since), so a fresh state answer
+  // decides whether the window says he is off line.
+  void CheckOfflineForWindow(std::int32_t friendId);
 
   TIMCFG& Config() { return cfg_; }
   TUserMng& Users() { return users_; }
@@ -194,6 +198,8 @@ class ImController final : public QObject {
   std::shared_ptr<DeliveryNews> news_ = std::make_shared<DeliveryNews>();
   // A state query asked for the texts above whose answer has not come yet.
   bool stateQueryForTexts_ = false;
+  // Chat windows waiting for a fresh state before saying their friend is off line.
+  std::vector<std::int32_t> offlineChecks_;
   std::shared_ptr<transport::IPacketClient> client_;
   std::unique_ptr<TIMNetMng> net_;  // last: gone before the queue it feeds
 };

@@ -575,6 +575,33 @@ TEST_F(ImControllerTest, ALiveTextShowsItsSenderOnLineAndAKeptOneLeavesTheStateT
   EXPECT_TRUE(im->Users().IsOnline(7));
 }
 
+// A window opened for a friend the list shows off line waits for a fresh
+// state answer: he may have logged in since the last one (up to 10 s old).
+// Only an answer that still has him off line makes the window say so, once.
+TEST_F(ImControllerTest, AWindowOpenedForAFriendShownOffLineAsksBeforeItSaysSo) {
+  LogIn();
+  Friends({Brief(7, "七")});
+  States({{7, 0}});
+  ASSERT_TRUE(im->KnownOffline(7));
+  const auto offlineNotices = [&] { return windows->sinks[7]->All().count(texts::kFriendOffline); };
+
+  // He logged in meanwhile: the fresh answer has him on line, nothing is said.
+  windows->Open(7)->Shown();
+  EXPECT_EQ(offlineNotices(), 0) << "not before the answer";
+  States({{7, 1}});
+  EXPECT_EQ(offlineNotices(), 0);
+
+  // Still off line: said once, however often the window is shown.
+  States({{7, 0}});
+  windows->chats[7]->Shown();
+  windows->chats[7]->Shown();
+  EXPECT_EQ(offlineNotices(), 0);
+  States({{7, 0}});
+  EXPECT_EQ(offlineNotices(), 1);
+  States({{7, 0}});
+  EXPECT_EQ(offlineNotices(), 1) << "a later periodic answer says nothing more";
+}
+
 TEST_F(ImControllerTest, GiftsAreCheckedBeforeTheyGoAndAnswersShowTheirTexts) {
   LogIn();
   Friends({Brief(7, "七")});

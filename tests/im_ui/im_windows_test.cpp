@@ -220,7 +220,14 @@ TEST_F(ImWindows, MenuOpensChatsDeletesAfterAskingAndAddsById) {
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->windowTitle(), QStringLiteral("和八对话中"));
-  // Off line: the window says so when it opens.
+  // Off line: the window says so once a fresh state answer still has him
+  // off line (the list's may be 10 s old).
+  wire::TIMFriendStates fresh;
+  wire::TIMFriendState on;
+  on.userId = 7;
+  on.state = 1;
+  fresh.states = {on};
+  Receive(fresh);
   EXPECT_TRUE(Shows(form->View(), QStringLiteral("对方当前不在线，可能无法收到您的消息")));
 
   answerYes = false;
