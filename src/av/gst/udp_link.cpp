@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -20,7 +22,12 @@ UdpLink::UdpLink(Role role, std::int32_t userId, MediaProof proof, std::uint32_t
 
 UdpLink::~UdpLink() {
   running_ = false;
+  if (stopFd_ >= 0) {
+    const std::uint64_t one = 1;
+    (void)::write(stopFd_, &one, sizeof one);
+  }
   if (thread_.joinable()) thread_.join();
+  if (stopFd_ >= 0) ::close(stopFd_);
   if (fd_ >= 0) {
     if (role_ == Role::kReceiver) {
       const auto bye = RelayMessage{RelayMessage::Kind::kBye, userId_, proof_}.encode();
@@ -43,6 +50,13 @@ bool UdpLink::Open(std::string* error) {
   any.sin_addr.s_addr = htonl(INADDR_ANY);
   if (::bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
     if (error) *error = std::string("cannot bind a UDP socket: ") + std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stopFd_ < 0) {
+    if (error) *error = std::string("no event descriptor: ") + std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
     return false;
@@ -73,13 +87,17 @@ void UdpLink::Run() {
   auto nextGreeting = Clock::now() + std::chrono::milliseconds(RelayMessage::kKeepAliveMs);
   std::array<std::uint8_t, 2048> buffer{};
   while (running_) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 100);
+    // Asleep until a packet, the stop or the next greeting.
+    const auto untilGreeting =
+        std::chrono::duration_cast<std::chrono::milliseconds>(nextGreeting - Clock::now()).count();
+    std::array<pollfd, 2> p{pollfd{fd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+    const int ready = ::poll(p.data(), p.size(), static_cast<int>(std::max<std::int64_t>(untilGreeting, 0) + 1));
+    if (!running_ || (p[1].revents & POLLIN)) break;
     if (Clock::now() >= nextGreeting) {
       Greet();
       nextGreeting = Clock::now() + std::chrono::milliseconds(RelayMessage::kKeepAliveMs);
     }
-    if (ready <= 0) continue;
+    if (ready <= 0 || !(p[0].revents & POLLIN)) continue;
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n =

@@ -47,6 +47,9 @@ class UdpLink {
   std::uint32_t ip_;
   std::uint16_t port_;
   int fd_ = -1;
+  // Wakes the receiving thread to stop: it otherwise sleeps until a packet
+  // comes or the next greeting is due, so that an idle link costs nothing.
+  int stopFd_ = -1;
   std::atomic<bool> running_{false};
   PacketHandler video_, audio_;
   std::function<void(std::int32_t)> source_;
