@@ -37,6 +37,19 @@ class ProgramAcceptance : public ::testing::Test {
     return client;
   }
 
+  // A client started and logged in (an empty `user`: as a guest).
+  std::unique_ptr<ClientProcess> LoggedIn(const QString& name, const QString& user,
+                                          const QString& password = QStringLiteral("123456")) {
+    auto client = StartClient(name);
+    EXPECT_TRUE(client->LogIn(user, password)) << name.toStdString() << "\n" << client->Output().toStdString();
+    return client;
+  }
+
+  // Whether the line comes to show in the room's public chat of `client`.
+  static bool SeesInPublic(ClientProcess& client, const QString& line) {
+    return PollUntil([&] { return client.View(QStringLiteral("public")).contains(line); });
+  }
+
   // Saves what `name` shows of `client` when screenshots are asked for.
   static void Shot(ClientProcess& client, const QString& name, const QString& file) {
     const QString dir = qEnvironmentVariable("ORV_ACCEPTANCE_SHOTS");
@@ -71,29 +84,24 @@ class ProgramAcceptance : public ::testing::Test {
 };
 
 TEST_F(ProgramAcceptance, TwoClientsLogInEnterOneRoomAndChatBothWays) {
-  auto a = StartClient(QStringLiteral("a"));
-  auto b = StartClient(QStringLiteral("b"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456"))) << a->Output().toStdString();
-  ASSERT_TRUE(b->LogIn(QString(), QString())) << "as a guest\n" << b->Output().toStdString();
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
+  auto b = LoggedIn(QStringLiteral("b"), QString());  // a guest
   ASSERT_TRUE(a->EnterRoom(301)) << a->Output().toStdString();
   ASSERT_TRUE(b->EnterRoom(301)) << b->Output().toStdString();
 
   ASSERT_TRUE(a->SendChat(QStringLiteral("hello from a")));
-  EXPECT_TRUE(PollUntil([&] { return b->View(QStringLiteral("public")).contains(QStringLiteral("hello from a")); }));
+  EXPECT_TRUE(SeesInPublic(*b, QStringLiteral("hello from a")));
   // A guest may speak a minute after entering; a member answers him instead.
-  auto c = StartClient(QStringLiteral("c"));
-  ASSERT_TRUE(c->LogIn(QStringLiteral("10002"), QStringLiteral("123456")));
+  auto c = LoggedIn(QStringLiteral("c"), QStringLiteral("10002"));
   ASSERT_TRUE(c->EnterRoom(301));
   ASSERT_TRUE(c->SendChat(QStringLiteral("hello from c")));
-  EXPECT_TRUE(PollUntil([&] { return a->View(QStringLiteral("public")).contains(QStringLiteral("hello from c")); }));
-  EXPECT_TRUE(PollUntil([&] { return b->View(QStringLiteral("public")).contains(QStringLiteral("hello from c")); }));
+  EXPECT_TRUE(SeesInPublic(*a, QStringLiteral("hello from c")));
+  EXPECT_TRUE(SeesInPublic(*b, QStringLiteral("hello from c")));
 }
 
 TEST_F(ProgramAcceptance, SwitchingRoomsLeavesTheUserInTheNewRoomForMoreThanAMinute) {
-  auto a = StartClient(QStringLiteral("a"));
-  auto b = StartClient(QStringLiteral("b"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
-  ASSERT_TRUE(b->LogIn(QStringLiteral("10002"), QStringLiteral("123456")));
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
+  auto b = LoggedIn(QStringLiteral("b"), QStringLiteral("10002"));
   ASSERT_TRUE(a->EnterRoom(305));
   // Back to the hall's tab, then another room: the welcome, balances, the
   // chat target "大家" and a chat that arrives.
@@ -103,21 +111,19 @@ TEST_F(ProgramAcceptance, SwitchingRoomsLeavesTheUserInTheNewRoomForMoreThanAMin
       a->Find(QStringLiteral("frmbMainForm/E_Targert")).value("items").toArray().contains(QStringLiteral("大家")));
   ASSERT_TRUE(b->EnterRoom(307));
   ASSERT_TRUE(a->SendChat(QStringLiteral("still here")));
-  EXPECT_TRUE(PollUntil([&] { return b->View(QStringLiteral("public")).contains(QStringLiteral("still here")); }));
+  EXPECT_TRUE(SeesInPublic(*b, QStringLiteral("still here")));
 
   // A minute and more in the room: no box, still in it, still heard.
   const bool boxCame = PollUntil([&] { return !a->Box().isEmpty(); }, 70000);
   EXPECT_FALSE(boxCame) << BoxText(*a).toStdString();
   EXPECT_EQ(a->State().value("inRoom").toInt(), 1);
   ASSERT_TRUE(a->SendChat(QStringLiteral("a minute later")));
-  EXPECT_TRUE(PollUntil([&] { return b->View(QStringLiteral("public")).contains(QStringLiteral("a minute later")); }));
+  EXPECT_TRUE(SeesInPublic(*b, QStringLiteral("a minute later")));
 }
 
 TEST_F(ProgramAcceptance, APublicMicrophoneShowsTheSendersTestPictureInTheOtherClient) {
-  auto a = StartClient(QStringLiteral("a"));
-  auto b = StartClient(QStringLiteral("b"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
-  ASSERT_TRUE(b->LogIn(QStringLiteral("10002"), QStringLiteral("123456")));
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
+  auto b = LoggedIn(QStringLiteral("b"), QStringLiteral("10002"));
   ASSERT_TRUE(a->EnterRoom(301));
   ASSERT_TRUE(b->EnterRoom(301));
   const QJsonObject idle = b->Ask({{"op", "picture"}, {"name", "frmbMainForm/bChatReceiverForm1"}});
@@ -139,8 +145,7 @@ TEST_F(ProgramAcceptance, APublicMicrophoneShowsTheSendersTestPictureInTheOtherC
 }
 
 TEST_F(ProgramAcceptance, AfterTheServerRestartsTheUserLogsInAgainAndEntersARoom) {
-  auto a = StartClient(QStringLiteral("a"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
   ASSERT_TRUE(a->EnterRoom(301));
   server_->Stop();
   // The room no longer answers: the reason and the offer to log in again.
@@ -158,8 +163,7 @@ TEST_F(ProgramAcceptance, AfterTheServerRestartsTheUserLogsInAgainAndEntersARoom
 }
 
 TEST_F(ProgramAcceptance, AClientThatStayedInTheHallEntersARoomAfterTheServerRestarted) {
-  auto a = StartClient(QStringLiteral("a"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
   server_->Stop();
   ASSERT_TRUE(server_->Start());
   ASSERT_TRUE(a->Set(QStringLiteral("TfrmHallForm/E_RoomID"), QStringLiteral("301")));
@@ -177,10 +181,8 @@ TEST_F(ProgramAcceptance, AClientThatStayedInTheHallEntersARoomAfterTheServerRes
 }
 
 TEST_F(ProgramAcceptance, AKickedUserWhoComesBackSeesTheRefusalAndStaysInTheHall) {
-  auto admin = StartClient(QStringLiteral("admin"));
-  auto b = StartClient(QStringLiteral("b"));
-  ASSERT_TRUE(admin->LogIn(QStringLiteral("10000"), QStringLiteral("admin888")));
-  ASSERT_TRUE(b->LogIn(QStringLiteral("10003"), QStringLiteral("123456")));
+  auto admin = LoggedIn(QStringLiteral("admin"), QStringLiteral("10000"), QStringLiteral("admin888"));
+  auto b = LoggedIn(QStringLiteral("b"), QStringLiteral("10003"));
   ASSERT_TRUE(admin->EnterRoom(301));
   ASSERT_TRUE(b->EnterRoom(301));
   ASSERT_TRUE(PollUntil([&] {
@@ -213,10 +215,8 @@ namespace orv::acceptance {
 namespace {
 
 TEST_F(ProgramAcceptance, AnImVideoCallShowsEachFriendsTestPictureToTheOther) {
-  auto a = StartClient(QStringLiteral("a"));
-  auto b = StartClient(QStringLiteral("b"));
-  ASSERT_TRUE(a->LogIn(QStringLiteral("10001"), QStringLiteral("123456")));
-  ASSERT_TRUE(b->LogIn(QStringLiteral("10002"), QStringLiteral("123456")));
+  auto a = LoggedIn(QStringLiteral("a"), QStringLiteral("10001"));
+  auto b = LoggedIn(QStringLiteral("b"), QStringLiteral("10002"));
   // A opens the chat with his friend B from the friends' tab and calls him.
   a->Click(QStringLiteral("TfrmHallForm/tab2"));
   ASSERT_TRUE(PollUntil([&] {

@@ -4,9 +4,7 @@
 // missing devices.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
 
 #include "app/client_application.h"
 #include "app/device_notice.h"
@@ -24,20 +22,6 @@ namespace orv::app {
 namespace {
 
 using shell::testing::RunUntil;
-
-// Logs in through the login window the main window showed at its start.
-::testing::AssertionResult LogInAs(shell::TfrmHallForm& hall, const QString& user) {
-  if (!RunUntil([&] {
-        return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
-      }))
-    return ::testing::AssertionFailure() << "the login window found no server";
-  hall.LoginForm()->findChild<QComboBox*>(QStringLiteral("E_No"))->setEditText(user);
-  hall.LoginForm()->findChild<QLineEdit*>(QStringLiteral("E_PassWord"))->setText(QStringLiteral("123456"));
-  QMetaObject::invokeMethod(hall.LoginForm()->findChild<QObject*>(QStringLiteral("btnLogin")), "click");
-  if (!RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }))
-    return ::testing::AssertionFailure() << "the hall did not log in";
-  return ::testing::AssertionSuccess();
-}
 
 QString ViewText(room::TEwebView& view) {
   QString text;
@@ -86,7 +70,7 @@ TEST(ClientApplication, ARoomEnteredAfterAnotherKeepsTheUserInItAndTheNoticeCome
   options.engine = std::make_shared<av::NullAvEngine>(av::NullDevices{}, "no GStreamer here");
   ClientApplication client(std::move(options));
   shell::TfrmHallForm& hall = *client.Hall();
-  ASSERT_TRUE(LogInAs(hall, QStringLiteral("10001")));
+  ASSERT_TRUE(shell::testing::LogInThroughShownWindow(hall));
 
   hall.StartRoomEntry(305, QString(), 0);
   ASSERT_TRUE(RunUntil([&] { return hall.Session().InRoom == 1 && hall.Session().GetRoomId() == 305; }, 10000));

@@ -22,11 +22,11 @@ inline void UseReferenceServer(orv::testing::ReferenceServer& server) {
   shellEnv().imClient = [] { return std::make_shared<FakePacketClient>(); };
 }
 
-// Shows the login window, logs in as `user` and waits until the hall's room
-// list can be used.
-inline ::testing::AssertionResult LogIn(TfrmHallForm& hall, const QString& user = QStringLiteral("10001"),
-                                        const QString& password = QStringLiteral("123456")) {
-  hall.ShowFirst();
+// Logs in as `user` through the login window the hall shows (the main
+// window shows it at its start) and waits until the hall's room list can be used.
+inline ::testing::AssertionResult LogInThroughShownWindow(TfrmHallForm& hall,
+                                                          const QString& user = QStringLiteral("10001"),
+                                                          const QString& password = QStringLiteral("123456")) {
   if (!RunUntil([&] {
         return hall.LoginForm() && hall.LoginForm()->findChild<QWidget*>(QStringLiteral("btnLogin"))->isEnabled();
       }))
@@ -37,6 +37,14 @@ inline ::testing::AssertionResult LogIn(TfrmHallForm& hall, const QString& user 
   if (!RunUntil([&] { return hall.LoggedIn() && hall.RoomListEnabled(); }))
     return ::testing::AssertionFailure() << "the hall did not log in as " << user.toStdString();
   return ::testing::AssertionSuccess();
+}
+
+// Shows the login window, logs in as `user` and waits until the hall's room
+// list can be used.
+inline ::testing::AssertionResult LogIn(TfrmHallForm& hall, const QString& user = QStringLiteral("10001"),
+                                        const QString& password = QStringLiteral("123456")) {
+  hall.ShowFirst();
+  return LogInThroughShownWindow(hall, user, password);
 }
 
 }  // namespace orv::shell::testing
