@@ -25,7 +25,6 @@
 #include "foundation/configuration.h"
 #include "foundation/login_again.h"
 #include "foundation/message_boxes.h"
-#include "shell/data_module.h"
 #include "shell/hall_window.h"
 #include "shell/login_window.h"
 #include "shell/shell_env.h"
