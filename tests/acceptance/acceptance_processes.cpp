@@ -35,9 +35,10 @@ bool PollUntil(const std::function<bool()>& done, int limitMs) {
 }
 
 QString RunAddress() {
-  // 127.42.0.0/16 by process id: tests of one ctest run never share it.
+  // The process id spelled out in the address (ids stay below 2^22): tests
+  // running at the same time never share one, and none is 127.0.x.y.
   const auto pid = static_cast<unsigned>(::getpid());
-  return QStringLiteral("127.42.%1.%2").arg((pid >> 8) & 0xFF).arg(1 + pid % 250);
+  return QStringLiteral("127.%1.%2.%3").arg(32 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
 }
 
 // The server.
