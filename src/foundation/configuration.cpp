@@ -21,6 +21,20 @@ QString withSlash(QString dir) {
   return dir;
 }
 
+// The folder of "Global.ini": the one given, else the program folder's "Config/".
+QString ConfigDirOf(const TCFGPlaces& places) {
+  return withSlash(places.configDir.isEmpty()
+                       ? findPathIgnoringCase(sFunction().ModuleDir() + QStringLiteral("Config/"))
+                       : places.configDir);
+}
+
+// The application name of "Global.ini"; a blank one would put the per-user
+// values at the root of the user's settings.
+QString AppNameOf(const IniFile& ini) {
+  const QString name = ini.readString(QStringLiteral("app"), QStringLiteral("AppName"), kDefaultAppName).trimmed();
+  return name.isEmpty() ? kDefaultAppName : name;
+}
+
 QString key(const char* prefix, int i) { return QLatin1String(prefix) + QString::number(i); }
 
 // A decimal text as the per-user store keeps numbers; `fallback` when it is not one.
@@ -64,9 +78,7 @@ QColor ParseUserListColor(const QString& text) {
 
 TCFG::TCFG(const TCFGPlaces& places)
     : NetFunc(places.resolver ? places.resolver : &systemHostResolver()),
-      configDir_(withSlash(places.configDir.isEmpty()
-                               ? findPathIgnoringCase(sFunction().ModuleDir() + QStringLiteral("Config/"))
-                               : places.configDir)),
+      configDir_(ConfigDirOf(places)),
       skinDir_(withSlash(places.skinDir.isEmpty()
                              ? findPathIgnoringCase(sFunction().ModuleDir() + QStringLiteral("skin/"))
                              : places.skinDir)),
@@ -148,9 +160,7 @@ void TCFG::BuildServerTable() {
 
 void TCFG::readApplication(const IniFile& ini) {
   const QString app = QStringLiteral("app");
-  AppName = ini.readString(app, QStringLiteral("AppName"), kDefaultAppName).trimmed();
-  // A blank name would put the per-user values at the root of the user's settings.
-  if (AppName.isEmpty()) AppName = kDefaultAppName;
+  AppName = AppNameOf(ini);
   ImServerIp = resolve(ini.readString(app, QStringLiteral("IMServerHost")));
   GameServerIp = resolve(ini.readString(app, QStringLiteral("GameServerHost")));
   AppTitle = ini.readString(app, QStringLiteral("AppTitle"), QStringLiteral("Orvella"));
@@ -198,9 +208,8 @@ namespace {
 std::unique_ptr<QSettings> OpenUserSettingsOf(const QString& settingsDir, const QString& appName) {
   if (settingsDir.isEmpty())
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
-  return std::make_unique<QSettings>(withSlash(settingsDir) + appName + QLatin1Char('/') + appName +
-                                         QStringLiteral(".ini"),
-                                     QSettings::IniFormat);
+  return std::make_unique<QSettings>(
+      withSlash(settingsDir) + appName + QLatin1Char('/') + appName + QStringLiteral(".ini"), QSettings::IniFormat);
 }
 
 }  // namespace
@@ -210,13 +219,8 @@ QString TCFG::userSettingsPath() const { return openUserSettings()->fileName(); 
 std::unique_ptr<QSettings> TCFG::openUserSettings() const { return OpenUserSettingsOf(settingsDir_, AppName); }
 
 bool ReadTestDevicesSetting(const TCFGPlaces& places) {
-  const QString configDir =
-      places.configDir.isEmpty() ? findPathIgnoringCase(sFunction().ModuleDir() + QStringLiteral("Config/"))
-                                 : places.configDir;
-  const IniFile ini(withSlash(configDir) + QStringLiteral("Global.ini"));
-  QString appName = ini.readString(QStringLiteral("app"), QStringLiteral("AppName"), kDefaultAppName).trimmed();
-  if (appName.isEmpty()) appName = kDefaultAppName;
-  return OpenUserSettingsOf(places.settingsDir, appName)->value(QStringLiteral("TestDevices"), false).toBool();
+  const IniFile ini(ConfigDirOf(places) + QStringLiteral("Global.ini"));
+  return OpenUserSettingsOf(places.settingsDir, AppNameOf(ini))->value(QStringLiteral("TestDevices"), false).toBool();
 }
 
 void TCFG::readUserSettings() {

@@ -343,6 +343,17 @@ TEST_F(TCFGTest, BlankAppNameKeepsTheDefaultName) {
   EXPECT_EQ(cfg.AppName, QStringLiteral("Orvella"));
 }
 
+// The test devices are asked for in the per-user values of the application
+// "Global.ini" names, read before any configuration exists.
+TEST_F(TCFGTest, TheTestDevicesSettingIsReadFromTheApplicationsPerUserValues) {
+  writeGlobalIni("[app]\nAppName=Mine\n");
+  EXPECT_FALSE(ReadTestDevicesSetting(places())) << "not set: the machine's devices";
+  QSettings(settingsFile(QStringLiteral("Mine")), QSettings::IniFormat).setValue(QStringLiteral("TestDevices"), true);
+  EXPECT_TRUE(ReadTestDevicesSetting(places()));
+  writeGlobalIni("[app]\nAppName=Other\n");
+  EXPECT_FALSE(ReadTestDevicesSetting(places())) << "another application's values";
+}
+
 TEST_F(TCFGTest, DefaultPerUserStoreIsTheUsersSettingsUnderAppName) {
   // Points the user's settings folder of this test program at a private folder.
   static QTemporaryDir userSettings;
